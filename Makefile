@@ -1,0 +1,60 @@
+# Thin driver over CMake. `make test` and `make run` are the two everyday
+# commands; CI runs .ci/run.
+
+# ccache keys on paths relative to the clone root and ignores the build
+# directory's absolute path, so a fresh clone elsewhere on this machine (as CI
+# uses) hits what an earlier build cached.
+export CCACHE_BASEDIR := $(CURDIR)
+export CCACHE_NOHASHDIR := 1
+export CCACHE_SLOPPINESS := time_macros,include_file_mtime,include_file_ctime
+export CCACHE_MAXSIZE := 10G
+
+NPROC := $(shell nproc 2>/dev/null || echo 2)
+FUZZ_SECONDS ?= 30
+export FUZZ_SECONDS
+
+CMAKE_CONFIGURE := cmake -S . -G Ninja -Wno-dev --log-level=WARNING
+
+.PHONY: all setup test fuzz-smoke bench run clean
+
+all: test
+
+setup:
+	@tools/setup
+
+# Debug build at -O1: sanitized tests run several times faster than at -O0
+# and still give usable stack traces.
+test: setup
+	@$(CMAKE_CONFIGURE) -B build/test \
+		-DCMAKE_CXX_COMPILER=g++ \
+		-DCMAKE_BUILD_TYPE=Debug \
+		-DCMAKE_CXX_FLAGS_DEBUG="-O1 -g" \
+		-DQUARN_SANITIZE=ON
+	cmake --build build/test -j $(NPROC)
+	ctest --test-dir build/test --output-on-failure -j $(NPROC)
+
+fuzz-smoke: setup
+	@$(CMAKE_CONFIGURE) -B build/fuzz \
+		-DCMAKE_CXX_COMPILER=clang++ \
+		-DCMAKE_BUILD_TYPE=Debug \
+		-DCMAKE_CXX_FLAGS_DEBUG="-O1 -g" \
+		-DQUARN_FUZZ=ON
+	cmake --build build/fuzz -j $(NPROC)
+	tools/fuzz-smoke build/fuzz
+
+bench: setup
+	@$(CMAKE_CONFIGURE) -B build/bench \
+		-DCMAKE_BUILD_TYPE=Release \
+		-DCMAKE_CXX_FLAGS_RELEASE="-O2 -DNDEBUG" \
+		-DQUARN_BENCH=ON
+	@if ls bench/bench_*.cpp >/dev/null 2>&1; then \
+		cmake --build build/bench -j $(NPROC) --target quarn_bench && build/bench/quarn_bench; \
+	else \
+		echo "bench: no benchmarks yet (bench/bench_*.cpp)"; \
+	fi
+
+run:
+	@echo "run: the engine's start-up path (main/main.cpp) is not built yet; nothing to run."
+
+clean:
+	rm -rf build bin

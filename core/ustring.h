@@ -1,0 +1,221 @@
+#ifndef USTRING_H
+#define USTRING_H
+
+#include "core/cowdata.h"
+#include "core/typedefs.h"
+#include "core/vector.h"
+
+// The engine's text types. `String` holds signed 32-bit character codes in a
+// copy-on-write buffer ending in a 0 terminator; copying one never copies
+// characters. `CharString` is the 8-bit sibling that UTF-8 and ASCII
+// conversion produce. The empty text owns no buffer.
+//
+// Wherever an 8-bit zero-terminated text meets a `String`, each byte is read
+// as unsigned (Latin-1): byte 0xE9 is U+00E9. Arbitrary 8-bit text that is
+// UTF-8 must go through parse_utf8.
+
+// A non-owning view of wide characters; a negative length means "up to the
+// first 0 character".
+struct StrRange {
+	const CharType *c_str;
+	int len;
+
+	StrRange(const CharType *p_c_str = nullptr, int p_len = 0) {
+		c_str = p_c_str;
+		len = p_len;
+	}
+};
+
+class CharString {
+	friend class String;
+
+	CowData<char> _cowdata;
+	static const char _null;
+
+public:
+	_FORCE_INLINE_ char *ptrw() { return _cowdata.ptrw(); }
+	// Never null: the empty text reads as a static empty text.
+	_FORCE_INLINE_ const char *ptr() const { return _cowdata.ptr() ? _cowdata.ptr() : &_null; }
+	_FORCE_INLINE_ int size() const { return _cowdata.size(); }
+	Error resize(int p_size) { return _cowdata.resize(p_size); }
+
+	_FORCE_INLINE_ char get(int p_index) const { return _cowdata.get(p_index); }
+	_FORCE_INLINE_ void set(int p_index, const char &p_elem) { _cowdata.set(p_index, p_elem); }
+	// Index size() (one past the terminator) reads as 0; anything further out
+	// is a fatal index error.
+	_FORCE_INLINE_ const char &operator[](int p_index) const {
+		if (unlikely(p_index == _cowdata.size())) {
+			return _null;
+		}
+		return _cowdata.get(p_index);
+	}
+
+	_FORCE_INLINE_ CharString() {}
+	_FORCE_INLINE_ CharString(const CharString &p_str) { _cowdata._ref(p_str._cowdata); }
+	_FORCE_INLINE_ CharString(CharString &&p_str) noexcept { SWAP(_cowdata._ptr, p_str._cowdata._ptr); }
+	CharString(const char *p_cstr) { copy_from(p_cstr); }
+
+	_FORCE_INLINE_ CharString &operator=(const CharString &p_str) {
+		_cowdata._ref(p_str._cowdata);
+		return *this;
+	}
+	_FORCE_INLINE_ CharString &operator=(CharString &&p_str) noexcept {
+		SWAP(_cowdata._ptr, p_str._cowdata._ptr);
+		return *this;
+	}
+	CharString &operator=(const char *p_cstr);
+	void copy_from(const char *p_cstr);
+
+	bool operator<(const CharString &p_right) const;
+	CharString &operator+=(char p_char);
+
+	_FORCE_INLINE_ int length() const { return size() ? size() - 1 : 0; }
+	_FORCE_INLINE_ const char *get_data() const { return ptr(); }
+};
+
+class String {
+	CowData<CharType> _cowdata;
+	static const CharType _null;
+
+	// Swaps in a freshly filled buffer; the old one is released with p_fresh.
+	_FORCE_INLINE_ void _take(CowData<CharType> &p_fresh) { SWAP(_cowdata._ptr, p_fresh._ptr); }
+	// Resizes keeping the contents; false (and nothing changed) on failure.
+	bool _resize_keep(int p_size);
+
+public:
+	// The characters node names may not contain, separated by blanks.
+	static const String invalid_node_name_characters;
+
+	// Storage.
+	_FORCE_INLINE_ CharType *ptrw() { return _cowdata.ptrw(); }
+	// Never null: the empty text reads as a static 0 character.
+	_FORCE_INLINE_ const CharType *ptr() const { return _cowdata.ptr() ? _cowdata.ptr() : &_null; }
+	_FORCE_INLINE_ const CharType *c_str() const { return ptr(); }
+	_FORCE_INLINE_ int size() const { return _cowdata.size(); }
+	_FORCE_INLINE_ int length() const {
+		int s = size();
+		return s ? (s - 1) : 0;
+	}
+	_FORCE_INLINE_ bool empty() const { return length() == 0; }
+	Error resize(int p_size) { return _cowdata.resize(p_size); }
+	_FORCE_INLINE_ void clear() { _cowdata.resize(0); }
+
+	_FORCE_INLINE_ CharType get(int p_index) const { return _cowdata.get(p_index); }
+	_FORCE_INLINE_ void set(int p_index, const CharType &p_elem) { _cowdata.set(p_index, p_elem); }
+	// 0..length() read the characters and the terminator; length() + 1 (the
+	// buffer's size) reads String::_null; anything else is a fatal index error.
+	_FORCE_INLINE_ const CharType &operator[](int p_index) const {
+		if (unlikely(p_index == _cowdata.size())) {
+			return _null;
+		}
+		return _cowdata.get(p_index);
+	}
+
+	// Construction and assignment.
+	_FORCE_INLINE_ String() {}
+	_FORCE_INLINE_ String(const String &p_str) { _cowdata._ref(p_str._cowdata); }
+	_FORCE_INLINE_ String(String &&p_str) noexcept { SWAP(_cowdata._ptr, p_str._cowdata._ptr); }
+	String(const char *p_str) { copy_from(p_str); }
+	String(const CharType *p_str, int p_clip_to = -1) { copy_from(p_str, p_clip_to); }
+	String(const StrRange &p_range);
+
+	_FORCE_INLINE_ String &operator=(const String &p_str) {
+		_cowdata._ref(p_str._cowdata);
+		return *this;
+	}
+	_FORCE_INLINE_ String &operator=(String &&p_str) noexcept {
+		SWAP(_cowdata._ptr, p_str._cowdata._ptr);
+		return *this;
+	}
+	String &operator=(const char *p_str);
+	String &operator=(const CharType *p_str);
+
+	void copy_from(const char *p_cstr);
+	void copy_from(const CharType *p_cstr, int p_clip_to = -1);
+	// Copies exactly p_len (>= 1) characters, read without scanning for a 0.
+	void copy_from_unchecked(const CharType *p_char, int p_len);
+	// A text of exactly this one character (a 0 character included).
+	void copy_from(const CharType &p_char);
+
+	static String chr(CharType p_char);
+
+	// Comparison.
+	bool operator==(const String &p_str) const;
+	bool operator!=(const String &p_str) const;
+	bool operator==(const char *p_str) const;
+	bool operator!=(const char *p_str) const;
+	bool operator==(const CharType *p_str) const;
+	bool operator!=(const CharType *p_str) const;
+	bool operator==(const StrRange &p_str_range) const;
+	bool operator<(const String &p_str) const;
+	bool operator<(const CharType *p_str) const;
+	bool operator<(const char *p_str) const;
+	bool operator<=(const String &p_str) const;
+
+	int casecmp_to(const String &p_str) const;
+	int nocasecmp_to(const String &p_str) const;
+	int naturalnocasecmp_to(const String &p_str) const;
+
+	// Concatenation.
+	String operator+(const String &p_str) const;
+	String &operator+=(const String &p_str);
+	String &operator+=(const CharType *p_str);
+	String &operator+=(CharType p_char);
+	String &operator+=(const char *p_str);
+
+	// Hashing (djb2 up to the first 0 character).
+	uint32_t hash() const;
+	uint64_t hash64() const;
+	static uint32_t hash(const char *p_cstr);
+	static uint32_t hash(const char *p_cstr, int p_len);
+	static uint32_t hash(const CharType *p_cstr);
+	static uint32_t hash(const CharType *p_cstr, int p_len);
+
+	// Single characters.
+	static CharType char_uppercase(CharType p_char);
+	static CharType char_lowercase(CharType p_char);
+
+	// UTF-8 and ASCII.
+	CharString utf8() const;
+	// True on failure; failures print "Unicode error: <reason>".
+	bool parse_utf8(const char *p_utf8, int p_len = -1, bool p_skip_cr = false);
+	static String utf8(const char *p_utf8, int p_len = -1);
+	CharString ascii(bool p_allow_extended = false) const;
+
+	// Searching, slicing, splitting and case.
+	bool begins_with(const String &p_string) const;
+	bool begins_with(const char *p_string) const;
+	bool ends_with(const String &p_string) const;
+	int find(const String &p_str, int p_from = 0) const;
+	int find(const char *p_str, int p_from = 0) const;
+	int find_char(const CharType &p_char, int p_from = 0) const;
+	int rfind(const String &p_str, int p_from = -1) const;
+	String substr(int p_from, int p_chars = -1) const;
+	String left(int p_pos) const;
+	String right(int p_pos) const;
+	String replace(const String &p_key, const String &p_with) const;
+	String replace(const char *p_key, const char *p_with) const;
+	String replace_first(const String &p_key, const String &p_with) const;
+	Vector<String> split(const String &p_splitter, bool p_allow_empty = true, int p_maxsplit = 0) const;
+	String strip_edges(bool p_left = true, bool p_right = true) const;
+	String to_upper() const;
+	String to_lower() const;
+
+	// Numbers.
+	static String num_int64(int64_t p_num, int p_base = 10, bool p_capitalize_hex = false);
+	static String num_uint64(uint64_t p_num, int p_base = 10, bool p_capitalize_hex = false);
+
+	// Digests.
+	static String md5(const uint8_t *p_md5);
+	static String hex_encode_buffer(const uint8_t *p_buffer, int p_len);
+};
+
+bool operator==(const char *p_chr, const String &p_str);
+bool operator!=(const char *p_chr, const String &p_str);
+
+String operator+(const char *p_chr, const String &p_str);
+String operator+(CharType p_chr, const String &p_str);
+
+String itos(int64_t p_val);
+
+#endif // USTRING_H
