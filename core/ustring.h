@@ -77,12 +77,16 @@ class String {
 	CowData<CharType> _cowdata;
 	static const CharType _null;
 
+
 	// Swaps in a freshly filled buffer; the old one is released with p_fresh.
 	_FORCE_INLINE_ void _take(CowData<CharType> &p_fresh) { SWAP(_cowdata._ptr, p_fresh._ptr); }
 	// Resizes keeping the contents; false (and nothing changed) on failure.
 	bool _resize_keep(int p_size);
 
 public:
+	// The longest text a buffer with a signed 32-bit element count can hold.
+	static constexpr int64_t MAX_LENGTH = INT32_MAX - 1;
+
 	// The characters node names may not contain, separated by blanks.
 	static const String invalid_node_name_characters;
 
@@ -183,6 +187,7 @@ public:
 	CharString ascii(bool p_allow_extended = false) const;
 
 	// Searching, slicing, splitting and case.
+	// --- Searching, slicing, splitting and case (ustring_search.cpp) ---
 	bool begins_with(const String &p_string) const;
 	bool begins_with(const char *p_string) const;
 	bool ends_with(const String &p_string) const;
@@ -201,11 +206,13 @@ public:
 	String to_upper() const;
 	String to_lower() const;
 
-	// Numbers.
+	// --- Numbers (ustring_number.cpp) ---
 	static String num_int64(int64_t p_num, int p_base = 10, bool p_capitalize_hex = false);
 	static String num_uint64(uint64_t p_num, int p_base = 10, bool p_capitalize_hex = false);
 
-	// Digests.
+	// --- Paths, URLs and identifiers (ustring_path.cpp) ---
+
+	// --- Escaping and digests (ustring_escape.cpp) ---
 	static String md5(const uint8_t *p_md5);
 	static String hex_encode_buffer(const uint8_t *p_buffer, int p_len);
 };
