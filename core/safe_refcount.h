@@ -42,7 +42,9 @@ public:
 	_ALWAYS_INLINE_ T conditional_increment() {
 		T c = value.load(std::memory_order_acquire);
 		while (true) {
-			if (c == 0) {
+			// 0: being destroyed. The maximum: one more would wrap to 0 and
+			// let the holders free it while still in use.
+			if (c == 0 || c == static_cast<T>(~static_cast<T>(0))) {
 				return 0;
 			}
 			if (value.compare_exchange_weak(c, c + 1, std::memory_order_acq_rel)) {

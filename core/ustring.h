@@ -188,34 +188,177 @@ public:
 
 	// Searching, slicing, splitting and case.
 	// --- Searching, slicing, splitting and case (ustring_search.cpp) ---
-	bool begins_with(const String &p_string) const;
-	bool begins_with(const char *p_string) const;
-	bool ends_with(const String &p_string) const;
+	// Bad positions are not errors: searches answer -1, slices the empty
+	// text. Whatever would come back unchanged comes back sharing the buffer.
+	// The "n" forms fold case (lower-case table; matchn the upper-case one).
 	int find(const String &p_str, int p_from = 0) const;
 	int find(const char *p_str, int p_from = 0) const;
 	int find_char(const CharType &p_char, int p_from = 0) const;
+	int findn(const String &p_str, int p_from = 0) const;
 	int rfind(const String &p_str, int p_from = -1) const;
+	int rfindn(const String &p_str, int p_from = -1) const;
+	int find_last(const String &p_str) const;
+	// The first position where any key occurs; at one position the earlier
+	// key wins, and r_key receives its index.
+	int findmk(const Vector<String> &p_keys, int p_from = 0, int *r_key = nullptr) const;
+	bool begins_with(const String &p_string) const;
+	bool begins_with(const char *p_string) const;
+	bool ends_with(const String &p_string) const;
+	bool is_enclosed_in(const String &p_string) const;
+	bool is_subsequence_of(const String &p_string) const;
+	bool is_subsequence_ofi(const String &p_string) const;
+	// Non-overlapping occurrences inside [p_from, p_to); p_to = 0 is the end.
+	int count(const String &p_string, int p_from = 0, int p_to = 0) const;
+	int countn(const String &p_string, int p_from = 0, int p_to = 0) const;
+	// Whole-text wildcard match: '*' any run, '?' one character but not '.'.
+	bool match(const String &p_wildcard) const;
+	bool matchn(const String &p_wildcard) const;
+	float similarity(const String &p_string) const;
+	Vector<String> bigrams() const;
+	CharType ord_at(int p_idx) const;
+
 	String substr(int p_from, int p_chars = -1) const;
 	String left(int p_pos) const;
+	// From p_pos to the end (not the last p_pos characters).
 	String right(int p_pos) const;
+	int get_slice_count(const String &p_splitter) const;
+	String get_slice(const String &p_splitter, int p_slice) const;
+	String get_slicec(CharType p_splitter, int p_slice) const;
+
+	String insert(int p_at_pos, const String &p_string) const;
+	// Changes the receiver.
+	void erase(int p_pos, int p_chars);
+	String trim_prefix(const String &p_prefix) const;
+	String trim_suffix(const String &p_suffix) const;
+	String repeat(int p_count) const;
+	String lpad(int p_min_length, const String &p_character = " ") const;
+	String rpad(int p_min_length, const String &p_character = " ") const;
+	String join(const Vector<String> &p_parts) const;
+	Vector<String> split(const String &p_splitter, bool p_allow_empty = true, int p_maxsplit = 0) const;
+	Vector<String> rsplit(const String &p_splitter, bool p_allow_empty = true, int p_maxsplit = 0) const;
+	Vector<String> split_spaces() const;
 	String replace(const String &p_key, const String &p_with) const;
 	String replace(const char *p_key, const char *p_with) const;
 	String replace_first(const String &p_key, const String &p_with) const;
-	Vector<String> split(const String &p_splitter, bool p_allow_empty = true, int p_maxsplit = 0) const;
-	String strip_edges(bool p_left = true, bool p_right = true) const;
+	String replacen(const String &p_key, const String &p_with) const;
+
 	String to_upper() const;
 	String to_lower() const;
+	String capitalize() const;
+	String camelcase_to_underscore(bool p_lowercase = true) const;
+
+	// Spaces are the codes that read as signed are at most 32.
+	String strip_edges(bool p_left = true, bool p_right = true) const;
+	String lstrip(const String &p_chars) const;
+	String rstrip(const String &p_chars) const;
+	String indent(const String &p_prefix) const;
+	String dedent() const;
+	String word_wrap(int p_chars_per_line) const;
 
 	// --- Numbers (ustring_number.cpp) ---
+	// Printing. num prints with snprintf ("%lf", at most 16 decimals) and
+	// drops trailing zeros; num_real keeps ".0" on integral values.
+	static String num(double p_num, int p_decimals = -1);
+	static String num_real(double p_num);
+	static String num_scientific(double p_num);
 	static String num_int64(int64_t p_num, int p_base = 10, bool p_capitalize_hex = false);
 	static String num_uint64(uint64_t p_num, int p_base = 10, bool p_capitalize_hex = false);
+	String pad_decimals(int p_digits) const;
+	String pad_zeros(int p_digits) const;
+	static String humanize_size(uint64_t p_size);
+
+	// Parsing. The integer parsers skip stray characters, report overflow and
+	// return the clamped value; text without digits gives 0.
+	int to_int() const;
+	int64_t to_int64() const;
+	static int to_int(const char *p_str, int p_len = -1);
+	static int64_t to_int(const CharType *p_str, int p_len = -1);
+	int hex_to_int(bool p_with_prefix = true) const;
+	int64_t hex_to_int64(bool p_with_prefix = true) const;
+	int64_t bin_to_int64(bool p_with_prefix = true) const;
+	double to_double() const;
+	float to_float() const;
+	static double to_double(const char *p_str);
+	// r_end, when given, receives where reading stopped (p_str itself when no
+	// digit was read).
+	static double to_double(const CharType *p_str, const CharType **r_end = nullptr);
+
+	bool is_numeric() const;
+	bool is_valid_integer() const;
+	bool is_valid_hex_number(bool p_with_prefix) const;
+	bool is_valid_float() const;
+
+	Vector<float> split_floats(const String &p_splitter, bool p_allow_empty = true) const;
+	Vector<float> split_floats_mk(const Vector<String> &p_splitters, bool p_allow_empty = true) const;
+	Vector<int> split_ints(const String &p_splitter, bool p_allow_empty = true) const;
+	Vector<int> split_ints_mk(const Vector<String> &p_splitters, bool p_allow_empty = true) const;
 
 	// --- Paths, URLs and identifiers (ustring_path.cpp) ---
+	// "/" is the written separator; "\\" is also accepted when paths are
+	// taken apart (not by plus_file). None of these touch the file system.
+	// scheme "://" [user "@"] host [":" port] [path]; any scheme, no default
+	// port. Fails with ERR_INVALID_PARAMETER and prints nothing.
+	Error parse_url(String &r_scheme, String &r_host, int &r_port, String &r_path) const;
+	String get_base_dir() const;
+	String get_file() const;
+	String get_extension() const;
+	String get_basename() const;
+	String plus_file(const String &p_file) const;
+	String simplify_path() const;
+	// Relative path from this directory to p_path (ends in "/"); p_path
+	// unchanged when the two have no common root.
+	String path_to(const String &p_path) const;
+	String path_to_file(const String &p_path) const;
+	bool is_abs_path() const;
+	bool is_rel_path() const;
+	bool is_resource_file() const;
+	bool is_network_share_path() const;
+	bool is_valid_filename() const;
+	bool is_valid_ip_address() const;
+	bool is_valid_html_color() const;
+	bool is_valid_identifier() const;
+	String validate_identifier() const;
+	String validate_node_name() const;
+	// The text, or when it holds characters a property name may not show
+	// bare, the text escaped and between double quotes.
+	String property_name_encode() const;
 
 	// --- Escaping and digests (ustring_escape.cpp) ---
+	// Backslash escapes of C-like literals; c_unescape inverts c_escape
+	// exactly and leaves unknown escapes as they are.
+	String c_escape() const;
+	String c_escape_multiline() const;
+	String c_unescape() const;
+	String json_escape() const;
+	String xml_escape(bool p_escape_quotes = false) const;
+	String xml_unescape() const;
+	// URL escapes over the UTF-8 form: http_escape writes capital hex
+	// digits, percent_encode small ones.
+	String http_escape() const;
+	String http_unescape() const;
+	String percent_encode() const;
+	String percent_decode() const;
+	// Drops every character below 32.
+	String strip_escapes() const;
+	String quote(const String &p_quote = "\"") const;
+	String unquote() const;
+	bool is_quoted() const;
+	// Digests of the UTF-8 form, as lowercase hex text or raw bytes.
+	String md5_text() const;
+	String sha1_text() const;
+	String sha256_text() const;
+	Vector<uint8_t> md5_buffer() const;
+	Vector<uint8_t> sha1_buffer() const;
+	Vector<uint8_t> sha256_buffer() const;
 	static String md5(const uint8_t *p_md5);
 	static String hex_encode_buffer(const uint8_t *p_buffer, int p_len);
 };
+
+// --- Searching, slicing, splitting and case (ustring_search.cpp): free functions ---
+// Tab and ASCII punctuation except '_': what separates words for selection.
+bool is_symbol(CharType p_char);
+// The word under column p_col as [r_beg, r_end); false on a space.
+bool select_word(const String &p_s, int p_col, int &r_beg, int &r_end);
 
 bool operator==(const char *p_chr, const String &p_str);
 bool operator!=(const char *p_chr, const String &p_str);
@@ -224,5 +367,8 @@ String operator+(const char *p_chr, const String &p_str);
 String operator+(CharType p_chr, const String &p_str);
 
 String itos(int64_t p_val);
+String uitos(uint64_t p_val);
+String rtos(double p_val);
+String rtoss(double p_val);
 
 #endif // USTRING_H

@@ -7,16 +7,16 @@ SafeNumeric<uint64_t> Memory::mem_usage;
 SafeNumeric<uint64_t> Memory::max_usage;
 SafeNumeric<uint64_t> Memory::alloc_count;
 
-void *operator new(size_t p_size, const char *p_description) {
+void *operator new(size_t p_size, const char *p_description) noexcept {
 	(void)p_description;
 	return Memory::alloc_static(p_size, false);
 }
 
-void *operator new(size_t p_size, void *(*p_allocfunc)(size_t p_size)) {
+void *operator new(size_t p_size, void *(*p_allocfunc)(size_t p_size)) noexcept {
 	return p_allocfunc(p_size);
 }
 
-void *operator new(size_t p_size, void *p_pointer, size_t check, const char *p_description) {
+void *operator new(size_t p_size, void *p_pointer, size_t check, const char *p_description) noexcept {
 	(void)p_size;
 	(void)check;
 	(void)p_description;

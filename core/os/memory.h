@@ -38,9 +38,12 @@ public:
 	_FORCE_INLINE_ static void free(void *p_ptr) { Memory::free_static(p_ptr, false); }
 };
 
-void *operator new(size_t p_size, const char *p_description); // Engine objects: same as alloc_static.
-void *operator new(size_t p_size, void *(*p_allocfunc)(size_t p_size)); // Through the given allocation function.
-void *operator new(size_t p_size, void *p_pointer, size_t check, const char *p_description); // Placement.
+// noexcept matters: it tells the compiler these may return null, so a failed
+// allocation skips the constructor and memnew yields null instead of
+// constructing at address 0.
+void *operator new(size_t p_size, const char *p_description) noexcept; // Engine objects: same as alloc_static.
+void *operator new(size_t p_size, void *(*p_allocfunc)(size_t p_size)) noexcept; // Through the given allocation function.
+void *operator new(size_t p_size, void *p_pointer, size_t check, const char *p_description) noexcept; // Placement.
 
 // Matching deletes, called only if a constructor throws (never: no exceptions).
 void operator delete(void *p_mem, const char *p_description);
@@ -61,7 +64,9 @@ _ALWAYS_INLINE_ bool predelete_handler(void *) {
 
 template <class T>
 _ALWAYS_INLINE_ T *_post_initialize(T *p_obj) {
-	postinitialize_handler(p_obj);
+	if (p_obj) {
+		postinitialize_handler(p_obj);
+	}
 	return p_obj;
 }
 

@@ -4,8 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <string>
-
+#include <vector>
 
 static const uint8_t *bytes(const std::string &p_s) {
 	return (const uint8_t *)p_s.data();
@@ -99,4 +100,218 @@ TEST(CryptoCore, InvalidSourceIsRefused) {
 	// A null source of no bytes is the empty message.
 	ASSERT_EQ(CryptoCore::md5(nullptr, 0, out), OK);
 	EXPECT_EQ(hex(out, 16), "d41d8cd98f00b204e9800998ecf8427e");
+}
+
+// ---------------------------------------------------------------------------
+// AES
+
+static std::vector<uint8_t> unhex(const std::string &p_hex) {
+	std::vector<uint8_t> out;
+	for (size_t i = 0; i + 1 < p_hex.size(); i += 2) {
+		out.push_back((uint8_t)std::stoi(p_hex.substr(i, 2), nullptr, 16));
+	}
+	return out;
+}
+
+static std::string hexv(const std::vector<uint8_t> &p_bytes) {
+	return hex(p_bytes.data(), (int)p_bytes.size());
+}
+
+TEST(CryptoCore, AesEcbMatchesKnownVectors) {
+	// The example vectors for each key length of the AES standard.
+	struct EcbCase {
+		const char *key;
+		const char *cipher;
+	};
+	const EcbCase cases[] = {
+		{ "000102030405060708090a0b0c0d0e0f", "69c4e0d86a7b0430d8cdb78070b4c55a" },
+		{ "000102030405060708090a0b0c0d0e0f1011121314151617", "dda97ca4864cdfe06eaf70a0ec0d7191" },
+		{ "000102030405060708090a0b0c0d0e0f101112131415161718191a1b1c1d1e1f", "8ea2b7ca516745bfeafc49904b496089" },
+	};
+	const std::vector<uint8_t> plain = unhex("00112233445566778899aabbccddeeff");
+	for (const EcbCase &c : cases) {
+		SCOPED_TRACE(c.key);
+		const std::vector<uint8_t> key = unhex(c.key);
+		std::vector<uint8_t> out(16), back(16);
+
+		CryptoCore::AESContext enc;
+		ASSERT_EQ(enc.set_encode_key(key.data(), key.size() * 8), OK);
+		ASSERT_EQ(enc.encrypt_ecb(plain.data(), out.data()), OK);
+		EXPECT_EQ(hexv(out), c.cipher);
+
+		CryptoCore::AESContext dec;
+		ASSERT_EQ(dec.set_decode_key(key.data(), key.size() * 8), OK);
+		ASSERT_EQ(dec.decrypt_ecb(out.data(), back.data()), OK);
+		EXPECT_EQ(back, plain);
+	}
+}
+
+TEST(CryptoCore, AesRefusesBadKeysAndUnkeyedUse) {
+	TestOS os;
+	ErrorCapture errors;
+	const std::vector<uint8_t> key(32, 7);
+	uint8_t block[16] = {}, out[16] = {};
+
+	CryptoCore::AESContext aes;
+	// Before any key: refused, not run on a schedule that was never built.
+	EXPECT_EQ(aes.encrypt_ecb(block, out), FAILED);
+	EXPECT_EQ(aes.decrypt_ecb(block, out), FAILED);
+	uint8_t iv[16] = {};
+	EXPECT_EQ(aes.encrypt_cbc(16, iv, block, out), FAILED);
+	ASSERT_EQ(errors.count(), 3u);
+	EXPECT_EQ(errors.records[0].error, "Condition \"!_aes_has_key(ctx)\" is true. Returned: FAILED");
+	errors.clear();
+
+	// Wrong key lengths fail quietly (callers word their own report), and
+	// a length that only wraps into a valid one is not taken for it.
+	for (size_t bits : { size_t(0), size_t(100), size_t(127), size_t(257), size_t(512), (size_t(1) << 32) + 128 }) {
+		SCOPED_TRACE(bits);
+		EXPECT_EQ(aes.set_encode_key(key.data(), bits), FAILED);
+		EXPECT_EQ(aes.set_decode_key(key.data(), bits), FAILED);
+	}
+	EXPECT_EQ(errors.count(), 0u);
+	EXPECT_EQ(aes.encrypt_ecb(block, out), FAILED);
+	errors.clear();
+
+	EXPECT_EQ(aes.set_encode_key(nullptr, 128), FAILED);
+	EXPECT_EQ(errors.count(), 1u);
+
+	for (size_t bits : { 128, 192, 256 }) {
+		EXPECT_EQ(aes.set_encode_key(key.data(), bits), OK);
+		EXPECT_EQ(aes.set_decode_key(key.data(), bits), OK);
+	}
+}
+
+TEST(CryptoCore, AesCbcMatchesKnownVectorAndChains) {
+	// CBC-AES256 example of the block cipher modes recommendation.
+	const std::vector<uint8_t> key = unhex("603deb1015ca71be2b73aef0857d77811f352c073b6108d72d9810a30914dff4");
+	const std::vector<uint8_t> iv0 = unhex("000102030405060708090a0b0c0d0e0f");
+	const std::vector<uint8_t> plain = unhex("6bc1bee22e409f96e93d7e117393172aae2d8a571e03ac9c9eb76fac45af8e51"
+	                                         "30c81c46a35ce411e5fbc1191a0a52eff69f2445df4f9b17ad2b417be66c3710");
+	const std::string cipher = "f58c4c04d6e5f1ba779eabfb5f7bfbd69cfc4e967edb808d679f777bc6702c7d"
+	                           "39f23369a9d9bacfa530e26304231461b2eb05e2c39be9fcda6c19078c6a9d1b";
+
+	CryptoCore::AESContext enc;
+	ASSERT_EQ(enc.set_encode_key(key.data(), 256), OK);
+
+	// In one call; the IV ends as the last ciphertext block.
+	std::vector<uint8_t> iv = iv0, out(64);
+	ASSERT_EQ(enc.encrypt_cbc(64, iv.data(), plain.data(), out.data()), OK);
+	EXPECT_EQ(hexv(out), cipher);
+	EXPECT_EQ(hexv(iv), cipher.substr(96));
+
+	// In two calls on the same IV buffer: the same chain.
+	iv = iv0;
+	std::vector<uint8_t> out2(64);
+	ASSERT_EQ(enc.encrypt_cbc(16, iv.data(), plain.data(), out2.data()), OK);
+	ASSERT_EQ(enc.encrypt_cbc(48, iv.data(), plain.data() + 16, out2.data() + 16), OK);
+	EXPECT_EQ(out2, out);
+
+	// Length 0 does nothing and succeeds; a length off the block size fails.
+	iv = iv0;
+	EXPECT_EQ(enc.encrypt_cbc(0, iv.data(), plain.data(), out2.data()), OK);
+	EXPECT_EQ(iv, iv0);
+	EXPECT_EQ(enc.encrypt_cbc(20, iv.data(), plain.data(), out2.data()), FAILED);
+
+	CryptoCore::AESContext dec;
+	ASSERT_EQ(dec.set_decode_key(key.data(), 256), OK);
+	iv = iv0;
+	std::vector<uint8_t> back(64);
+	ASSERT_EQ(dec.decrypt_cbc(64, iv.data(), out.data(), back.data()), OK);
+	EXPECT_EQ(back, plain);
+	EXPECT_EQ(hexv(iv), cipher.substr(96));
+	EXPECT_EQ(dec.decrypt_cbc(17, iv.data(), out.data(), back.data()), FAILED);
+}
+
+// ---------------------------------------------------------------------------
+// Base64
+
+struct B64Case {
+	const char *plain;
+	const char *encoded;
+};
+
+// The test vectors of the base64 standard.
+static const B64Case b64_cases[] = {
+	{ "", "" },
+	{ "f", "Zg==" },
+	{ "fo", "Zm8=" },
+	{ "foo", "Zm9v" },
+	{ "foob", "Zm9vYg==" },
+	{ "fooba", "Zm9vYmE=" },
+	{ "foobar", "Zm9vYmFy" },
+};
+
+TEST(CryptoCore, Base64MatchesStandardVectors) {
+	for (const B64Case &c : b64_cases) {
+		SCOPED_TRACE(c.plain);
+		const std::string plain = c.plain;
+		const std::string encoded = c.encoded;
+
+		EXPECT_EQ(std::string(CryptoCore::b64_encode_str(bytes(plain), (int)plain.size()).utf8().get_data()), encoded);
+
+		std::vector<uint8_t> dst(encoded.size() + 1, 0xEE);
+		size_t len = 999;
+		ASSERT_EQ(CryptoCore::b64_encode(dst.data(), (int)dst.size(), &len, bytes(plain), (int)plain.size()), OK);
+		EXPECT_EQ(len, encoded.size());
+		EXPECT_EQ(std::string((const char *)dst.data(), len), encoded);
+		EXPECT_EQ(dst[len], 0); // Terminated, the empty text included.
+
+		std::vector<uint8_t> back(plain.size() + 1);
+		len = 999;
+		ASSERT_EQ(CryptoCore::b64_decode(back.data(), (int)back.size(), &len, bytes(encoded), (int)encoded.size()), OK);
+		EXPECT_EQ(std::string((const char *)back.data(), len), plain);
+	}
+}
+
+TEST(CryptoCore, Base64BufferSizes) {
+	// The string form never runs short, whatever the remainder.
+	std::string src;
+	for (int n = 0; n < 200; n++) {
+		const String s = CryptoCore::b64_encode_str(bytes(src), n);
+		ASSERT_EQ(s.length(), (n + 2) / 3 * 4) << n;
+		src += char(n * 37);
+	}
+
+	const std::string in32(32, 'x');
+	std::vector<uint8_t> dst(45);
+	size_t len = 0;
+	EXPECT_EQ(CryptoCore::b64_encode(dst.data(), 45, &len, bytes(in32), 32), OK);
+	EXPECT_EQ(len, 44u);
+	EXPECT_EQ(CryptoCore::b64_encode(dst.data(), 44, &len, bytes(in32), 32), FAILED);
+	EXPECT_EQ(len, 45u);
+	// A size query without a destination.
+	EXPECT_EQ(CryptoCore::b64_encode(nullptr, 0, &len, bytes(in32), 32), FAILED);
+	EXPECT_EQ(len, 45u);
+
+	// Decoding into too little room fails.
+	const std::string enc = "Zm9vYmFy";
+	EXPECT_EQ(CryptoCore::b64_decode(dst.data(), 5, &len, bytes(enc), (int)enc.size()), FAILED);
+	EXPECT_EQ(CryptoCore::b64_decode(dst.data(), 6, &len, bytes(enc), (int)enc.size()), OK);
+	EXPECT_EQ(len, 6u);
+}
+
+TEST(CryptoCore, Base64RefusesInvalidInput) {
+	TestOS os;
+	ErrorCapture errors;
+	uint8_t dst[64];
+	size_t len = 0;
+	for (const char *bad : { "Zm9v!mFy", "Zm 9v", "Zm9v\x80", "Zm9v=Zm9v", "Zg==Zg==", "====" }) {
+		SCOPED_TRACE(bad);
+		EXPECT_EQ(CryptoCore::b64_decode(dst, sizeof(dst), &len, (const uint8_t *)bad, (int)strlen(bad)), FAILED);
+	}
+	// Bad text is an input failure, not misuse: no error line.
+	EXPECT_EQ(errors.count(), 0u);
+
+	const uint8_t src[3] = { 1, 2, 3 };
+	EXPECT_EQ(CryptoCore::b64_encode(dst, -1, &len, src, 3), FAILED);
+	EXPECT_EQ(CryptoCore::b64_encode(dst, 64, &len, src, -3), FAILED);
+	EXPECT_EQ(CryptoCore::b64_encode(dst, 64, nullptr, src, 3), FAILED);
+	EXPECT_EQ(CryptoCore::b64_decode(nullptr, 64, &len, src, 3), FAILED);
+	EXPECT_EQ(CryptoCore::b64_decode(dst, 64, &len, nullptr, 3), FAILED);
+	EXPECT_TRUE(CryptoCore::b64_encode_str(src, -1).empty());
+	EXPECT_TRUE(CryptoCore::b64_encode_str(nullptr, 3).empty());
+	ASSERT_EQ(errors.count(), 7u);
+	EXPECT_EQ(errors.records[1].error, "Condition \"p_src_len < 0 || (!p_src && p_src_len > 0)\" is true. Returned: FAILED");
+	EXPECT_EQ(errors.records[2].error, "Parameter \"r_len\" is null.");
 }

@@ -1,0 +1,3 @@
+#include "core/global_nil.h"
+
+_GlobalNil _GlobalNilClass::_nil;
