@@ -1,0 +1,240 @@
+// HashMap against std::unordered_map and absl::flat_hash_map on the same keys:
+// inserting into an empty map (growth included, destruction included) and
+// looking every key up in a filled map, for 100k random int keys and 10k
+// text keys (String for the engine, std::string for the peers).
+
+#include "core/hash_map.h"
+#include "core/ustring.h"
+
+#include <absl/container/flat_hash_map.h>
+#include <benchmark/benchmark.h>
+
+#include <random>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+namespace {
+
+const int INT_KEY_COUNT = 100000;
+const int STRING_KEY_COUNT = 10000;
+
+struct Keys {
+	std::vector<int> ints; // distinct, random
+	std::vector<String> texts;
+	std::vector<std::string> std_texts;
+
+	Keys() {
+		std::mt19937 rng(12345);
+		std::unordered_map<int, bool> seen;
+		while ((int)ints.size() < INT_KEY_COUNT) {
+			int k = int(rng());
+			if (!seen[k]) {
+				seen[k] = true;
+				ints.push_back(k);
+			}
+		}
+		// Names of mixed length, as property and resource keys are.
+		static const char *const words[] = { "position", "visible", "x", "material_override", "res://textures/icon.png", "body_entered", "size" };
+		for (int i = 0; i < STRING_KEY_COUNT; i++) {
+			std::string t = std::string(words[i % 7]) + "_" + std::to_string(i * 7919);
+			std_texts.push_back(t);
+			texts.push_back(String(t.c_str()));
+		}
+	}
+};
+
+const Keys &keys() {
+	static Keys k;
+	return k;
+}
+
+// --- 100k int keys: insertion ---
+
+void BM_HashMapInsertInt_Quarn(benchmark::State &state) {
+	const std::vector<int> &ints = keys().ints;
+	for (auto _ : state) {
+		HashMap<int, int> m;
+		for (int i = 0; i < INT_KEY_COUNT; i++) {
+			m.set(ints[i], i);
+		}
+		benchmark::DoNotOptimize(m.size());
+	}
+	state.SetItemsProcessed(state.iterations() * INT_KEY_COUNT);
+}
+BENCHMARK(BM_HashMapInsertInt_Quarn);
+
+void BM_HashMapInsertInt_StdUnorderedMap(benchmark::State &state) {
+	const std::vector<int> &ints = keys().ints;
+	for (auto _ : state) {
+		std::unordered_map<int, int> m;
+		for (int i = 0; i < INT_KEY_COUNT; i++) {
+			m[ints[i]] = i;
+		}
+		benchmark::DoNotOptimize(m.size());
+	}
+	state.SetItemsProcessed(state.iterations() * INT_KEY_COUNT);
+}
+BENCHMARK(BM_HashMapInsertInt_StdUnorderedMap);
+
+void BM_HashMapInsertInt_AbslFlatHashMap(benchmark::State &state) {
+	const std::vector<int> &ints = keys().ints;
+	for (auto _ : state) {
+		absl::flat_hash_map<int, int> m;
+		for (int i = 0; i < INT_KEY_COUNT; i++) {
+			m[ints[i]] = i;
+		}
+		benchmark::DoNotOptimize(m.size());
+	}
+	state.SetItemsProcessed(state.iterations() * INT_KEY_COUNT);
+}
+BENCHMARK(BM_HashMapInsertInt_AbslFlatHashMap);
+
+// --- 100k int keys: lookup of every key ---
+
+void BM_HashMapLookupInt_Quarn(benchmark::State &state) {
+	const std::vector<int> &ints = keys().ints;
+	HashMap<int, int> m;
+	for (int i = 0; i < INT_KEY_COUNT; i++) {
+		m.set(ints[i], i);
+	}
+	for (auto _ : state) {
+		int64_t sum = 0;
+		for (int k : ints) {
+			sum += *m.getptr(k);
+		}
+		benchmark::DoNotOptimize(sum);
+	}
+	state.SetItemsProcessed(state.iterations() * INT_KEY_COUNT);
+}
+BENCHMARK(BM_HashMapLookupInt_Quarn);
+
+void BM_HashMapLookupInt_StdUnorderedMap(benchmark::State &state) {
+	const std::vector<int> &ints = keys().ints;
+	std::unordered_map<int, int> m;
+	for (int i = 0; i < INT_KEY_COUNT; i++) {
+		m[ints[i]] = i;
+	}
+	for (auto _ : state) {
+		int64_t sum = 0;
+		for (int k : ints) {
+			sum += m.find(k)->second;
+		}
+		benchmark::DoNotOptimize(sum);
+	}
+	state.SetItemsProcessed(state.iterations() * INT_KEY_COUNT);
+}
+BENCHMARK(BM_HashMapLookupInt_StdUnorderedMap);
+
+void BM_HashMapLookupInt_AbslFlatHashMap(benchmark::State &state) {
+	const std::vector<int> &ints = keys().ints;
+	absl::flat_hash_map<int, int> m;
+	for (int i = 0; i < INT_KEY_COUNT; i++) {
+		m[ints[i]] = i;
+	}
+	for (auto _ : state) {
+		int64_t sum = 0;
+		for (int k : ints) {
+			sum += m.find(k)->second;
+		}
+		benchmark::DoNotOptimize(sum);
+	}
+	state.SetItemsProcessed(state.iterations() * INT_KEY_COUNT);
+}
+BENCHMARK(BM_HashMapLookupInt_AbslFlatHashMap);
+
+// --- 10k text keys: insertion ---
+
+void BM_HashMapInsertString_Quarn(benchmark::State &state) {
+	const std::vector<String> &texts = keys().texts;
+	for (auto _ : state) {
+		HashMap<String, int> m;
+		for (int i = 0; i < STRING_KEY_COUNT; i++) {
+			m.set(texts[i], i);
+		}
+		benchmark::DoNotOptimize(m.size());
+	}
+	state.SetItemsProcessed(state.iterations() * STRING_KEY_COUNT);
+}
+BENCHMARK(BM_HashMapInsertString_Quarn);
+
+void BM_HashMapInsertString_StdUnorderedMap(benchmark::State &state) {
+	const std::vector<std::string> &texts = keys().std_texts;
+	for (auto _ : state) {
+		std::unordered_map<std::string, int> m;
+		for (int i = 0; i < STRING_KEY_COUNT; i++) {
+			m[texts[i]] = i;
+		}
+		benchmark::DoNotOptimize(m.size());
+	}
+	state.SetItemsProcessed(state.iterations() * STRING_KEY_COUNT);
+}
+BENCHMARK(BM_HashMapInsertString_StdUnorderedMap);
+
+void BM_HashMapInsertString_AbslFlatHashMap(benchmark::State &state) {
+	const std::vector<std::string> &texts = keys().std_texts;
+	for (auto _ : state) {
+		absl::flat_hash_map<std::string, int> m;
+		for (int i = 0; i < STRING_KEY_COUNT; i++) {
+			m[texts[i]] = i;
+		}
+		benchmark::DoNotOptimize(m.size());
+	}
+	state.SetItemsProcessed(state.iterations() * STRING_KEY_COUNT);
+}
+BENCHMARK(BM_HashMapInsertString_AbslFlatHashMap);
+
+// --- 10k text keys: lookup of every key ---
+
+void BM_HashMapLookupString_Quarn(benchmark::State &state) {
+	const std::vector<String> &texts = keys().texts;
+	HashMap<String, int> m;
+	for (int i = 0; i < STRING_KEY_COUNT; i++) {
+		m.set(texts[i], i);
+	}
+	for (auto _ : state) {
+		int64_t sum = 0;
+		for (const String &k : texts) {
+			sum += *m.getptr(k);
+		}
+		benchmark::DoNotOptimize(sum);
+	}
+	state.SetItemsProcessed(state.iterations() * STRING_KEY_COUNT);
+}
+BENCHMARK(BM_HashMapLookupString_Quarn);
+
+void BM_HashMapLookupString_StdUnorderedMap(benchmark::State &state) {
+	const std::vector<std::string> &texts = keys().std_texts;
+	std::unordered_map<std::string, int> m;
+	for (int i = 0; i < STRING_KEY_COUNT; i++) {
+		m[texts[i]] = i;
+	}
+	for (auto _ : state) {
+		int64_t sum = 0;
+		for (const std::string &k : texts) {
+			sum += m.find(k)->second;
+		}
+		benchmark::DoNotOptimize(sum);
+	}
+	state.SetItemsProcessed(state.iterations() * STRING_KEY_COUNT);
+}
+BENCHMARK(BM_HashMapLookupString_StdUnorderedMap);
+
+void BM_HashMapLookupString_AbslFlatHashMap(benchmark::State &state) {
+	const std::vector<std::string> &texts = keys().std_texts;
+	absl::flat_hash_map<std::string, int> m;
+	for (int i = 0; i < STRING_KEY_COUNT; i++) {
+		m[texts[i]] = i;
+	}
+	for (auto _ : state) {
+		int64_t sum = 0;
+		for (const std::string &k : texts) {
+			sum += m.find(k)->second;
+		}
+		benchmark::DoNotOptimize(sum);
+	}
+	state.SetItemsProcessed(state.iterations() * STRING_KEY_COUNT);
+}
+BENCHMARK(BM_HashMapLookupString_AbslFlatHashMap);
+
+} // namespace
