@@ -405,7 +405,9 @@ public:
 		return *this;
 	}
 
-	HashMap() {}
+	// constexpr: maps in static storage (ObjectDB's) are ready before any
+	// dynamic initialiser runs.
+	constexpr HashMap() {}
 	HashMap(const HashMap &p_table) { copy_from(p_table); }
 	~HashMap() { clear(); }
 };
