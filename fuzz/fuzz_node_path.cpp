@@ -10,6 +10,7 @@
 #include "core/print_string.h"
 #include "core/string_name.h"
 #include "core/ustring.h"
+#include "platform/linux/os_linux.h"
 
 #include <stdint.h>
 #include <stdio.h>
@@ -155,7 +156,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *p_data, size_t p_size) {
 	if (!initialised) {
 		_print_line_enabled = false;
 		_print_error_enabled = false;
-		memnew(OS); // Errors go to its (silenced) logger instead of stderr.
+		memnew(OS_Linux); // Errors go to its (silenced) logger instead of stderr.
 		StringName::setup();
 		static ErrorHandlerList counter;
 		counter.errfunc = _count_error;

@@ -6,6 +6,7 @@
 #include "core/os/os.h"
 #include "core/print_string.h"
 #include "core/ustring.h"
+#include "platform/linux/os_linux.h"
 
 #include <math.h>
 #include <stdint.h>
@@ -142,7 +143,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *p_data, size_t p_size) {
 		// quiet, with an OS whose logger obeys the print switches.
 		_print_line_enabled = false;
 		_print_error_enabled = false;
-		static OS os;
+		static OS_Linux os;
 		ready = true;
 	}
 

@@ -2,6 +2,7 @@
 #define LOGGER_H
 
 #include "core/typedefs.h"
+#include "core/ustring.h"
 #include "core/vector.h"
 
 #include <stdarg.h>
@@ -41,6 +42,38 @@ class StdLogger : public Logger {
 public:
 	virtual void logv(const char *p_format, va_list p_list, bool p_err) override _PRINTF_FORMAT_ATTRIBUTE_2_0;
 	virtual ~StdLogger() {}
+};
+
+class FileAccess;
+
+// Writes to a log file and keeps a bounded number of dated backups of the
+// logs of earlier runs beside it. It rotates once, when it is made, and keeps
+// its file open until it is destroyed. A backup is named from the base path
+// without its extension, the local date and time of the rotation
+// (YYYY-MM-DDThh.mm.ss) and the base path's extension, so that backups sort
+// in time order as text: user://logs/quarn2024-05-06T13.45.10.log.
+class RotatedFileLogger : public Logger {
+	String base_path;
+	int max_files;
+
+	FileAccess *file = nullptr;
+
+public:
+	// p_max_files counts the current log too; anything below 1 counts as 1,
+	// which keeps no backup.
+	RotatedFileLogger(const String &p_base_path, int p_max_files = 10);
+
+	void close_file();
+	// Backs up an existing log (when backups are kept), removes the oldest
+	// backups, makes the log's directory when it is missing and opens the log
+	// afresh. A log that cannot be opened leaves the logger silent.
+	void rotate_file();
+	// Keeps the newest max_files - 1 backups.
+	void clear_old_backups();
+
+	virtual void logv(const char *p_format, va_list p_list, bool p_err) override _PRINTF_FORMAT_ATTRIBUTE_2_0;
+
+	virtual ~RotatedFileLogger();
 };
 
 // Passes every message to each logger it owns, in order.

@@ -10,6 +10,7 @@
 #include "core/os/os.h"
 #include "core/print_string.h"
 #include "core/ustring.h"
+#include "platform/linux/os_linux.h"
 
 #include <cstdio>
 #include <string>
@@ -120,14 +121,17 @@ inline std::string hex(const unsigned char *p_bytes, int p_len) {
 	return out;
 }
 
-// An OS layer for tests: its output goes to a CaptureLogger, and the user
-// data folder can be chosen.
-class TestOS : public OS {
+// An OS layer for tests: the real (headless) Linux platform layer, except
+// that its output goes to a CaptureLogger, the user data folder can be chosen
+// and the locale is fixed (it would otherwise follow LANG).
+class TestOS : public OS_Linux {
 public:
 	CaptureLogger *logger = nullptr;
 	String user_data_dir = ".";
+	String locale = "en";
 
 	virtual String get_user_data_dir() const override { return user_data_dir; }
+	virtual String get_locale() const override { return locale; }
 
 	TestOS() {
 		logger = memnew(CaptureLogger);
