@@ -48,56 +48,18 @@ String DirAccess::get_current_dir_without_drive() {
 	return get_current_dir();
 }
 
-// The part of a virtual path after its prefix, normalised so that it cannot
-// climb above the root: empty and "." parts go, a ".." takes the part before
-// it along, and a ".." with nothing before it is dropped. Only "/" separates
-// (a backslash is an ordinary character on the host).
-static String _simplify_below_root(const String &p_rest) {
-	Vector<String> parts = p_rest.split("/", false);
-	Vector<String> kept;
-	for (int i = 0; i < parts.size(); i++) {
-		const String &part = parts[i];
-		if (part == ".") {
-			continue;
-		}
-		if (part == "..") {
-			if (kept.size()) {
-				kept.resize(kept.size() - 1);
-			}
-			continue;
-		}
-		kept.push_back(part);
-	}
-	String ret;
-	for (int i = 0; i < kept.size(); i++) {
-		if (i > 0) {
-			ret += "/";
-		}
-		ret += kept[i];
-	}
-	return ret;
-}
-
 String DirAccess::fix_path(String p_path) const {
 	switch (_access_type) {
 		case ACCESS_RESOURCES: {
-			if (ProjectSettings::get_singleton() && p_path.begins_with("res://")) {
-				p_path = "res://" + _simplify_below_root(p_path.substr(6, p_path.length() - 6));
-				String resource_path = ProjectSettings::get_singleton()->get_resource_path();
-				if (resource_path != "") {
-					return p_path.replace_first("res:/", resource_path);
-				}
-				return p_path.replace_first("res://", "");
+			String mapped;
+			if (ProjectSettings::get_singleton() && map_virtual_path(p_path, true, mapped)) {
+				return mapped;
 			}
 		} break;
 		case ACCESS_USERDATA: {
-			if (p_path.begins_with("user://")) {
-				p_path = "user://" + _simplify_below_root(p_path.substr(7, p_path.length() - 7));
-				String data_dir = OS::get_singleton() ? OS::get_singleton()->get_user_data_dir() : String();
-				if (data_dir != "") {
-					return p_path.replace_first("user:/", data_dir);
-				}
-				return p_path.replace_first("user://", "");
+			String mapped;
+			if (map_virtual_path(p_path, false, mapped)) {
+				return mapped;
 			}
 		} break;
 		case ACCESS_FILESYSTEM:

@@ -168,28 +168,39 @@ static String _simplify_below_root(const String &p_rest) {
 	return ret;
 }
 
+bool map_virtual_path(const String &p_path, bool p_resources, String &r_path) {
+	const char *prefix = p_resources ? "res://" : "user://";
+	if (!p_path.begins_with(prefix)) {
+		return false;
+	}
+	const int prefix_len = p_resources ? 6 : 7;
+	String rest = _simplify_below_root(p_path.substr(prefix_len, p_path.length() - prefix_len));
+	String root;
+	if (p_resources) {
+		root = ProjectSettings::get_singleton()->get_resource_path();
+	} else if (OS::get_singleton()) {
+		root = OS::get_singleton()->get_user_data_dir();
+	}
+	// Only the prefix is replaced: after simplification any later "res:/"
+	// is part of a file name, not a root.
+	r_path = root.empty() ? rest : root + "/" + rest;
+	return true;
+}
+
 String FileAccess::fix_path(const String &p_path) const {
 	String r_path = p_path.replace("\\", "/");
 
 	switch (_access_type) {
 		case ACCESS_RESOURCES: {
-			if (ProjectSettings::get_singleton() && r_path.begins_with("res://")) {
-				r_path = "res://" + _simplify_below_root(r_path.substr(6, r_path.length() - 6));
-				String resource_path = ProjectSettings::get_singleton()->get_resource_path();
-				if (resource_path != "") {
-					return r_path.replace("res:/", resource_path);
-				}
-				return r_path.replace("res://", "");
+			String mapped;
+			if (ProjectSettings::get_singleton() && map_virtual_path(r_path, true, mapped)) {
+				return mapped;
 			}
 		} break;
 		case ACCESS_USERDATA: {
-			if (r_path.begins_with("user://")) {
-				r_path = "user://" + _simplify_below_root(r_path.substr(7, r_path.length() - 7));
-				String data_dir = OS::get_singleton() ? OS::get_singleton()->get_user_data_dir() : String();
-				if (data_dir != "") {
-					return r_path.replace("user:/", data_dir);
-				}
-				return r_path.replace("user://", "");
+			String mapped;
+			if (map_virtual_path(r_path, false, mapped)) {
+				return mapped;
 			}
 		} break;
 		case ACCESS_FILESYSTEM:

@@ -10,6 +10,11 @@
 // path. A path is a project path ("res://"), a per-user data path ("user://")
 // or a host path. Concrete classes supply the raw byte operations; everything
 // typed or textual is built here from them.
+// Maps a "res://" (p_resources) or "user://" path onto the host folder it
+// stands for, after resolving "." and ".." below the root so that the result
+// cannot leave it. Returns false, leaving r_path alone, for any other path.
+bool map_virtual_path(const String &p_path, bool p_resources, String &r_path);
+
 class FileAccess {
 public:
 	enum AccessType {

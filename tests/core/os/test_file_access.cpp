@@ -715,6 +715,8 @@ TEST_F(FileAccessTest, FixPathForResourcePaths) {
 		{ "res://../../../etc/passwd", "/proj/etc/passwd" },
 		{ "res://a/./b//c/../d", "/proj/a/b/d" },
 		{ "res://a/b/../../..", "/proj/" },
+		// Only the root prefix is mapped; a later "res:/" is part of a name.
+		{ "res://a/res:/b", "/proj/a/res:/b" },
 		{ "user://a", "user://a" },
 		{ "/host/../path", "/host/../path" },
 	};
