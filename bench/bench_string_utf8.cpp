@@ -2,11 +2,9 @@
 // utfcpp (to/from UTF-32), on the same 64 KB inputs: plain ASCII, and a mix
 // of accented Latin, Cyrillic, CJK and emoji.
 
-// ICU's <unicode/ustring.h> and core/ustring.h share the include guard
-// USTRING_H, so ICU comes first and its guard is dropped before ours.
-#include <unicode/ustring.h>
-#undef USTRING_H
 #include "core/ustring.h"
+
+#include <unicode/ustring.h>
 
 #include <benchmark/benchmark.h>
 #include <utf8cpp/utf8.h>

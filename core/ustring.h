@@ -1,5 +1,5 @@
-#ifndef USTRING_H
-#define USTRING_H
+#ifndef CORE_USTRING_H
+#define CORE_USTRING_H
 
 #include "core/cowdata.h"
 #include "core/typedefs.h"
@@ -371,4 +371,4 @@ String uitos(uint64_t p_val);
 String rtos(double p_val);
 String rtoss(double p_val);
 
-#endif // USTRING_H
+#endif // CORE_USTRING_H
