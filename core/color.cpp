@@ -28,70 +28,38 @@ static _FORCE_INLINE_ uint32_t _pack_channel(float p_value, float p_max) {
 	return v > p_max ? (uint32_t)p_max : (uint32_t)v;
 }
 
-uint32_t Color::to_argb32() const {
-	uint32_t c = _pack_channel(a, 255);
-	c <<= 8;
-	c |= _pack_channel(r, 255);
-	c <<= 8;
-	c |= _pack_channel(g, 255);
-	c <<= 8;
-	c |= _pack_channel(b, 255);
+// Four channels packed most significant first, each in a field of p_bits.
+static _FORCE_INLINE_ uint64_t _pack4(float p_c0, float p_c1, float p_c2, float p_c3, int p_bits) {
+	const float max = float((uint64_t(1) << p_bits) - 1);
+	uint64_t c = _pack_channel(p_c0, max);
+	c = (c << p_bits) | _pack_channel(p_c1, max);
+	c = (c << p_bits) | _pack_channel(p_c2, max);
+	c = (c << p_bits) | _pack_channel(p_c3, max);
 	return c;
+}
+
+uint32_t Color::to_argb32() const {
+	return uint32_t(_pack4(a, r, g, b, 8));
 }
 
 uint32_t Color::to_abgr32() const {
-	uint32_t c = _pack_channel(a, 255);
-	c <<= 8;
-	c |= _pack_channel(b, 255);
-	c <<= 8;
-	c |= _pack_channel(g, 255);
-	c <<= 8;
-	c |= _pack_channel(r, 255);
-	return c;
+	return uint32_t(_pack4(a, b, g, r, 8));
 }
 
 uint32_t Color::to_rgba32() const {
-	uint32_t c = _pack_channel(r, 255);
-	c <<= 8;
-	c |= _pack_channel(g, 255);
-	c <<= 8;
-	c |= _pack_channel(b, 255);
-	c <<= 8;
-	c |= _pack_channel(a, 255);
-	return c;
+	return uint32_t(_pack4(r, g, b, a, 8));
 }
 
 uint64_t Color::to_abgr64() const {
-	uint64_t c = _pack_channel(a, 65535);
-	c <<= 16;
-	c |= _pack_channel(b, 65535);
-	c <<= 16;
-	c |= _pack_channel(g, 65535);
-	c <<= 16;
-	c |= _pack_channel(r, 65535);
-	return c;
+	return _pack4(a, b, g, r, 16);
 }
 
 uint64_t Color::to_argb64() const {
-	uint64_t c = _pack_channel(a, 65535);
-	c <<= 16;
-	c |= _pack_channel(r, 65535);
-	c <<= 16;
-	c |= _pack_channel(g, 65535);
-	c <<= 16;
-	c |= _pack_channel(b, 65535);
-	return c;
+	return _pack4(a, r, g, b, 16);
 }
 
 uint64_t Color::to_rgba64() const {
-	uint64_t c = _pack_channel(r, 65535);
-	c <<= 16;
-	c |= _pack_channel(g, 65535);
-	c <<= 16;
-	c |= _pack_channel(b, 65535);
-	c <<= 16;
-	c |= _pack_channel(a, 65535);
-	return c;
+	return _pack4(r, g, b, a, 16);
 }
 
 float Color::get_h() const {
