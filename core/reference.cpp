@@ -1,5 +1,7 @@
 #include "core/reference.h"
 
+#include "core/rid.h"
+
 // --- Reference ---
 
 bool Reference::init_ref() {
@@ -66,4 +68,46 @@ Ref<Reference> WeakRef::get_target_reference() const {
 		result.reference = target;
 	}
 	return result;
+}
+
+// RefPtr: the class-erased handle.
+
+void RefPtr::_replace(Reference *p_object) {
+	Reference *old = reference;
+	reference = p_object;
+	if (old && old->unreference()) {
+		memdelete(old);
+	}
+}
+
+RefPtr &RefPtr::operator=(const RefPtr &p_other) {
+	if (p_other.reference == reference) {
+		return *this;
+	}
+	Reference *r = p_other.reference;
+	if (r && !r->reference()) {
+		r = nullptr;
+	}
+	_replace(r);
+	return *this;
+}
+
+void RefPtr::unref() {
+	_replace(nullptr);
+}
+
+RefPtr::RefPtr(const RefPtr &p_other) {
+	if (p_other.reference && p_other.reference->reference()) {
+		reference = p_other.reference;
+	}
+}
+
+RefPtr::~RefPtr() {
+	unref();
+}
+
+RID RefPtr::get_rid() const {
+	// Resources answer with their own RID once the resource layer exists;
+	// no other reference has one.
+	return RID();
 }

@@ -4,7 +4,7 @@
 #include "core/object.h"
 #include "core/safe_refcount.h"
 
-class RefPtr;
+#include "core/ref_ptr.h"
 
 // Base of the objects shared through counted handles. A new object carries a
 // birth count of 1 that the first handle made from its raw pointer takes over
@@ -159,48 +159,24 @@ public:
 	}
 };
 
-// A counted handle with the class erased: what values and objects hold when
-// they do not know the class.
-class RefPtr {
-	template <class T>
-	friend class Ref;
-
-	Ref<Reference> ref;
-
-public:
-	_FORCE_INLINE_ bool operator==(const RefPtr &p_other) const { return ref == p_other.ref; }
-	_FORCE_INLINE_ bool operator!=(const RefPtr &p_other) const { return ref != p_other.ref; }
-	_FORCE_INLINE_ bool is_null() const { return ref.is_null(); }
-	_FORCE_INLINE_ Reference *ptr() const { return ref.ptr(); }
-
-	RefPtr &operator=(const RefPtr &p_other) {
-		ref = p_other.ref;
-		return *this;
-	}
-
-	void unref() { ref.unref(); }
-
-	RefPtr(const RefPtr &p_other)
-	    : ref(p_other.ref) {}
-	RefPtr() {}
-};
-
 template <class T>
 Ref<T>::operator RefPtr() const {
 	RefPtr refptr;
-	refptr.ref = *this;
+	if (reference && reference->reference()) {
+		refptr.reference = reference;
+	}
 	return refptr;
 }
 
 template <class T>
 Ref<T> &Ref<T>::operator=(const RefPtr &p_from) {
-	_assign_cast(p_from.ref.reference);
+	_assign_cast(p_from.reference);
 	return *this;
 }
 
 template <class T>
 Ref<T>::Ref(const RefPtr &p_from) {
-	_construct_cast(p_from.ref.reference);
+	_construct_cast(p_from.reference);
 }
 
 // Names an object by its instance id without holding it.

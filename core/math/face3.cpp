@@ -1,57 +1,14 @@
 #include "core/math/face3.h"
 
+#include "core/math/geometry.h"
 #include "core/ustring.h"
 
-// Ray and segment against a triangle (Moller-Trumbore). Both accept a hit
-// from either face; hits at or behind the start (t <= 0.00001) are refused.
-static bool _ray_intersects_triangle(const Vector3 &p_from, const Vector3 &p_dir, const Vector3 &p_v0, const Vector3 &p_v1, const Vector3 &p_v2, real_t &r_t) {
-	const Vector3 e1 = p_v1 - p_v0;
-	const Vector3 e2 = p_v2 - p_v0;
-	const Vector3 h = p_dir.cross(e2);
-	const real_t det = e1.dot(h);
-
-	if (Math::is_zero_approx(det)) {
-		return false; // Parallel to the triangle's plane.
-	}
-
-	const real_t inv = 1 / det;
-	const Vector3 s = p_from - p_v0;
-	const real_t u = inv * s.dot(h);
-	if (u < 0 || u > 1) {
-		return false;
-	}
-
-	const Vector3 q = s.cross(e1);
-	const real_t v = inv * p_dir.dot(q);
-	if (v < 0 || u + v > 1) {
-		return false;
-	}
-
-	r_t = inv * e2.dot(q);
-	return r_t > (real_t)CMP_TOLERANCE;
-}
-
 bool Face3::intersects_ray(const Vector3 &p_from, const Vector3 &p_dir, Vector3 *p_intersection) const {
-	real_t t;
-	if (!_ray_intersects_triangle(p_from, p_dir, vertex[0], vertex[1], vertex[2], t)) {
-		return false;
-	}
-	if (p_intersection) {
-		*p_intersection = p_from + p_dir * t;
-	}
-	return true;
+	return Geometry::ray_intersects_triangle(p_from, p_dir, vertex[0], vertex[1], vertex[2], p_intersection);
 }
 
 bool Face3::intersects_segment(const Vector3 &p_from, const Vector3 &p_to, Vector3 *p_intersection) const {
-	const Vector3 rel = p_to - p_from;
-	real_t t;
-	if (!_ray_intersects_triangle(p_from, rel, vertex[0], vertex[1], vertex[2], t) || t > 1) {
-		return false;
-	}
-	if (p_intersection) {
-		*p_intersection = p_from + rel * t;
-	}
-	return true;
+	return Geometry::segment_intersects_triangle(p_from, p_to, vertex[0], vertex[1], vertex[2], p_intersection);
 }
 
 int Face3::split_by_plane(const Plane &p_plane, Face3 p_res[3], bool p_is_point_over[3]) const {

@@ -44,4 +44,10 @@ enum Margin {
 	MARGIN_BOTTOM
 };
 
+// Layout direction of containers, sliders and scroll bars.
+enum Orientation {
+	HORIZONTAL,
+	VERTICAL
+};
+
 #endif // MATH_DEFS_H
