@@ -22,7 +22,7 @@ namespace {
 struct WalkFrame {
 	const ArrayData *a = nullptr;
 	const ArrayData *b = nullptr; // The other array of a deep comparison.
-	Array *copy = nullptr; // The copy being filled by a deep copy.
+	Array *copy = nullptr;        // The copy being filled by a deep copy.
 	const WalkFrame *prev = nullptr;
 };
 
@@ -44,8 +44,8 @@ struct ScopedFrame {
 	WalkFrame frame;
 	const WalkFrame *&head;
 
-	ScopedFrame(const WalkFrame *&p_head, const ArrayData *p_a, const ArrayData *p_b, Array *p_copy = nullptr) :
-			head(p_head) {
+	ScopedFrame(const WalkFrame *&p_head, const ArrayData *p_a, const ArrayData *p_b, Array *p_copy = nullptr)
+	    : head(p_head) {
 		frame.a = p_a;
 		frame.b = p_b;
 		frame.copy = p_copy;
@@ -411,11 +411,11 @@ Variant Array::pop_at(int p_pos) {
 	}
 
 	ERR_FAIL_INDEX_V_MSG(
-			p_pos,
-			_p->array.size(),
-			Variant(),
-			"The calculated index " + itos(p_pos) + " is out of bounds (the array has " + itos(_p->array.size()) +
-					" elements). Leaving the array untouched and returning `null`.");
+	    p_pos,
+	    _p->array.size(),
+	    Variant(),
+	    "The calculated index " + itos(p_pos) + " is out of bounds (the array has " + itos(_p->array.size()) +
+	        " elements). Leaving the array untouched and returning `null`.");
 
 	const Variant ret = _p->array.get(p_pos);
 	_p->array.remove(p_pos);

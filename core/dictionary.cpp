@@ -23,7 +23,7 @@ namespace {
 struct WalkFrame {
 	const DictionaryData *a = nullptr;
 	const DictionaryData *b = nullptr; // The other dictionary of a deep comparison.
-	Dictionary *copy = nullptr; // The copy being filled by a deep copy.
+	Dictionary *copy = nullptr;        // The copy being filled by a deep copy.
 	const WalkFrame *prev = nullptr;
 };
 
@@ -45,8 +45,8 @@ struct ScopedFrame {
 	WalkFrame frame;
 	const WalkFrame *&head;
 
-	ScopedFrame(const WalkFrame *&p_head, const DictionaryData *p_a, const DictionaryData *p_b, Dictionary *p_copy = nullptr) :
-			head(p_head) {
+	ScopedFrame(const WalkFrame *&p_head, const DictionaryData *p_a, const DictionaryData *p_b, Dictionary *p_copy = nullptr)
+	    : head(p_head) {
 		frame.a = p_a;
 		frame.b = p_b;
 		frame.copy = p_copy;
@@ -188,7 +188,7 @@ bool Dictionary::deep_equal(const Dictionary &p_dictionary, int p_recursion_coun
 	DictConstElement other_E = p_dictionary._p->variant_map.front();
 	while (this_E && other_E) {
 		if (!this_E.key().deep_equal(other_E.key(), p_recursion_count + 1) ||
-				!this_E.value().deep_equal(other_E.value(), p_recursion_count + 1)) {
+		    !this_E.value().deep_equal(other_E.value(), p_recursion_count + 1)) {
 			return false;
 		}
 		this_E = this_E.next();

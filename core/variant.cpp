@@ -1614,6 +1614,56 @@ static bool _pool_less(const PoolVector<T> &p_a, const PoolVector<T> &p_b) {
 	return false;
 }
 
+// Arrays compared element by element can hold themselves. The pairs of
+// arrays being compared on this thread are remembered: meeting a pair again
+// means the walk went round a cycle, and that pair counts as equal (nothing
+// found so far tells them apart). The bound keeps the native stack safe.
+struct _ArrayCompareGuard {
+	static constexpr int MAX_DEPTH = 1024;
+	static thread_local const void *pairs[MAX_DEPTH][2];
+	static thread_local int depth;
+
+	// 1: already being compared; -1: too deep; 0: entered, leave() later.
+	static int enter(const void *p_a, const void *p_b) {
+		for (int i = 0; i < depth; i++) {
+			if (pairs[i][0] == p_a && pairs[i][1] == p_b) {
+				return 1;
+			}
+		}
+		if (depth == MAX_DEPTH) {
+			return -1;
+		}
+		pairs[depth][0] = p_a;
+		pairs[depth][1] = p_b;
+		depth++;
+		return 0;
+	}
+	static void leave() { depth--; }
+};
+thread_local const void *_ArrayCompareGuard::pairs[_ArrayCompareGuard::MAX_DEPTH][2];
+thread_local int _ArrayCompareGuard::depth = 0;
+
+// Element-wise comparison of two arrays under p_equal, guarded against
+// cycles and unbounded nesting.
+template <class F>
+static bool _arrays_equal(const Array &p_a, const Array &p_b, F p_equal) {
+	int len = p_a.size();
+	if (len != p_b.size()) {
+		return false;
+	}
+	int state = _ArrayCompareGuard::enter(p_a.id(), p_b.id());
+	if (state == 1) {
+		return true;
+	}
+	ERR_FAIL_COND_V_MSG(state == -1, false, "Max recursion reached");
+	bool equal = true;
+	for (int i = 0; i < len && equal; i++) {
+		equal = p_equal(p_a[i], p_b[i]);
+	}
+	_ArrayCompareGuard::leave();
+	return equal;
+}
+
 bool VariantInternal::equal(const Variant &p_a, const Variant &p_b) {
 	switch (p_a.type) {
 		case Variant::NIL:
@@ -1666,19 +1716,8 @@ bool VariantInternal::equal(const Variant &p_a, const Variant &p_b) {
 			return p_a._get_obj_identity() == p_b._get_obj_identity();
 		case Variant::DICTIONARY:
 			return *_OP(p_a, Dictionary) == *_OP(p_b, Dictionary);
-		case Variant::ARRAY: {
-			const Array &a = *_OP(p_a, Array), &b = *_OP(p_b, Array);
-			int len = a.size();
-			if (len != b.size()) {
-				return false;
-			}
-			for (int i = 0; i < len; i++) {
-				if (!(a[i] == b[i])) {
-					return false;
-				}
-			}
-			return true;
-		}
+		case Variant::ARRAY:
+			return _arrays_equal(*_OP(p_a, Array), *_OP(p_b, Array), [](const Variant &p_l, const Variant &p_r) { return p_l == p_r; });
 		case Variant::POOL_BYTE_ARRAY:
 			return _pool_equal(*_OP(p_a, PoolVector<uint8_t>), *_OP(p_b, PoolVector<uint8_t>));
 		case Variant::POOL_INT_ARRAY:
@@ -1725,15 +1764,22 @@ bool VariantInternal::less(const Variant &p_a, const Variant &p_b) {
 			if (len > b.size()) {
 				return false;
 			}
-			for (int i = 0; i < len; i++) {
+			// A pair met again inside itself is not less (a cycle).
+			int state = _ArrayCompareGuard::enter(a.id(), b.id());
+			if (state == 1) {
+				return false;
+			}
+			ERR_FAIL_COND_V_MSG(state == -1, false, "Max recursion reached");
+			int result = 0;
+			for (int i = 0; i < len && result == 0; i++) {
 				if (a[i] < b[i]) {
-					return true;
-				}
-				if (b[i] < a[i]) {
-					return false;
+					result = 1;
+				} else if (b[i] < a[i]) {
+					result = -1;
 				}
 			}
-			return len < b.size();
+			_ArrayCompareGuard::leave();
+			return result == 0 ? len < b.size() : result > 0;
 		}
 		case Variant::POOL_BYTE_ARRAY:
 			return _pool_less(*_OP(p_a, PoolVector<uint8_t>), *_OP(p_b, PoolVector<uint8_t>));
@@ -2160,20 +2206,8 @@ bool Variant::hash_compare(const Variant &p_variant) const {
 			return _floats_same(&_data._basis->elements[0].x, &p_variant._data._basis->elements[0].x, 9);
 		case TRANSFORM:
 			return _floats_same(&_data._transform->basis.elements[0].x, &p_variant._data._transform->basis.elements[0].x, 12);
-		case ARRAY: {
-			const Array &l = *_VCP(Array);
-			const Array &r = *_OP(p_variant, Array);
-			int len = l.size();
-			if (len != r.size()) {
-				return false;
-			}
-			for (int i = 0; i < len; i++) {
-				if (!l[i].hash_compare(r[i])) {
-					return false;
-				}
-			}
-			return true;
-		}
+		case ARRAY:
+			return _arrays_equal(*_VCP(Array), *_OP(p_variant, Array), [](const Variant &p_l, const Variant &p_r) { return p_l.hash_compare(p_r); });
 		case POOL_REAL_ARRAY:
 			return _pool_floats_same(*_VCP(PoolVector<real_t>), *_OP(p_variant, PoolVector<real_t>));
 		case POOL_VECTOR2_ARRAY:

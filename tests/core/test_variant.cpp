@@ -39,9 +39,20 @@ PoolVector<T> pool(std::initializer_list<T> p_items) {
 	return p;
 }
 
+// Names (and the node paths built on them) need the name table that
+// start-up sets up.
+class VariantTest : public ::testing::Test {
+protected:
+	static void SetUpTestSuite() {
+		if (!StringName::is_configured()) {
+			StringName::setup();
+		}
+	}
+};
+
 // --- value model ---
 
-TEST(Variant, TypeNames) {
+TEST_F(VariantTest, TypeNames) {
 	EXPECT_EQ(Variant::get_type_name(Variant::NIL), "Nil");
 	EXPECT_EQ(Variant::get_type_name(Variant::REAL), "float");
 	EXPECT_EQ(Variant::get_type_name(Variant::_RID), "RID");
@@ -51,7 +62,7 @@ TEST(Variant, TypeNames) {
 	EXPECT_EQ(Variant::get_type_name(Variant::Type(-1)), "");
 }
 
-TEST(Variant, ConstructorsPickTheirType) {
+TEST_F(VariantTest, ConstructorsPickTheirType) {
 	struct Case {
 		Variant value;
 		Variant::Type type;
@@ -106,7 +117,7 @@ TEST(Variant, ConstructorsPickTheirType) {
 	EXPECT_EQ(text(Variant(IP_Address("127.0.0.1"))), "127.0.0.1");
 }
 
-TEST(Variant, ContainerConstructionsCopyElements) {
+TEST_F(VariantTest, ContainerConstructionsCopyElements) {
 	PoolVector<Face3> faces;
 	faces.push_back(Face3(Vector3(1, 0, 0), Vector3(0, 1, 0), Vector3(0, 0, 1)));
 	faces.push_back(Face3(Vector3(2, 0, 0), Vector3(0, 2, 0), Vector3(0, 0, 2)));
@@ -134,7 +145,7 @@ TEST(Variant, ContainerConstructionsCopyElements) {
 	EXPECT_EQ(PoolVector<int>(empty_ints).size(), 0);
 }
 
-TEST(Variant, OwnedBlocksAreReusedOnSameTypeAssignment) {
+TEST_F(VariantTest, OwnedBlocksAreReusedOnSameTypeAssignment) {
 	Variant a = Transform(Basis(), Vector3(1, 2, 3));
 	Variant b = Transform(Basis(), Vector3(4, 5, 6));
 	const uint64_t allocs_before = Memory::get_alloc_count();
@@ -155,7 +166,7 @@ TEST(Variant, OwnedBlocksAreReusedOnSameTypeAssignment) {
 	EXPECT_EQ(Transform(c).origin, Vector3(4, 5, 6));
 }
 
-TEST(Variant, ZeroAndClear) {
+TEST_F(VariantTest, ZeroAndClear) {
 	struct Case {
 		Variant value;
 		Variant::Type type_after;
@@ -185,7 +196,7 @@ TEST(Variant, ZeroAndClear) {
 	EXPECT_EQ(s.get_type(), Variant::NIL);
 }
 
-TEST(Variant, SharingRules) {
+TEST_F(VariantTest, SharingRules) {
 	EXPECT_FALSE(Variant("abc").is_shared());
 	EXPECT_FALSE(Variant(PoolVector<int>()).is_shared());
 	EXPECT_TRUE(Variant(Array()).is_shared());
@@ -206,7 +217,7 @@ TEST(Variant, SharingRules) {
 	EXPECT_EQ(PoolVector<int>(vp)[0], 1);
 }
 
-TEST(Variant, NullObjectValueIsNotNil) {
+TEST_F(VariantTest, NullObjectValueIsNotNil) {
 	Variant v((const Object *)nullptr);
 	EXPECT_EQ(v.get_type(), Variant::OBJECT);
 	EXPECT_FALSE(v.is_ref());
@@ -218,7 +229,7 @@ TEST(Variant, NullObjectValueIsNotNil) {
 	EXPECT_NE(v, Variant());
 }
 
-TEST(Variant, PlainObjectIsHeldByItsLivenessRecord) {
+TEST_F(VariantTest, PlainObjectIsHeldByItsLivenessRecord) {
 	Plain *obj = memnew(Plain);
 	const ObjectID id = obj->get_instance_id();
 	Variant a(obj);
@@ -254,7 +265,7 @@ TEST(Variant, PlainObjectIsHeldByItsLivenessRecord) {
 	b.clear();
 }
 
-TEST(Variant, ReferenceIsKeptAliveByTheValue) {
+TEST_F(VariantTest, ReferenceIsKeptAliveByTheValue) {
 	Counted::alive = 0;
 	Counted *fresh = memnew(Counted);
 	{
@@ -280,7 +291,7 @@ TEST(Variant, ReferenceIsKeptAliveByTheValue) {
 	EXPECT_EQ(Counted::alive, 0);
 }
 
-TEST(Variant, ObjectAssignmentMovesRecords) {
+TEST_F(VariantTest, ObjectAssignmentMovesRecords) {
 	Plain *one = memnew(Plain);
 	Plain *two = memnew(Plain);
 	Variant a(one);
@@ -294,7 +305,7 @@ TEST(Variant, ObjectAssignmentMovesRecords) {
 
 // --- conversions ---
 
-TEST(Variant, ConvertibilityQueries) {
+TEST_F(VariantTest, ConvertibilityQueries) {
 	EXPECT_TRUE(Variant::can_convert(Variant::NIL, Variant::OBJECT));
 	EXPECT_FALSE(Variant::can_convert(Variant::NIL, Variant::BOOL));
 	EXPECT_TRUE(Variant::can_convert(Variant::OBJECT, Variant::NIL));
@@ -315,7 +326,7 @@ TEST(Variant, ConvertibilityQueries) {
 	EXPECT_FALSE(Variant::can_convert(Variant::Type(40), Variant::STRING));
 }
 
-TEST(Variant, NumberConversions) {
+TEST_F(VariantTest, NumberConversions) {
 	EXPECT_EQ(int(Variant("12.7")), 12);
 	EXPECT_EQ(int(Variant("-3")), -3);
 	EXPECT_EQ(int(Variant(-2.9)), -2);
@@ -338,7 +349,7 @@ TEST(Variant, NumberConversions) {
 	EXPECT_GE(errors.count(), 1u);
 }
 
-TEST(Variant, MathConversions) {
+TEST_F(VariantTest, MathConversions) {
 	EXPECT_EQ(Vector3(Variant(Vector2(1, 2))), Vector3(1, 2, 0));
 	EXPECT_EQ(Vector2(Variant(Vector3(1, 2, 3))), Vector2(1, 2));
 	EXPECT_EQ(Rect2(Variant(5)), Rect2());
@@ -361,7 +372,7 @@ TEST(Variant, MathConversions) {
 	EXPECT_EQ(errors.count(), 1u);
 }
 
-TEST(Variant, NameAndPathConversions) {
+TEST_F(VariantTest, NameAndPathConversions) {
 	EXPECT_EQ(StringName(Variant(NodePath("single"))), StringName("single"));
 	EXPECT_EQ(StringName(Variant(NodePath("a/b:c"))), StringName("a/b:c"));
 	EXPECT_EQ(StringName(Variant(12)), StringName("12"));
@@ -369,7 +380,7 @@ TEST(Variant, NameAndPathConversions) {
 	EXPECT_TRUE(NodePath(Variant(3)).is_empty());
 }
 
-TEST(Variant, ContainerConversions) {
+TEST_F(VariantTest, ContainerConversions) {
 	Array from_bytes = Variant(pool<uint8_t>({ 1, 2 }));
 	ASSERT_EQ(from_bytes.size(), 2);
 	EXPECT_EQ(from_bytes[0].get_type(), Variant::INT);
@@ -409,14 +420,14 @@ TEST(Variant, ContainerConversions) {
 	EXPECT_EQ(Array(Variant("text")).size(), 0);
 }
 
-TEST(Variant, AddressConversion) {
+TEST_F(VariantTest, AddressConversion) {
 	IP_Address loopback = Variant(pool<int>({ 127, 0, 0, 1 }));
 	EXPECT_EQ(String(loopback), "127.0.0.1");
 	IP_Address from_text = Variant("10.0.0.2");
 	EXPECT_EQ(String(from_text), "10.0.0.2");
 }
 
-TEST(Variant, TextForms) {
+TEST_F(VariantTest, TextForms) {
 	struct Case {
 		Variant value;
 		const char *expected;
@@ -449,7 +460,7 @@ TEST(Variant, TextForms) {
 	}
 }
 
-TEST(Variant, ContainerTextGuardsAgainstCycles) {
+TEST_F(VariantTest, ContainerTextGuardsAgainstCycles) {
 	Dictionary d;
 	d["b"] = 1;
 	Array inner;
@@ -476,7 +487,7 @@ TEST(Variant, ContainerTextGuardsAgainstCycles) {
 
 // --- equality, ordering and hashing ---
 
-TEST(Variant, EqualityIsTypeStrict) {
+TEST_F(VariantTest, EqualityIsTypeStrict) {
 	EXPECT_FALSE(Variant(1) == Variant(1.0));
 	EXPECT_TRUE(Variant(1) != Variant(1.0));
 	EXPECT_TRUE(Variant(1) < Variant(0.5)); // INT sorts before REAL
@@ -501,7 +512,43 @@ TEST(Variant, EqualityIsTypeStrict) {
 	EXPECT_TRUE(Variant(d1) == Variant(Dictionary(d1)));
 }
 
-TEST(Variant, DeepEqual) {
+TEST_F(VariantTest, ArraysHoldingThemselvesCompareWithoutEndlessRecursion) {
+	Array a;
+	a.push_back(1);
+	a.push_back(a);
+	Array b;
+	b.push_back(1);
+	b.push_back(b);
+	EXPECT_TRUE(Variant(a) == Variant(a));
+	EXPECT_TRUE(Variant(a) == Variant(b)); // no element tells them apart
+	EXPECT_TRUE(Variant(a).hash_compare(Variant(b)));
+	EXPECT_FALSE(Variant(a) < Variant(b));
+	Array c;
+	c.push_back(2);
+	c.push_back(c);
+	EXPECT_FALSE(Variant(a) == Variant(c));
+	EXPECT_TRUE(Variant(a) < Variant(c));
+
+	// Deep nesting past the guard's bound is refused, not a stack overflow.
+	Array deep_l, deep_r;
+	Array cur_l = deep_l, cur_r = deep_r;
+	for (int i = 0; i < 1100; i++) {
+		Array next_l, next_r;
+		cur_l.push_back(next_l);
+		cur_r.push_back(next_r);
+		cur_l = next_l;
+		cur_r = next_r;
+	}
+	ErrorCapture errors;
+	EXPECT_FALSE(Variant(deep_l) == Variant(deep_r));
+	ASSERT_GE(errors.count(), 1u);
+	EXPECT_EQ(errors.records[0].message, "Max recursion reached");
+	a.clear();
+	b.clear();
+	c.clear();
+}
+
+TEST_F(VariantTest, DeepEqual) {
 	Array a, a_inner, b, b_inner;
 	a_inner.push_back(2);
 	a.push_back(1);
@@ -519,7 +566,7 @@ TEST(Variant, DeepEqual) {
 	EXPECT_EQ(errors.last().message, "Max recursion reached");
 }
 
-TEST(Variant, ZeroAndOneTests) {
+TEST_F(VariantTest, ZeroAndOneTests) {
 	EXPECT_TRUE(Variant(Quat()).is_zero());
 	EXPECT_FALSE(Variant(Quat()).is_one());
 	EXPECT_TRUE(Variant(Transform()).is_zero());
@@ -531,7 +578,7 @@ TEST(Variant, ZeroAndOneTests) {
 	EXPECT_TRUE(Variant(Array()).is_zero());
 }
 
-TEST(Variant, FixedHashes) {
+TEST_F(VariantTest, FixedHashes) {
 	struct Case {
 		Variant value;
 		uint32_t hash;
@@ -560,7 +607,7 @@ TEST(Variant, FixedHashes) {
 	EXPECT_EQ(Variant(StringName("k")).hash(), String("k").hash());
 }
 
-TEST(Variant, HashCompareKeys) {
+TEST_F(VariantTest, HashCompareKeys) {
 	Dictionary d1, d2;
 	EXPECT_FALSE(Variant(d1).hash_compare(Variant(d2)));
 	Array a1, a2;

@@ -1,0 +1,206 @@
+// Dictionary against std::unordered_map and absl::flat_hash_map on the same
+// keys: inserting into an empty map (growth and destruction included) and
+// looking every key up in a filled map, for 100k random int keys and 100k
+// text keys. The engine's keys and values are values (Variant), made before
+// the timed loop; the peers map int64_t or std::string to int64_t.
+
+#include "core/dictionary.h"
+#include "core/ustring.h"
+#include "core/variant.h"
+
+#include <absl/container/flat_hash_map.h>
+#include <benchmark/benchmark.h>
+
+#include <random>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+namespace {
+
+const int KEY_COUNT = 100000;
+
+struct Keys {
+	std::vector<int64_t> ints; // Distinct, random.
+	std::vector<Variant> int_variants;
+	std::vector<std::string> std_texts;
+	std::vector<Variant> text_variants;
+	std::vector<Variant> values;
+
+	Keys() {
+		std::mt19937_64 rng(12345);
+		std::unordered_map<int64_t, bool> seen;
+		while ((int)ints.size() < KEY_COUNT) {
+			const int64_t k = int64_t(rng());
+			if (!seen[k]) {
+				seen[k] = true;
+				ints.push_back(k);
+				int_variants.push_back(Variant(k));
+			}
+		}
+		// Names of mixed length, as property and resource keys are.
+		static const char *const words[] = { "position", "visible", "x", "material_override", "res://textures/icon.png", "body_entered", "size" };
+		for (int i = 0; i < KEY_COUNT; i++) {
+			const std::string t = std::string(words[i % 7]) + "_" + std::to_string(i * 7919);
+			std_texts.push_back(t);
+			text_variants.push_back(Variant(String(t.c_str())));
+			values.push_back(Variant(i));
+		}
+	}
+};
+
+const Keys &keys() {
+	static Keys k;
+	return k;
+}
+
+template <class M, class K>
+void insert_all(M &p_map, const std::vector<K> &p_keys) {
+	for (int i = 0; i < KEY_COUNT; i++) {
+		p_map[p_keys[i]] = i;
+	}
+}
+
+void fill(Dictionary &p_dict, const std::vector<Variant> &p_keys) {
+	const std::vector<Variant> &values = keys().values;
+	for (int i = 0; i < KEY_COUNT; i++) {
+		p_dict[p_keys[i]] = values[i];
+	}
+}
+
+// --- insertion ---
+
+void BM_DictInsertInt_Quarn(benchmark::State &state) {
+	keys(); // Built outside the timed loop.
+	for (auto _ : state) {
+		Dictionary d;
+		fill(d, keys().int_variants);
+		benchmark::DoNotOptimize(d.size());
+	}
+	state.SetItemsProcessed(state.iterations() * KEY_COUNT);
+}
+BENCHMARK(BM_DictInsertInt_Quarn);
+
+void BM_DictInsertInt_Std(benchmark::State &state) {
+	keys();
+	for (auto _ : state) {
+		std::unordered_map<int64_t, int64_t> m;
+		insert_all(m, keys().ints);
+		benchmark::DoNotOptimize(m.size());
+	}
+	state.SetItemsProcessed(state.iterations() * KEY_COUNT);
+}
+BENCHMARK(BM_DictInsertInt_Std);
+
+void BM_DictInsertInt_Absl(benchmark::State &state) {
+	keys();
+	for (auto _ : state) {
+		absl::flat_hash_map<int64_t, int64_t> m;
+		insert_all(m, keys().ints);
+		benchmark::DoNotOptimize(m.size());
+	}
+	state.SetItemsProcessed(state.iterations() * KEY_COUNT);
+}
+BENCHMARK(BM_DictInsertInt_Absl);
+
+void BM_DictInsertString_Quarn(benchmark::State &state) {
+	keys(); // Built outside the timed loop.
+	for (auto _ : state) {
+		Dictionary d;
+		fill(d, keys().text_variants);
+		benchmark::DoNotOptimize(d.size());
+	}
+	state.SetItemsProcessed(state.iterations() * KEY_COUNT);
+}
+BENCHMARK(BM_DictInsertString_Quarn);
+
+void BM_DictInsertString_Std(benchmark::State &state) {
+	keys();
+	for (auto _ : state) {
+		std::unordered_map<std::string, int64_t> m;
+		insert_all(m, keys().std_texts);
+		benchmark::DoNotOptimize(m.size());
+	}
+	state.SetItemsProcessed(state.iterations() * KEY_COUNT);
+}
+BENCHMARK(BM_DictInsertString_Std);
+
+void BM_DictInsertString_Absl(benchmark::State &state) {
+	keys();
+	for (auto _ : state) {
+		absl::flat_hash_map<std::string, int64_t> m;
+		insert_all(m, keys().std_texts);
+		benchmark::DoNotOptimize(m.size());
+	}
+	state.SetItemsProcessed(state.iterations() * KEY_COUNT);
+}
+BENCHMARK(BM_DictInsertString_Absl);
+
+// --- lookup of every key in a filled map ---
+
+template <class M, class K>
+void lookup_all(benchmark::State &state, const M &p_map, const std::vector<K> &p_keys) {
+	for (auto _ : state) {
+		int64_t sum = 0;
+		for (int i = 0; i < KEY_COUNT; i++) {
+			sum += p_map.find(p_keys[i])->second;
+		}
+		benchmark::DoNotOptimize(sum);
+	}
+	state.SetItemsProcessed(state.iterations() * KEY_COUNT);
+}
+
+void lookup_all_dict(benchmark::State &state, const Dictionary &p_dict, const std::vector<Variant> &p_keys) {
+	for (auto _ : state) {
+		int64_t sum = 0;
+		for (int i = 0; i < KEY_COUNT; i++) {
+			sum += int64_t(*p_dict.getptr(p_keys[i]));
+		}
+		benchmark::DoNotOptimize(sum);
+	}
+	state.SetItemsProcessed(state.iterations() * KEY_COUNT);
+}
+
+void BM_DictLookupInt_Quarn(benchmark::State &state) {
+	Dictionary d;
+	fill(d, keys().int_variants);
+	lookup_all_dict(state, d, keys().int_variants);
+}
+BENCHMARK(BM_DictLookupInt_Quarn);
+
+void BM_DictLookupInt_Std(benchmark::State &state) {
+	std::unordered_map<int64_t, int64_t> m;
+	insert_all(m, keys().ints);
+	lookup_all(state, m, keys().ints);
+}
+BENCHMARK(BM_DictLookupInt_Std);
+
+void BM_DictLookupInt_Absl(benchmark::State &state) {
+	absl::flat_hash_map<int64_t, int64_t> m;
+	insert_all(m, keys().ints);
+	lookup_all(state, m, keys().ints);
+}
+BENCHMARK(BM_DictLookupInt_Absl);
+
+void BM_DictLookupString_Quarn(benchmark::State &state) {
+	Dictionary d;
+	fill(d, keys().text_variants);
+	lookup_all_dict(state, d, keys().text_variants);
+}
+BENCHMARK(BM_DictLookupString_Quarn);
+
+void BM_DictLookupString_Std(benchmark::State &state) {
+	std::unordered_map<std::string, int64_t> m;
+	insert_all(m, keys().std_texts);
+	lookup_all(state, m, keys().std_texts);
+}
+BENCHMARK(BM_DictLookupString_Std);
+
+void BM_DictLookupString_Absl(benchmark::State &state) {
+	absl::flat_hash_map<std::string, int64_t> m;
+	insert_all(m, keys().std_texts);
+	lookup_all(state, m, keys().std_texts);
+}
+BENCHMARK(BM_DictLookupString_Absl);
+
+} // namespace
