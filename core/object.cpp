@@ -1,5 +1,6 @@
 #include "core/object.h"
 
+#include "core/class_db.h"
 #include "core/os/os.h"
 #include "core/print_string.h"
 #include "core/reference.h"
@@ -20,11 +21,19 @@ void LivenessRecord::release(LivenessRecord *p_record) {
 
 void Object::initialize_class() {
 	static bool initialized = false;
-	if (initialized) {
+	// Without the name table "Object" could only enter as the empty name:
+	// it is set up by the first object made once names exist.
+	if (initialized || !StringName::is_configured()) {
 		return;
 	}
-	// The class registry enters "Object" here and binds its methods.
+	ClassDB::_add_class<Object>();
+	_bind_methods();
 	initialized = true;
+}
+
+void Object::_bind_methods() {
+	// Object's own methods, signals and constants are bound here once the
+	// dynamic call and signal operations exist.
 }
 
 void Object::_run_initialize_class() {

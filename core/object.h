@@ -16,6 +16,8 @@
 #define MAX_SCRIPT_INSTANCE_BINDINGS 8
 
 class Object;
+class Variant;
+struct PropertyInfo;
 
 // Shared between an object and every value that refers to it without
 // counting it, so that a holder can tell that the object was freed. The
@@ -34,70 +36,121 @@ struct LivenessRecord {
 // The class declaration every engine class derived from Object carries, as
 // the first thing in its body: class and parent name, one-time class set-up,
 // identity pointer, the per-object class-name cache and the class's own
-// versions of Object's per-class virtual operations. A class that declares
-// its own `_notification` gets it called by the notification chain.
+// versions of Object's per-class virtual operations.
 //
-// The class registry adds to it: entering the class with ClassDB and binding
-// its methods in initialize_class, the set/get and property-list chains.
-#define QNCLASS(m_class, m_inherits)                                                                \
-private:                                                                                            \
-	mutable StringName class_name_cache;                                                            \
-                                                                                                    \
-public:                                                                                             \
-	static String get_class_static() {                                                              \
-		return String(#m_class);                                                                    \
-	}                                                                                               \
-	static String get_parent_class_static() {                                                       \
-		return m_inherits::get_class_static();                                                      \
-	}                                                                                               \
-	static void *get_class_ptr_static() {                                                           \
-		static int ptr;                                                                             \
-		return &ptr;                                                                                \
-	}                                                                                               \
-	static void initialize_class() {                                                                \
-		static bool initialized = false;                                                            \
-		if (initialized) {                                                                          \
-			return;                                                                                 \
-		}                                                                                           \
-		m_inherits::initialize_class();                                                             \
-		initialized = true;                                                                         \
-	}                                                                                               \
-	virtual String get_class() const override {                                                     \
-		return String(#m_class);                                                                    \
-	}                                                                                               \
-	virtual bool is_class(const String &p_class) const override {                                   \
-		return (p_class == (#m_class)) ? true : m_inherits::is_class(p_class);                      \
-	}                                                                                               \
-	virtual bool matches_class_pointer(void *p_ptr) const override {                                \
-		return (p_ptr == get_class_ptr_static()) ? true : m_inherits::matches_class_pointer(p_ptr); \
-	}                                                                                               \
-                                                                                                    \
-protected:                                                                                          \
-	virtual void _run_initialize_class() override {                                                 \
-		initialize_class();                                                                         \
-	}                                                                                               \
-	virtual const StringName *_cached_class_name() const override {                                 \
-		if (!class_name_cache) {                                                                    \
-			class_name_cache = StringName(String(#m_class));                                        \
-		}                                                                                           \
-		return &class_name_cache;                                                                   \
-	}                                                                                               \
-	_FORCE_INLINE_ static void (Object::*_get_notification())(int) {                                \
-		return (void(Object::*)(int)) & m_class::_notification;                                     \
-	}                                                                                               \
-	virtual void _notification_chain(int p_notification, bool p_reversed) override {                \
-		if (!p_reversed) {                                                                          \
-			m_inherits::_notification_chain(p_notification, p_reversed);                            \
-		}                                                                                           \
-		/* Only a level that declares its own _notification takes part. */                          \
-		if (m_class::_get_notification() != m_inherits::_get_notification()) {                      \
-			_notification(p_notification);                                                          \
-		}                                                                                           \
-		if (p_reversed) {                                                                           \
-			m_inherits::_notification_chain(p_notification, p_reversed);                            \
-		}                                                                                           \
-	}                                                                                               \
-                                                                                                    \
+// The one-time set-up enters the class (ancestors first) in the class
+// registry and runs the class's own `_bind_methods`. A class takes part in
+// the notification, set, get and property-list chains with its own
+// `_notification`, `_set`, `_get` and `_get_property_list` when it declares
+// them; a level that declares none is skipped.
+#define QNCLASS(m_class, m_inherits)                                                                    \
+private:                                                                                                \
+	mutable StringName class_name_cache;                                                                \
+                                                                                                        \
+public:                                                                                                 \
+	static String get_class_static() {                                                                  \
+		return String(#m_class);                                                                        \
+	}                                                                                                   \
+	static String get_parent_class_static() {                                                           \
+		return m_inherits::get_class_static();                                                          \
+	}                                                                                                   \
+	static void *get_class_ptr_static() {                                                               \
+		static int ptr;                                                                                 \
+		return &ptr;                                                                                    \
+	}                                                                                                   \
+	static void initialize_class() {                                                                    \
+		static bool initialized = false;                                                                \
+		/* Without the name table the class could only enter as the empty */                            \
+		/* name: it is set up by the first object made once names exist. */                             \
+		if (initialized || !StringName::is_configured()) {                                              \
+			return;                                                                                     \
+		}                                                                                               \
+		m_inherits::initialize_class();                                                                 \
+		_add_class_to_classdb(get_class_static(), get_parent_class_static());                           \
+		if (m_class::_get_bind_methods() != m_inherits::_get_bind_methods()) {                          \
+			_bind_methods();                                                                            \
+		}                                                                                               \
+		initialized = true;                                                                             \
+	}                                                                                                   \
+	virtual String get_class() const override {                                                         \
+		return String(#m_class);                                                                        \
+	}                                                                                                   \
+	virtual bool is_class(const String &p_class) const override {                                       \
+		return (p_class == (#m_class)) ? true : m_inherits::is_class(p_class);                          \
+	}                                                                                                   \
+	virtual bool matches_class_pointer(void *p_ptr) const override {                                    \
+		return (p_ptr == get_class_ptr_static()) ? true : m_inherits::matches_class_pointer(p_ptr);     \
+	}                                                                                                   \
+                                                                                                        \
+protected:                                                                                              \
+	virtual void _run_initialize_class() override {                                                     \
+		initialize_class();                                                                             \
+	}                                                                                                   \
+	virtual const StringName *_cached_class_name() const override {                                     \
+		if (!class_name_cache) {                                                                        \
+			class_name_cache = StringName(String(#m_class));                                            \
+		}                                                                                               \
+		return &class_name_cache;                                                                       \
+	}                                                                                                   \
+	_FORCE_INLINE_ static void (*_get_bind_methods())() {                                               \
+		return &m_class::_bind_methods;                                                                 \
+	}                                                                                                   \
+	_FORCE_INLINE_ static void (Object::*_get_notification())(int) {                                    \
+		return (void(Object::*)(int)) & m_class::_notification;                                         \
+	}                                                                                                   \
+	_FORCE_INLINE_ static bool (Object::*_get_set())(const StringName &, const Variant &) {             \
+		return (bool(Object::*)(const StringName &, const Variant &)) & m_class::_set;                  \
+	}                                                                                                   \
+	_FORCE_INLINE_ static bool (Object::*_get_get())(const StringName &, Variant &) const {             \
+		return (bool(Object::*)(const StringName &, Variant &) const) & m_class::_get;                  \
+	}                                                                                                   \
+	_FORCE_INLINE_ static void (Object::*_get_get_property_list())(List<PropertyInfo> *) const {        \
+		return (void(Object::*)(List<PropertyInfo> *) const) & m_class::_get_property_list;             \
+	}                                                                                                   \
+	virtual bool _set_chain(const StringName &p_name, const Variant &p_value) override {                \
+		if (m_inherits::_set_chain(p_name, p_value)) {                                                  \
+			return true;                                                                                \
+		}                                                                                               \
+		if (m_class::_get_set() != m_inherits::_get_set()) {                                            \
+			return _set(p_name, p_value);                                                               \
+		}                                                                                               \
+		return false;                                                                                   \
+	}                                                                                                   \
+	virtual bool _get_chain(const StringName &p_name, Variant &r_ret) const override {                  \
+		if (m_inherits::_get_chain(p_name, r_ret)) {                                                    \
+			return true;                                                                                \
+		}                                                                                               \
+		if (m_class::_get_get() != m_inherits::_get_get()) {                                            \
+			return _get(p_name, r_ret);                                                                 \
+		}                                                                                               \
+		return false;                                                                                   \
+	}                                                                                                   \
+	virtual void _get_property_list_chain(List<PropertyInfo> *p_list, bool p_reversed) const override { \
+		if (!p_reversed) {                                                                              \
+			m_inherits::_get_property_list_chain(p_list, p_reversed);                                   \
+		}                                                                                               \
+		/* This level's category entry and registered properties. */                                    \
+		_add_class_property_list(*m_class::_cached_class_name(), p_list, this);                         \
+		if (m_class::_get_get_property_list() != m_inherits::_get_get_property_list()) {                \
+			_get_property_list(p_list);                                                                 \
+		}                                                                                               \
+		if (p_reversed) {                                                                               \
+			m_inherits::_get_property_list_chain(p_list, p_reversed);                                   \
+		}                                                                                               \
+	}                                                                                                   \
+	virtual void _notification_chain(int p_notification, bool p_reversed) override {                    \
+		if (!p_reversed) {                                                                              \
+			m_inherits::_notification_chain(p_notification, p_reversed);                                \
+		}                                                                                               \
+		/* Only a level that declares its own _notification takes part. */                              \
+		if (m_class::_get_notification() != m_inherits::_get_notification()) {                          \
+			_notification(p_notification);                                                              \
+		}                                                                                               \
+		if (p_reversed) {                                                                               \
+			m_inherits::_notification_chain(p_notification, p_reversed);                                \
+		}                                                                                               \
+	}                                                                                                   \
+                                                                                                        \
 private:
 
 class Object {
@@ -110,6 +163,7 @@ public:
 private:
 	friend void postinitialize_handler(Object *p_object);
 	friend bool predelete_handler(Object *p_object);
+	friend class ClassDB;
 
 	// The record, in declaration order. The signal table and the list of
 	// incoming connections go first; they come with signals. Fields marked
@@ -144,14 +198,38 @@ protected:
 	// The per-class operations, in the order of the virtual table. QNCLASS
 	// supplies each class's versions; Object's end every chain.
 	virtual void _run_initialize_class();
-	// The set, get and property-list chains come here, with Variant.
+	// Offer a property write or read to each class's _set or _get, root
+	// class first, until one handles it.
+	virtual bool _set_chain(const StringName &p_name, const Variant &p_value) { return false; }
+	virtual bool _get_chain(const StringName &p_name, Variant &r_ret) const { return false; }
+	// Each class's category entry, registered properties and
+	// _get_property_list entries: root class first, or the object's own
+	// class first when reversed.
+	virtual void _get_property_list_chain(List<PropertyInfo> *p_list, bool p_reversed) const {}
 	virtual void _notification_chain(int p_notification, bool p_reversed) {}
 	virtual void _changed_callback(Object *p_changed, const char *p_prop) {}
 	virtual const StringName *_cached_class_name() const;
-	// _validate_property comes here, with PropertyInfo.
+	// Lets a class adjust the description of one of its properties.
+	virtual void _validate_property(PropertyInfo &p_property) const {}
 
+	// The per-class hooks that QNCLASS finds by comparing a level's member
+	// with its parent's: only a class that declares its own takes part.
+	static void _bind_methods();
+	_FORCE_INLINE_ static void (*_get_bind_methods())() { return &Object::_bind_methods; }
 	_FORCE_INLINE_ static void (Object::*_get_notification())(int) { return &Object::_notification; }
+	_FORCE_INLINE_ static bool (Object::*_get_set())(const StringName &, const Variant &) { return &Object::_set; }
+	_FORCE_INLINE_ static bool (Object::*_get_get())(const StringName &, Variant &) const { return &Object::_get; }
+	_FORCE_INLINE_ static void (Object::*_get_get_property_list())(List<PropertyInfo> *) const { return &Object::_get_property_list; }
 	void _notification(int p_notification) {}
+	bool _set(const StringName &p_name, const Variant &p_value) { return false; }
+	bool _get(const StringName &p_name, Variant &r_ret) const { return false; }
+	void _get_property_list(List<PropertyInfo> *p_list) const {}
+
+	// What QNCLASS needs of the class registry, which object.h cannot
+	// include: entering a class, and appending one class level's category
+	// entry and registered properties (adjusted by p_validator).
+	static void _add_class_to_classdb(const StringName &p_class, const StringName &p_inherits);
+	static void _add_class_property_list(const StringName &p_class, List<PropertyInfo> *p_list, const Object *p_validator);
 
 	// For a NOTIFICATION_PREDELETE handler that must keep the object alive:
 	// memdelete and the counted handles then leave it allocated, and whoever
@@ -177,6 +255,10 @@ public:
 		return &ptr;
 	}
 	static void initialize_class();
+	// Run by the creatable registration templates once a class's registry
+	// entry is complete; a class without its own runs its nearest
+	// ancestor's.
+	static void on_class_registered() {}
 
 	// Run-time cast on the object's dynamic class; null when it is not a T.
 	template <class T>

@@ -12,19 +12,19 @@
 
 namespace {
 
-class Plain : public Object {
-	QNCLASS(Plain, Object);
+class VariantHeldPlain : public Object {
+	QNCLASS(VariantHeldPlain, Object);
 };
 
-class Counted : public Reference {
-	QNCLASS(Counted, Reference);
+class VariantHeldCounted : public Reference {
+	QNCLASS(VariantHeldCounted, Reference);
 
 public:
 	static int alive;
-	Counted() { alive++; }
-	~Counted() override { alive--; }
+	VariantHeldCounted() { alive++; }
+	~VariantHeldCounted() override { alive--; }
 };
-int Counted::alive = 0;
+int VariantHeldCounted::alive = 0;
 
 std::string text(const Variant &p_v) {
 	return p_v.operator String().utf8().get_data();
@@ -230,7 +230,7 @@ TEST_F(VariantTest, NullObjectValueIsNotNil) {
 }
 
 TEST_F(VariantTest, PlainObjectIsHeldByItsLivenessRecord) {
-	Plain *obj = memnew(Plain);
+	VariantHeldPlain *obj = memnew(VariantHeldPlain);
 	const ObjectID id = obj->get_instance_id();
 	Variant a(obj);
 	Variant b = a;
@@ -240,7 +240,7 @@ TEST_F(VariantTest, PlainObjectIsHeldByItsLivenessRecord) {
 	EXPECT_EQ(a, b);
 	EXPECT_EQ(a.hash(), b.hash());
 	const std::string live_text = text(a);
-	EXPECT_EQ(live_text, "[Plain:" + std::to_string(id) + "]");
+	EXPECT_EQ(live_text, "[VariantHeldPlain:" + std::to_string(id) + "]");
 
 	memdelete(obj);
 
@@ -266,8 +266,8 @@ TEST_F(VariantTest, PlainObjectIsHeldByItsLivenessRecord) {
 }
 
 TEST_F(VariantTest, ReferenceIsKeptAliveByTheValue) {
-	Counted::alive = 0;
-	Counted *fresh = memnew(Counted);
+	VariantHeldCounted::alive = 0;
+	VariantHeldCounted *fresh = memnew(VariantHeldCounted);
 	{
 		Variant v(fresh);
 		EXPECT_TRUE(v.is_ref());
@@ -279,21 +279,21 @@ TEST_F(VariantTest, ReferenceIsKeptAliveByTheValue) {
 		RefPtr held = copy;
 		EXPECT_EQ(held.ptr(), fresh);
 	}
-	EXPECT_EQ(Counted::alive, 0);
+	EXPECT_EQ(VariantHeldCounted::alive, 0);
 
-	Ref<Counted> owner;
+	Ref<VariantHeldCounted> owner;
 	owner.instance();
 	Variant from_ref = RefPtr(owner);
 	EXPECT_EQ(owner->reference_get_count(), 2u);
 	from_ref = Variant();
 	EXPECT_EQ(owner->reference_get_count(), 1u);
 	owner.unref();
-	EXPECT_EQ(Counted::alive, 0);
+	EXPECT_EQ(VariantHeldCounted::alive, 0);
 }
 
 TEST_F(VariantTest, ObjectAssignmentMovesRecords) {
-	Plain *one = memnew(Plain);
-	Plain *two = memnew(Plain);
+	VariantHeldPlain *one = memnew(VariantHeldPlain);
+	VariantHeldPlain *two = memnew(VariantHeldPlain);
 	Variant a(one);
 	Variant b(two);
 	a = b;
