@@ -5,6 +5,9 @@
 #include "core/typedefs.h"
 #include "core/vector.h"
 
+class Array;
+class Variant;
+
 // The engine's text types. `String` holds signed 32-bit character codes in a
 // copy-on-write buffer ending in a 0 terminator; copying one never copies
 // characters. `CharString` is the 8-bit sibling that UTF-8 and ASCII
@@ -352,6 +355,16 @@ public:
 	Vector<uint8_t> sha256_buffer() const;
 	static String md5(const uint8_t *p_md5);
 	static String hex_encode_buffer(const uint8_t *p_buffer, int p_len);
+
+	// --- formatting ---
+	// In ustring_format.cpp. format fills placeholders from the Array or
+	// Dictionary that p_values holds; "_" in the placeholder marks where a key
+	// or index goes. sprintf is the printf-like mini-language over values:
+	// *r_error is false only on success, and on failure the result is the
+	// error text instead of output.
+	String format(const Variant &p_values, const String &p_placeholder = "{_}") const;
+	String sprintf(const Array &p_values, bool *r_error) const;
+	// --- end of formatting ---
 };
 
 // --- Searching, slicing, splitting and case (ustring_search.cpp): free functions ---

@@ -4,11 +4,12 @@
 #include "core/dictionary.h"
 #include "core/object.h"
 #include "core/variant_internal.h"
+#include "core/variant_op_table.h"
 
-// The operator entry point. The rule is chosen by (operator, left type);
-// each rule then accepts a few right types. Comparison, logic, concatenation
-// and membership live here; arithmetic and bit operators in
-// variant_op_arith.cpp.
+// The operator entry point. The rule is chosen by (operator, left type) with
+// one load from a table the compiler builds; each rule then accepts a few
+// right types. Comparison, logic, concatenation and membership rules live
+// here; arithmetic and bit rules in variant_op_arith.cpp.
 
 static const char *const _op_names[Variant::OP_MAX] = {
 	"==",
@@ -39,50 +40,158 @@ static const char *const _op_names[Variant::OP_MAX] = {
 };
 
 String Variant::get_operator_name(Operator p_op) {
-	ERR_FAIL_UNSIGNED_INDEX_V((uint32_t)p_op, (uint32_t)OP_MAX, "");
+	// Unsigned, so that a negative value is caught as well; the report names
+	// the parameter and the bound as written here.
+	if (unlikely(uint32_t(p_op) >= uint32_t(OP_MAX))) {
+		_err_print_index_error(FUNCTION_STR, __FILE__, __LINE__, int64_t(p_op), OP_MAX, "p_op", "OP_MAX");
+		return String();
+	}
 	return _op_names[p_op];
 }
 
-// Equality under OP_EQUAL; false in r_valid when no rule accepts the pair.
-static _FORCE_INLINE_ bool _equal(const Variant &p_a, const Variant &p_b, bool &r_valid) {
-	const Variant::Type ta = p_a.get_type();
+// --- comparison, logic, concatenation and membership rules ---
+
+static _FORCE_INLINE_ void _store_bool(Variant &r_ret, bool p_value) {
+	if (r_ret.get_type() == Variant::BOOL) {
+		*VariantInternal::get<bool>(r_ret) = p_value;
+	} else {
+		r_ret = Variant(p_value);
+	}
+}
+
+static _FORCE_INLINE_ int64_t _int(const Variant &p_v) {
+	return *VariantInternal::get<int64_t>(p_v);
+}
+
+static _FORCE_INLINE_ double _real(const Variant &p_v) {
+	return *VariantInternal::get<double>(p_v);
+}
+
+// Equality rules, by left type; NEG gives OP_NOT_EQUAL. Every type except
+// NIL and OBJECT is unequal to NIL; the only mixed pairs that compare by
+// value are INT with REAL and STRING with NODE_PATH.
+
+template <bool NEG>
+static void _eq_nil(const Variant &p_a, const Variant &p_b, Variant &r_ret, bool &r_valid) {
 	const Variant::Type tb = p_b.get_type();
-	if (ta == tb) {
-		return VariantInternal::equal(p_a, p_b);
-	}
-	if (ta == Variant::NIL) {
-		return tb == Variant::OBJECT && VariantInternal::get_obj_identity(p_b) == nullptr;
-	}
-	if (tb == Variant::NIL) {
-		return ta == Variant::OBJECT && VariantInternal::get_obj_identity(p_a) == nullptr;
-	}
-	switch (ta) {
+	const bool res = tb == Variant::NIL || (tb == Variant::OBJECT && VariantInternal::get_obj_identity(p_b) == nullptr);
+	_store_bool(r_ret, res != NEG);
+}
+
+template <bool NEG>
+static void _eq_int(const Variant &p_a, const Variant &p_b, Variant &r_ret, bool &r_valid) {
+	bool res;
+	switch (p_b.get_type()) {
 		case Variant::INT:
-			if (tb == Variant::REAL) {
-				return double(*VariantInternal::get<int64_t>(p_a)) == *VariantInternal::get<double>(p_b);
-			}
+			res = _int(p_a) == _int(p_b);
 			break;
 		case Variant::REAL:
-			if (tb == Variant::INT) {
-				return *VariantInternal::get<double>(p_a) == double(*VariantInternal::get<int64_t>(p_b));
-			}
+			res = double(_int(p_a)) == _real(p_b);
 			break;
-		case Variant::STRING:
-			if (tb == Variant::NODE_PATH) {
-				return *VariantInternal::get<String>(p_a) == VariantInternal::get<NodePath>(p_b)->operator String();
-			}
-			break;
-		case Variant::NODE_PATH:
-			if (tb == Variant::STRING) {
-				return *VariantInternal::get<NodePath>(p_a) == NodePath(*VariantInternal::get<String>(p_b));
-			}
+		case Variant::NIL:
+			res = false;
 			break;
 		default:
-			break;
+			r_valid = false;
+			return;
 	}
-	r_valid = false;
-	return false;
+	_store_bool(r_ret, res != NEG);
 }
+
+template <bool NEG>
+static void _eq_real(const Variant &p_a, const Variant &p_b, Variant &r_ret, bool &r_valid) {
+	bool res;
+	switch (p_b.get_type()) {
+		case Variant::REAL:
+			res = _real(p_a) == _real(p_b);
+			break;
+		case Variant::INT:
+			res = _real(p_a) == double(_int(p_b));
+			break;
+		case Variant::NIL:
+			res = false;
+			break;
+		default:
+			r_valid = false;
+			return;
+	}
+	_store_bool(r_ret, res != NEG);
+}
+
+template <bool NEG>
+static void _eq_string(const Variant &p_a, const Variant &p_b, Variant &r_ret, bool &r_valid) {
+	bool res;
+	switch (p_b.get_type()) {
+		case Variant::STRING:
+			res = VariantInternal::equal(p_a, p_b);
+			break;
+		case Variant::NODE_PATH:
+			res = *VariantInternal::get<String>(p_a) == VariantInternal::get<NodePath>(p_b)->operator String();
+			break;
+		case Variant::NIL:
+			res = false;
+			break;
+		default:
+			r_valid = false;
+			return;
+	}
+	_store_bool(r_ret, res != NEG);
+}
+
+template <bool NEG>
+static void _eq_node_path(const Variant &p_a, const Variant &p_b, Variant &r_ret, bool &r_valid) {
+	bool res;
+	switch (p_b.get_type()) {
+		case Variant::NODE_PATH:
+			res = VariantInternal::equal(p_a, p_b);
+			break;
+		case Variant::STRING:
+			res = *VariantInternal::get<NodePath>(p_a) == NodePath(*VariantInternal::get<String>(p_b));
+			break;
+		case Variant::NIL:
+			res = false;
+			break;
+		default:
+			r_valid = false;
+			return;
+	}
+	_store_bool(r_ret, res != NEG);
+}
+
+template <bool NEG>
+static void _eq_object(const Variant &p_a, const Variant &p_b, Variant &r_ret, bool &r_valid) {
+	bool res;
+	switch (p_b.get_type()) {
+		case Variant::OBJECT:
+			res = VariantInternal::equal(p_a, p_b);
+			break;
+		case Variant::NIL:
+			res = VariantInternal::get_obj_identity(p_a) == nullptr;
+			break;
+		default:
+			r_valid = false;
+			return;
+	}
+	_store_bool(r_ret, res != NEG);
+}
+
+// Every other type equals only its own type.
+template <bool NEG>
+static void _eq_same(const Variant &p_a, const Variant &p_b, Variant &r_ret, bool &r_valid) {
+	bool res;
+	const Variant::Type tb = p_b.get_type();
+	if (tb == p_a.get_type()) {
+		res = VariantInternal::equal(p_a, p_b);
+	} else if (tb == Variant::NIL) {
+		res = false;
+	} else {
+		r_valid = false;
+		return;
+	}
+	_store_bool(r_ret, res != NEG);
+}
+
+// Ordering rules, by left type, for the four ordering operators.
 
 enum _OrderOp {
 	_LT,
@@ -91,9 +200,9 @@ enum _OrderOp {
 	_GE,
 };
 
-template <class T>
-static _FORCE_INLINE_ bool _order(_OrderOp p_op, const T &p_a, const T &p_b) {
-	switch (p_op) {
+template <_OrderOp OP, class T>
+static _FORCE_INLINE_ bool _order(const T &p_a, const T &p_b) {
+	switch (OP) {
 		case _LT:
 			return p_a < p_b;
 		case _LE:
@@ -105,35 +214,116 @@ static _FORCE_INLINE_ bool _order(_OrderOp p_op, const T &p_a, const T &p_b) {
 	}
 }
 
-// Lexicographic order on components: every component before the last is
-// compared strictly, the last by the operator itself.
-static bool _order_components(_OrderOp p_op, const real_t *p_a, const real_t *p_b, int p_count) {
-	for (int i = 0; i < p_count - 1; i++) {
-		if (p_a[i] != p_b[i]) {
-			return (p_op == _LT || p_op == _LE) ? p_a[i] < p_b[i] : p_a[i] > p_b[i];
-		}
+// BOOL takes only < and >.
+template <_OrderOp OP>
+static void _cmp_bool(const Variant &p_a, const Variant &p_b, Variant &r_ret, bool &r_valid) {
+	if (p_b.get_type() != Variant::BOOL) {
+		r_valid = false;
+		return;
 	}
-	const real_t a = p_a[p_count - 1], b = p_b[p_count - 1];
-	switch (p_op) {
-		case _LT:
-			return a < b;
-		case _LE:
-			return a <= b;
-		case _GT:
-			return a > b;
+	_store_bool(r_ret, _order<OP>(int(*VariantInternal::get<bool>(p_a)), int(*VariantInternal::get<bool>(p_b))));
+}
+
+template <_OrderOp OP>
+static void _cmp_int(const Variant &p_a, const Variant &p_b, Variant &r_ret, bool &r_valid) {
+	switch (p_b.get_type()) {
+		case Variant::INT:
+			_store_bool(r_ret, _order<OP>(_int(p_a), _int(p_b)));
+			return;
+		case Variant::REAL:
+			_store_bool(r_ret, _order<OP>(double(_int(p_a)), _real(p_b)));
+			return;
 		default:
-			return a >= b;
+			r_valid = false;
 	}
+}
+
+template <_OrderOp OP>
+static void _cmp_real(const Variant &p_a, const Variant &p_b, Variant &r_ret, bool &r_valid) {
+	switch (p_b.get_type()) {
+		case Variant::REAL:
+			_store_bool(r_ret, _order<OP>(_real(p_a), _real(p_b)));
+			return;
+		case Variant::INT:
+			_store_bool(r_ret, _order<OP>(_real(p_a), double(_int(p_b))));
+			return;
+		default:
+			r_valid = false;
+	}
+}
+
+template <_OrderOp OP>
+static void _cmp_string(const Variant &p_a, const Variant &p_b, Variant &r_ret, bool &r_valid) {
+	switch (p_b.get_type()) {
+		case Variant::STRING:
+			_store_bool(r_ret, OP == _LT ? VariantInternal::less(p_a, p_b) : _order<OP>(*VariantInternal::get<String>(p_a), *VariantInternal::get<String>(p_b)));
+			return;
+		case Variant::NODE_PATH:
+			_store_bool(r_ret, _order<OP>(*VariantInternal::get<String>(p_a), VariantInternal::get<NodePath>(p_b)->operator String()));
+			return;
+		default:
+			r_valid = false;
+	}
+}
+
+template <_OrderOp OP>
+static void _cmp_vector2(const Variant &p_a, const Variant &p_b, Variant &r_ret, bool &r_valid) {
+	if (p_b.get_type() != Variant::VECTOR2) {
+		r_valid = false;
+		return;
+	}
+	// The vector's own lexicographic order (what the value order uses too):
+	// components before the last compared strictly.
+	_store_bool(r_ret, _order<OP>(*VariantInternal::get<Vector2>(p_a), *VariantInternal::get<Vector2>(p_b)));
+}
+
+template <_OrderOp OP>
+static void _cmp_vector3(const Variant &p_a, const Variant &p_b, Variant &r_ret, bool &r_valid) {
+	if (p_b.get_type() != Variant::VECTOR3) {
+		r_valid = false;
+		return;
+	}
+	_store_bool(r_ret, _order<OP>(*VariantInternal::get<Vector3>(p_a), *VariantInternal::get<Vector3>(p_b)));
+}
+
+template <_OrderOp OP>
+static void _cmp_rid(const Variant &p_a, const Variant &p_b, Variant &r_ret, bool &r_valid) {
+	if (p_b.get_type() != Variant::_RID) {
+		r_valid = false;
+		return;
+	}
+	_store_bool(r_ret, _order<OP>(uintptr_t(VariantInternal::get<RID>(p_a)->get_data()), uintptr_t(VariantInternal::get<RID>(p_b)->get_data())));
+}
+
+template <_OrderOp OP>
+static void _cmp_object(const Variant &p_a, const Variant &p_b, Variant &r_ret, bool &r_valid) {
+	if (p_b.get_type() != Variant::OBJECT) {
+		r_valid = false;
+		return;
+	}
+	_store_bool(r_ret, _order<OP>(uintptr_t(VariantInternal::get_obj_identity(p_a)), uintptr_t(VariantInternal::get_obj_identity(p_b))));
+}
+
+// ARRAY takes only < and >.
+template <_OrderOp OP>
+static void _cmp_array(const Variant &p_a, const Variant &p_b, Variant &r_ret, bool &r_valid) {
+	if (p_b.get_type() != Variant::ARRAY) {
+		r_valid = false;
+		return;
+	}
+	// Greater is the value order with the operands swapped: a shorter left
+	// operand is not greater, then the first differing pair decides, then a
+	// longer left operand is greater. The value order also guards against
+	// arrays that hold themselves.
+	_store_bool(r_ret, OP == _LT ? VariantInternal::less(p_a, p_b) : VariantInternal::less(p_b, p_a));
 }
 
 template <class T>
 static bool _pool_greater(const PoolVector<T> &p_a, const PoolVector<T> &p_b) {
-	// A longer left operand is not greater; then the first differing element.
-	int len = p_a.size();
-	if (len > p_b.size()) {
-		return false;
-	}
-	if (len < p_b.size()) {
+	// A left operand of another length is not greater (a shorter one is
+	// less); equal lengths are ordered by their first differing element.
+	const int len = p_a.size();
+	if (len != p_b.size() || len == 0) {
 		return false;
 	}
 	typename PoolVector<T>::Read ra = p_a.read();
@@ -146,180 +336,141 @@ static bool _pool_greater(const PoolVector<T> &p_a, const PoolVector<T> &p_b) {
 	return false;
 }
 
-static bool _array_greater(const Array &p_a, const Array &p_b) {
-	// A shorter left operand is not greater; then the first pair that differs.
-	int len = p_a.size();
-	if (len < p_b.size()) {
-		return false;
+// Pool arrays take only < and >, against their own type.
+template <_OrderOp OP, class T, Variant::Type TYPE>
+static void _cmp_pool(const Variant &p_a, const Variant &p_b, Variant &r_ret, bool &r_valid) {
+	if (p_b.get_type() != TYPE) {
+		r_valid = false;
+		return;
 	}
-	for (int i = 0; i < p_b.size(); i++) {
-		if (p_b[i] < p_a[i]) {
-			return true;
-		}
-		if (p_a[i] < p_b[i]) {
-			return false;
-		}
-	}
-	return len > p_b.size();
+	_store_bool(r_ret, OP == _LT ? VariantInternal::less(p_a, p_b) : _pool_greater(*VariantInternal::get<PoolVector<T>>(p_a), *VariantInternal::get<PoolVector<T>>(p_b)));
 }
 
-// The four ordering operators; r_valid false when the pair has no order.
-static bool _compare(_OrderOp p_op, const Variant &p_a, const Variant &p_b, bool &r_valid) {
-	const Variant::Type ta = p_a.get_type();
-	const Variant::Type tb = p_b.get_type();
-	switch (ta) {
-		case Variant::BOOL:
-			if (tb == Variant::BOOL && (p_op == _LT || p_op == _GT)) {
-				return _order(p_op, int(*VariantInternal::get<bool>(p_a)), int(*VariantInternal::get<bool>(p_b)));
-			}
-			break;
-		case Variant::INT:
-			if (tb == Variant::INT) {
-				return _order(p_op, *VariantInternal::get<int64_t>(p_a), *VariantInternal::get<int64_t>(p_b));
-			}
-			if (tb == Variant::REAL) {
-				return _order(p_op, double(*VariantInternal::get<int64_t>(p_a)), *VariantInternal::get<double>(p_b));
-			}
-			break;
-		case Variant::REAL:
-			if (tb == Variant::REAL) {
-				return _order(p_op, *VariantInternal::get<double>(p_a), *VariantInternal::get<double>(p_b));
-			}
-			if (tb == Variant::INT) {
-				return _order(p_op, *VariantInternal::get<double>(p_a), double(*VariantInternal::get<int64_t>(p_b)));
-			}
-			break;
-		case Variant::STRING:
-			if (tb == Variant::STRING) {
-				return _order(p_op, *VariantInternal::get<String>(p_a), *VariantInternal::get<String>(p_b));
-			}
-			if (tb == Variant::NODE_PATH) {
-				return _order(p_op, *VariantInternal::get<String>(p_a), VariantInternal::get<NodePath>(p_b)->operator String());
-			}
-			break;
-		case Variant::VECTOR2:
-			if (tb == Variant::VECTOR2) {
-				return _order_components(p_op, &VariantInternal::get<Vector2>(p_a)->x, &VariantInternal::get<Vector2>(p_b)->x, 2);
-			}
-			break;
-		case Variant::VECTOR3:
-			if (tb == Variant::VECTOR3) {
-				return _order_components(p_op, &VariantInternal::get<Vector3>(p_a)->x, &VariantInternal::get<Vector3>(p_b)->x, 3);
-			}
-			break;
-		case Variant::_RID:
-			if (tb == Variant::_RID) {
-				return _order(p_op, uintptr_t(VariantInternal::get<RID>(p_a)->get_data()), uintptr_t(VariantInternal::get<RID>(p_b)->get_data()));
-			}
-			break;
-		case Variant::OBJECT:
-			if (tb == Variant::OBJECT) {
-				return _order(p_op, uintptr_t(VariantInternal::get_obj_identity(p_a)), uintptr_t(VariantInternal::get_obj_identity(p_b)));
-			}
-			break;
-		case Variant::ARRAY:
-			if (tb == Variant::ARRAY && (p_op == _LT || p_op == _GT)) {
-				if (p_op == _LT) {
-					return VariantInternal::less(p_a, p_b);
-				}
-				return _array_greater(*VariantInternal::get<Array>(p_a), *VariantInternal::get<Array>(p_b));
-			}
-			break;
-		case Variant::POOL_BYTE_ARRAY:
-		case Variant::POOL_INT_ARRAY:
-		case Variant::POOL_REAL_ARRAY:
-		case Variant::POOL_STRING_ARRAY:
-		case Variant::POOL_VECTOR2_ARRAY:
-		case Variant::POOL_VECTOR3_ARRAY:
-		case Variant::POOL_COLOR_ARRAY:
-			if (tb == ta && (p_op == _LT || p_op == _GT)) {
-				if (p_op == _LT) {
-					return VariantInternal::less(p_a, p_b);
-				}
-				switch (ta) {
-					case Variant::POOL_BYTE_ARRAY:
-						return _pool_greater(*VariantInternal::get<PoolVector<uint8_t>>(p_a), *VariantInternal::get<PoolVector<uint8_t>>(p_b));
-					case Variant::POOL_INT_ARRAY:
-						return _pool_greater(*VariantInternal::get<PoolVector<int>>(p_a), *VariantInternal::get<PoolVector<int>>(p_b));
-					case Variant::POOL_REAL_ARRAY:
-						return _pool_greater(*VariantInternal::get<PoolVector<real_t>>(p_a), *VariantInternal::get<PoolVector<real_t>>(p_b));
-					case Variant::POOL_STRING_ARRAY:
-						return _pool_greater(*VariantInternal::get<PoolVector<String>>(p_a), *VariantInternal::get<PoolVector<String>>(p_b));
-					case Variant::POOL_VECTOR2_ARRAY:
-						return _pool_greater(*VariantInternal::get<PoolVector<Vector2>>(p_a), *VariantInternal::get<PoolVector<Vector2>>(p_b));
-					case Variant::POOL_VECTOR3_ARRAY:
-						return _pool_greater(*VariantInternal::get<PoolVector<Vector3>>(p_a), *VariantInternal::get<PoolVector<Vector3>>(p_b));
-					default:
-						return _pool_greater(*VariantInternal::get<PoolVector<Color>>(p_a), *VariantInternal::get<PoolVector<Color>>(p_b));
-				}
-			}
-			break;
-		default:
-			break;
-	}
-	r_valid = false;
-	return false;
+// Logic: every pair, from the truth values of both operands.
+
+static void _op_and(const Variant &p_a, const Variant &p_b, Variant &r_ret, bool &r_valid) {
+	const bool a = p_a.booleanize();
+	const bool b = p_b.booleanize();
+	_store_bool(r_ret, a && b);
 }
+
+static void _op_or(const Variant &p_a, const Variant &p_b, Variant &r_ret, bool &r_valid) {
+	const bool a = p_a.booleanize();
+	const bool b = p_b.booleanize();
+	_store_bool(r_ret, a || b);
+}
+
+static void _op_xor(const Variant &p_a, const Variant &p_b, Variant &r_ret, bool &r_valid) {
+	_store_bool(r_ret, p_a.booleanize() != p_b.booleanize());
+}
+
+static void _op_not(const Variant &p_a, const Variant &p_b, Variant &r_ret, bool &r_valid) {
+	_store_bool(r_ret, !p_a.booleanize());
+}
+
+static void _op_string_concat(const Variant &p_a, const Variant &p_b, Variant &r_ret, bool &r_valid) {
+	r_ret = Variant(p_a.operator String() + p_b.operator String());
+}
+
+// a in b: the container is the right operand; the BOOL is stored even when
+// the pair is invalid.
+static void _op_in(const Variant &p_a, const Variant &p_b, Variant &r_ret, bool &r_valid) {
+	bool valid = true;
+	const bool res = p_b.in(p_a, &valid);
+	r_valid = valid;
+	_store_bool(r_ret, res);
+}
+
+// --- the (operator, left type) table ---
+
+struct _OperatorTable {
+	VariantOperatorRule rules[Variant::OP_MAX][Variant::VARIANT_MAX];
+};
+
+template <bool NEG>
+static constexpr void _fill_equality(_OperatorTable &t, Variant::Operator p_op) {
+	for (int i = 0; i < Variant::VARIANT_MAX; i++) {
+		t.rules[p_op][i] = _eq_same<NEG>;
+	}
+	t.rules[p_op][Variant::NIL] = _eq_nil<NEG>;
+	t.rules[p_op][Variant::INT] = _eq_int<NEG>;
+	t.rules[p_op][Variant::REAL] = _eq_real<NEG>;
+	t.rules[p_op][Variant::STRING] = _eq_string<NEG>;
+	t.rules[p_op][Variant::NODE_PATH] = _eq_node_path<NEG>;
+	t.rules[p_op][Variant::OBJECT] = _eq_object<NEG>;
+}
+
+template <_OrderOp OP>
+static constexpr void _fill_order(_OperatorTable &t, Variant::Operator p_op) {
+	t.rules[p_op][Variant::INT] = _cmp_int<OP>;
+	t.rules[p_op][Variant::REAL] = _cmp_real<OP>;
+	t.rules[p_op][Variant::STRING] = _cmp_string<OP>;
+	t.rules[p_op][Variant::VECTOR2] = _cmp_vector2<OP>;
+	t.rules[p_op][Variant::VECTOR3] = _cmp_vector3<OP>;
+	t.rules[p_op][Variant::_RID] = _cmp_rid<OP>;
+	t.rules[p_op][Variant::OBJECT] = _cmp_object<OP>;
+	if (OP == _LT || OP == _GT) {
+		t.rules[p_op][Variant::BOOL] = _cmp_bool<OP>;
+		t.rules[p_op][Variant::ARRAY] = _cmp_array<OP>;
+		t.rules[p_op][Variant::POOL_BYTE_ARRAY] = _cmp_pool<OP, uint8_t, Variant::POOL_BYTE_ARRAY>;
+		t.rules[p_op][Variant::POOL_INT_ARRAY] = _cmp_pool<OP, int, Variant::POOL_INT_ARRAY>;
+		t.rules[p_op][Variant::POOL_REAL_ARRAY] = _cmp_pool<OP, real_t, Variant::POOL_REAL_ARRAY>;
+		t.rules[p_op][Variant::POOL_STRING_ARRAY] = _cmp_pool<OP, String, Variant::POOL_STRING_ARRAY>;
+		t.rules[p_op][Variant::POOL_VECTOR2_ARRAY] = _cmp_pool<OP, Vector2, Variant::POOL_VECTOR2_ARRAY>;
+		t.rules[p_op][Variant::POOL_VECTOR3_ARRAY] = _cmp_pool<OP, Vector3, Variant::POOL_VECTOR3_ARRAY>;
+		t.rules[p_op][Variant::POOL_COLOR_ARRAY] = _cmp_pool<OP, Color, Variant::POOL_COLOR_ARRAY>;
+	}
+}
+
+static constexpr _OperatorTable _build_operator_table() {
+	_OperatorTable t = {};
+	_fill_equality<false>(t, Variant::OP_EQUAL);
+	_fill_equality<true>(t, Variant::OP_NOT_EQUAL);
+	_fill_order<_LT>(t, Variant::OP_LESS);
+	_fill_order<_LE>(t, Variant::OP_LESS_EQUAL);
+	_fill_order<_GT>(t, Variant::OP_GREATER);
+	_fill_order<_GE>(t, Variant::OP_GREATER_EQUAL);
+	for (int i = 0; i < Variant::VARIANT_MAX; i++) {
+		t.rules[Variant::OP_AND][i] = _op_and;
+		t.rules[Variant::OP_OR][i] = _op_or;
+		t.rules[Variant::OP_XOR][i] = _op_xor;
+		t.rules[Variant::OP_NOT][i] = _op_not;
+		t.rules[Variant::OP_STRING_CONCAT][i] = _op_string_concat;
+		t.rules[Variant::OP_IN][i] = _op_in;
+	}
+#define VARIANT_ARITH_ENTRY(m_op, m_type, m_rule) t.rules[Variant::m_op][Variant::m_type] = VariantArithRules::m_rule;
+	VARIANT_ARITH_RULES(VARIANT_ARITH_ENTRY)
+#undef VARIANT_ARITH_ENTRY
+	return t;
+}
+
+// Built by the compiler: ready before any code runs, static initialisers
+// included.
+static constexpr _OperatorTable _operator_table = _build_operator_table();
 
 void Variant::evaluate(const Operator &p_op, const Variant &p_a, const Variant &p_b, Variant &r_ret, bool &r_valid) {
 	r_valid = true;
-	switch (p_op) {
-		case OP_EQUAL: {
-			bool valid = true;
-			bool res = _equal(p_a, p_b, valid);
-			if (!valid) {
-				r_valid = false;
-				return;
-			}
-			r_ret = res;
-		} break;
-		case OP_NOT_EQUAL: {
-			bool valid = true;
-			bool res = _equal(p_a, p_b, valid);
-			if (!valid) {
-				r_valid = false;
-				return;
-			}
-			r_ret = !res;
-		} break;
-		case OP_LESS:
-		case OP_LESS_EQUAL:
-		case OP_GREATER:
-		case OP_GREATER_EQUAL: {
-			static const _OrderOp order_ops[4] = { _LT, _LE, _GT, _GE };
-			bool valid = true;
-			bool res = _compare(order_ops[p_op - OP_LESS], p_a, p_b, valid);
-			if (!valid) {
-				r_valid = false;
-				return;
-			}
-			r_ret = res;
-		} break;
-		case OP_AND:
-			r_ret = p_a.booleanize() && p_b.booleanize();
-			break;
-		case OP_OR:
-			r_ret = p_a.booleanize() || p_b.booleanize();
-			break;
-		case OP_XOR:
-			r_ret = p_a.booleanize() != p_b.booleanize();
-			break;
-		case OP_NOT:
-			r_ret = !p_a.booleanize();
-			break;
-		case OP_STRING_CONCAT:
-			r_ret = p_a.operator String() + p_b.operator String();
-			break;
-		case OP_IN: {
-			bool valid = true;
-			bool res = p_b.in(p_a, &valid);
-			r_valid = valid;
-			r_ret = res;
-		} break;
-		default:
-			VariantInternal::evaluate_arith(p_op, p_a, p_b, r_ret, r_valid);
-			break;
+	if (unlikely(uint32_t(p_op) >= uint32_t(OP_MAX))) {
+		// Outside the operator list: nothing to apply.
+		r_valid = false;
+		_err_print_index_error(FUNCTION_STR, __FILE__, __LINE__, int64_t(p_op), OP_MAX, "p_op", "OP_MAX");
+		return;
 	}
+	const VariantOperatorRule rule = _operator_table.rules[p_op][p_a.type];
+	if (!rule) {
+		r_valid = false;
+		return;
+	}
+	rule(p_a, p_b, r_ret, r_valid);
+}
+
+// OP_EQUAL as membership tests use it: false also for a pair equality
+// rejects.
+static bool _equal(const Variant &p_a, const Variant &p_b) {
+	bool valid = true;
+	Variant res;
+	_operator_table.rules[Variant::OP_EQUAL][p_a.get_type()](p_a, p_b, res, valid);
+	return valid && res.get_type() == Variant::BOOL && *VariantInternal::get<bool>(res);
 }
 
 template <class T, class V>
@@ -367,9 +518,7 @@ bool Variant::in(const Variant &p_value, bool *r_valid) const {
 			const Array &arr = *VariantInternal::get<Array>(*this);
 			int len = arr.size();
 			for (int i = 0; i < len; i++) {
-				bool valid = true;
-				bool res = _equal(arr[i], p_value, valid);
-				if (valid && res) {
+				if (_equal(arr[i], p_value)) {
 					return true;
 				}
 			}
