@@ -10,6 +10,7 @@
 #include "core/set.h"
 #include "core/string_name.h"
 #include "core/ustring.h"
+#include "core/variant.h"
 
 #include <atomic>
 
@@ -180,8 +181,10 @@ private:
 	[[maybe_unused]] bool edited = false;
 	[[maybe_unused]] uint32_t edited_version = 0;
 	Set<String> section_folding;
-	// The script instance, the script and the metadata come here, with
-	// scripts and Variant.
+	// --- fields: properties, metadata, scripts, calls ---
+	// --- end of fields: properties, metadata, scripts, calls ---
+	// --- fields: signals and connections ---
+	// --- end of fields: signals and connections ---
 	mutable StringName class_name_cache;
 	const StringName *class_name_ptr = nullptr;
 	SafeNumeric<uint32_t> instance_binding_count;
@@ -241,11 +244,8 @@ public:
 	virtual String get_class_name_for_saving() const { return get_class(); }
 	virtual bool is_class(const String &p_class) const { return p_class == "Object"; }
 	virtual bool matches_class_pointer(void *p_ptr) const { return p_ptr == get_class_ptr_static(); }
-	// call, call_multilevel and call_multilevel_reversed come here, with
-	// Variant.
 	virtual void notification_callback(int p_message_type) {}
 	virtual String to_string();
-	// getvar, setvar and get_translatable_strings come here, with Variant.
 	virtual void get_argument_options(const StringName &p_function, int p_idx, List<String> *r_options) const {}
 
 	static String get_class_static() { return String("Object"); }
@@ -290,6 +290,15 @@ public:
 	// The object's liveness record, made on first use, with one more count
 	// for the caller, who must give it back with LivenessRecord::release.
 	LivenessRecord *_use_rc();
+
+	// --- properties, metadata, scripts, calls ---
+	// --- end of properties, metadata, scripts, calls ---
+
+	// --- signals and connections ---
+	// --- end of signals and connections ---
+
+	// --- script-facing interface ---
+	// --- end of script-facing interface ---
 
 	Object();
 	virtual ~Object();
