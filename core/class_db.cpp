@@ -1,5 +1,6 @@
 #include "core/class_db.h"
 
+#include "core/engine.h"
 #include "core/os/memory.h"
 
 // --- tables ---
@@ -11,9 +12,6 @@ ClassDB::APIType ClassDB::current_api = ClassDB::API_CORE;
 RWLock ClassDB::lock;
 HashMap<StringName, HashMap<StringName, Variant>> ClassDB::default_values;
 Set<StringName> ClassDB::default_values_cached;
-
-ClassDB::EditorHintFunc ClassDB::editor_hint_func = nullptr;
-ClassDB::SingletonFunc ClassDB::singleton_func = nullptr;
 
 namespace {
 
@@ -29,13 +27,8 @@ struct ClassDBExitCleanup {
 
 } // namespace
 
-void ClassDB::set_engine_queries(EditorHintFunc p_editor_hint, SingletonFunc p_singleton) {
-	editor_hint_func = p_editor_hint;
-	singleton_func = p_singleton;
-}
-
 bool ClassDB::_is_editor_hint() {
-	return editor_hint_func && editor_hint_func();
+	return Engine::get_singleton() && Engine::get_singleton()->is_editor_hint();
 }
 
 // --- what QNCLASS needs ---
@@ -733,16 +726,13 @@ bool ClassDB::set_property(Object *p_object, const StringName &p_property, const
 		Variant index = psg->index;
 		const Variant *arg[2] = { &index, &p_value };
 		Variant::CallError ce;
+		const Variant **args = psg->index >= 0 ? arg : arg + 1;
+		const int argc = psg->index >= 0 ? 2 : 1;
 		if (psg->setter_bind) {
-			if (psg->index >= 0) {
-				psg->setter_bind->call(p_object, arg, 2, ce);
-			} else {
-				psg->setter_bind->call(p_object, arg + 1, 1, ce);
-			}
+			psg->setter_bind->call(p_object, args, argc, ce);
 		} else {
-			// Only a dynamic call by name could reach such a setter, and
-			// objects cannot be called by name yet.
-			ce.error = Variant::CallError::CALL_ERROR_INVALID_METHOD;
+			// By name: a script's method of that name answers too.
+			p_object->call(psg->setter, args, argc, ce);
 		}
 
 		if (r_valid) {
@@ -765,14 +755,15 @@ bool ClassDB::get_property(Object *p_object, const StringName &p_property, Varia
 			}
 
 			Variant::CallError ce;
-			if (psg->getter_bind) {
-				if (psg->index >= 0) {
-					Variant index = psg->index;
-					const Variant *arg[1] = { &index };
-					r_value = psg->getter_bind->call(p_object, arg, 1, ce);
-				} else {
-					r_value = psg->getter_bind->call(p_object, nullptr, 0, ce);
-				}
+			if (psg->index >= 0) {
+				// By name, not through the bind.
+				Variant index = psg->index;
+				const Variant *arg[1] = { &index };
+				r_value = p_object->call(psg->getter, arg, 1, ce);
+			} else if (psg->getter_bind) {
+				r_value = psg->getter_bind->call(p_object, nullptr, 0, ce);
+			} else {
+				r_value = p_object->call(psg->getter, nullptr, 0, ce);
 			}
 			return true;
 		}
@@ -864,20 +855,17 @@ Variant ClassDB::class_get_default_property_value(const StringName &p_class, con
 		Object *c = nullptr;
 		bool cleanup_c = false;
 
-		Object *singleton = singleton_func ? singleton_func(p_class) : nullptr;
-		if (singleton) {
-			c = singleton;
+		Engine *engine = Engine::get_singleton();
+		if (engine && engine->has_singleton(p_class)) {
+			c = engine->get_singleton_object(p_class);
 		} else if (can_instance(p_class)) {
 			c = instance(p_class);
 			cleanup_c = true;
 		}
 
 		if (c) {
-			// The object's own property list and reads, without a script:
-			// the class chain's entries and the registry's getters, then the
-			// classes' _get hooks.
 			List<PropertyInfo> plist;
-			c->_get_property_list_chain(&plist, false);
+			c->get_property_list(&plist);
 			HashMap<StringName, Variant> &class_defaults = default_values[p_class];
 			for (const List<PropertyInfo>::Element *E = plist.front(); E; E = E->next()) {
 				const PropertyInfo &pi = E->get();
@@ -888,11 +876,7 @@ Variant ClassDB::class_get_default_property_value(const StringName &p_class, con
 				if (class_defaults.has(pname)) {
 					continue;
 				}
-				Variant value;
-				if (!get_property(c, pname, value)) {
-					c->_get_chain(pname, value);
-				}
-				class_defaults[pname] = value;
+				class_defaults[pname] = c->get(pname);
 			}
 
 			if (cleanup_c) {

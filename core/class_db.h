@@ -69,13 +69,6 @@ public:
 		Object *(*creation_func)() = nullptr;
 	};
 
-	// What the registry asks of the engine: whether the process runs as the
-	// editor, and the engine singleton registered under a name (null when
-	// none). Until the engine installs its own, the answers are "not the
-	// editor" and "no singleton".
-	typedef bool (*EditorHintFunc)();
-	typedef Object *(*SingletonFunc)(const StringName &p_name);
-
 	static HashMap<StringName, ClassInfo> classes;
 	static HashMap<StringName, StringName> compat_classes;
 	static HashMap<StringName, StringName> resource_base_extensions;
@@ -85,15 +78,11 @@ public:
 	static Set<StringName> default_values_cached;
 
 private:
-	static EditorHintFunc editor_hint_func;
-	static SingletonFunc singleton_func;
-
+	// Engine's editor hint; "not the editor" while no Engine exists.
 	static bool _is_editor_hint();
 	static MethodBind *_find_method(const ClassInfo *p_type, const StringName &p_method);
 
 public:
-	static void set_engine_queries(EditorHintFunc p_editor_hint, SingletonFunc p_singleton);
-
 	// --- classes and instancing ---
 
 	template <class T>

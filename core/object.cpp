@@ -1,11 +1,16 @@
 #include "core/object.h"
 
 #include "core/class_db.h"
+#include "core/core_string_names.h"
 #include "core/os/os.h"
 #include "core/print_string.h"
 #include "core/reference.h"
+#include "core/script_language.h"
 
 #include <thread>
+
+// The connection flags are filed under the enumeration "Object.ConnectFlags".
+VARIANT_ENUM_CAST(Object::ConnectFlags)
 
 // --- LivenessRecord ---
 
@@ -31,9 +36,137 @@ void Object::initialize_class() {
 	initialized = true;
 }
 
+// --- Object: script-facing interface ---
+
 void Object::_bind_methods() {
-	// Object's own methods, signals and constants are bound here once the
-	// dynamic call and signal operations exist.
+	ClassDB::bind_method(D_METHOD("get_class"), &Object::get_class);
+	ClassDB::bind_method(D_METHOD("is_class", "class"), &Object::is_class);
+	ClassDB::bind_method(D_METHOD("set", "property", "value"), &Object::_set_bind);
+	ClassDB::bind_method(D_METHOD("get", "property"), &Object::_get_bind);
+	ClassDB::bind_method(D_METHOD("set_indexed", "property", "value"), &Object::_set_indexed_bind);
+	ClassDB::bind_method(D_METHOD("get_indexed", "property"), &Object::_get_indexed_bind);
+	ClassDB::bind_method(D_METHOD("get_property_list"), &Object::_get_property_list_bind);
+	ClassDB::bind_method(D_METHOD("get_method_list"), &Object::_get_method_list_bind);
+	ClassDB::bind_method(D_METHOD("notification", "what", "reversed"), &Object::notification, DEFVAL(false));
+	ClassDB::bind_method(D_METHOD("to_string"), &Object::to_string);
+	ClassDB::bind_method(D_METHOD("get_instance_id"), &Object::get_instance_id);
+
+	ClassDB::bind_method(D_METHOD("set_script", "script"), &Object::set_script);
+	ClassDB::bind_method(D_METHOD("get_script"), &Object::get_script);
+
+	ClassDB::bind_method(D_METHOD("set_meta", "name", "value"), &Object::set_meta);
+	ClassDB::bind_method(D_METHOD("remove_meta", "name"), &Object::remove_meta);
+	ClassDB::bind_method(D_METHOD("get_meta", "name", "default"), &Object::get_meta, DEFVAL(Variant()));
+	ClassDB::bind_method(D_METHOD("has_meta", "name"), &Object::has_meta);
+	ClassDB::bind_method(D_METHOD("get_meta_list"), &Object::_get_meta_list_bind);
+
+	ClassDB::bind_method(D_METHOD("add_user_signal", "signal", "arguments"), &Object::_add_user_signal, DEFVAL(Array()));
+	ClassDB::bind_method(D_METHOD("has_user_signal", "signal"), &Object::_has_user_signal);
+
+	// Only "call" returns any value; the other two return nothing.
+	{
+		MethodInfo mi("emit_signal", PropertyInfo(Variant::STRING, "signal"));
+		ClassDB::bind_vararg_method(METHOD_FLAGS_DEFAULT, "emit_signal", &Object::_emit_signal, mi, Vector<Variant>(), false);
+	}
+	{
+		MethodInfo mi("call", PropertyInfo(Variant::STRING, "method"));
+		ClassDB::bind_vararg_method(METHOD_FLAGS_DEFAULT, "call", &Object::_call_bind, mi);
+	}
+	{
+		MethodInfo mi("call_deferred", PropertyInfo(Variant::STRING, "method"));
+		ClassDB::bind_vararg_method(METHOD_FLAGS_DEFAULT, "call_deferred", &Object::_call_deferred_bind, mi, Vector<Variant>(), false);
+	}
+
+	ClassDB::bind_method(D_METHOD("set_deferred", "property", "value"), &Object::set_deferred);
+	ClassDB::bind_method(D_METHOD("callv", "method", "arg_array"), &Object::callv);
+	ClassDB::bind_method(D_METHOD("has_method", "method"), &Object::has_method);
+	ClassDB::bind_method(D_METHOD("has_signal", "signal"), &Object::has_signal);
+	ClassDB::bind_method(D_METHOD("get_signal_list"), &Object::_get_signal_list);
+	ClassDB::bind_method(D_METHOD("get_signal_connection_list", "signal"), &Object::_get_signal_connection_list);
+	ClassDB::bind_method(D_METHOD("get_incoming_connections"), &Object::_get_incoming_connections);
+
+	ClassDB::bind_method(D_METHOD("connect", "signal", "target", "method", "binds", "flags"), &Object::connect, DEFVAL(Array()), DEFVAL(0));
+	ClassDB::bind_method(D_METHOD("disconnect", "signal", "target", "method"), &Object::disconnect);
+	ClassDB::bind_method(D_METHOD("is_connected", "signal", "target", "method"), &Object::is_connected);
+
+	ClassDB::bind_method(D_METHOD("set_block_signals", "enable"), &Object::set_block_signals);
+	ClassDB::bind_method(D_METHOD("is_blocking_signals"), &Object::is_blocking_signals);
+
+	ClassDB::bind_method(D_METHOD("property_list_changed_notify"), &Object::property_list_changed_notify);
+
+	ClassDB::bind_method(D_METHOD("set_message_translation", "enable"), &Object::set_message_translation);
+	ClassDB::bind_method(D_METHOD("can_translate_messages"), &Object::can_translate_messages);
+	ClassDB::bind_method(D_METHOD("tr", "message"), &Object::tr);
+
+	ClassDB::bind_method(D_METHOD("is_queued_for_deletion"), &Object::is_queued_for_deletion);
+
+	// Object::call serves "free" itself: listed, but not as a virtual.
+	ClassDB::add_virtual_method("Object", MethodInfo("free"), false);
+
+	ADD_SIGNAL(MethodInfo("script_changed"));
+
+	ClassDB::add_virtual_method("Object", MethodInfo("_notification", PropertyInfo(Variant::INT, "what")));
+	ClassDB::add_virtual_method("Object", MethodInfo(Variant::BOOL, "_set", PropertyInfo(Variant::STRING, "property"), PropertyInfo(Variant::NIL, "value")));
+	{
+		MethodInfo mi("_get", PropertyInfo(Variant::STRING, "property"));
+		mi.return_info.name = "Variant";
+		mi.return_info.usage |= PROPERTY_USAGE_NIL_MEANS_ANY;
+		ClassDB::add_virtual_method("Object", mi);
+	}
+	ClassDB::add_virtual_method("Object", MethodInfo(Variant::ARRAY, "_get_property_list"));
+	ClassDB::add_virtual_method("Object", MethodInfo("_init"));
+	ClassDB::add_virtual_method("Object", MethodInfo(Variant::STRING, "_to_string"));
+
+	BIND_CONSTANT(NOTIFICATION_POSTINITIALIZE);
+	BIND_CONSTANT(NOTIFICATION_PREDELETE);
+
+	BIND_ENUM_CONSTANT(CONNECT_DEFERRED);
+	BIND_ENUM_CONSTANT(CONNECT_PERSIST);
+	BIND_ENUM_CONSTANT(CONNECT_ONESHOT);
+	BIND_ENUM_CONSTANT(CONNECT_REFERENCE_COUNTED);
+}
+
+void Object::_set_bind(const String &p_name, const Variant &p_value) {
+	set(p_name, p_value);
+}
+
+Variant Object::_get_bind(const String &p_name) const {
+	return get(p_name);
+}
+
+void Object::_set_indexed_bind(const NodePath &p_name, const Variant &p_value) {
+	set_indexed(p_name.get_as_property_path().get_subnames(), p_value);
+}
+
+Variant Object::_get_indexed_bind(const NodePath &p_name) const {
+	return get_indexed(p_name.get_as_property_path().get_subnames());
+}
+
+Array Object::_get_property_list_bind() const {
+	List<PropertyInfo> list;
+	get_property_list(&list);
+	return convert_property_list(&list);
+}
+
+Array Object::_get_method_list_bind() const {
+	List<MethodInfo> ml;
+	get_method_list(&ml);
+
+	Array ret;
+	for (const List<MethodInfo>::Element *E = ml.front(); E; E = E->next()) {
+		ret.push_back(Dictionary(E->get()));
+	}
+	return ret;
+}
+
+PoolStringArray Object::_get_meta_list_bind() const {
+	PoolStringArray names;
+	List<Variant> keys;
+	metadata.get_key_list(&keys);
+	for (const List<Variant>::Element *E = keys.front(); E; E = E->next()) {
+		names.push_back(E->get());
+	}
+	return names;
 }
 
 void Object::_run_initialize_class() {
@@ -45,11 +178,6 @@ const StringName *Object::_cached_class_name() const {
 		class_name_cache = StringName(String("Object"));
 	}
 	return &class_name_cache;
-}
-
-String Object::to_string() {
-	// The script instance answers first once scripts exist.
-	return "[" + get_class() + ":" + itos(get_instance_id()) + "]";
 }
 
 // --- Object: lifetime ---
@@ -95,11 +223,19 @@ Object::~Object() {
 		liveness.store(nullptr, std::memory_order_release);
 	}
 
+	if (script_instance) {
+		memdelete(script_instance);
+		script_instance = nullptr;
+	}
+
 	if (emitting) {
 		// The script instance is gone and the object answers as the base
 		// class now, so the name reads "[Object:<id>]".
 		ERR_PRINT("Object " + to_string() + " was freed or unreferenced while a signal is being emitted from it. Try connecting to the signal using 'CONNECT_DEFERRED' flag, or use queue_free() to free the object (if this object is a Node) to avoid this error and potential crashes.");
 	}
+
+	// Connections in both directions go; no target is called.
+	_clear_signals_on_delete();
 
 	{
 		RWLockWrite write_lock(ObjectDB::rw_lock);
@@ -109,10 +245,22 @@ Object::~Object() {
 
 	instance_id = 0;
 	predelete_state = 2;
-}
 
-void Object::notification(int p_notification, bool p_reversed) {
-	_notification_chain(p_notification, p_reversed);
+	// Once the languages are finished their binding data is theirs no more
+	// to free.
+	if (!ScriptServer::are_languages_finished()) {
+		for (int i = 0; i < MAX_SCRIPT_INSTANCE_BINDINGS; i++) {
+			if (!_script_instance_bindings[i]) {
+				continue;
+			}
+			// A language unregistered since has nobody left to ask.
+			ScriptLanguage *language = i < ScriptServer::get_language_count() ? ScriptServer::get_language(i) : nullptr;
+			if (language) {
+				language->free_instance_binding_data(_script_instance_bindings[i]);
+			}
+			_script_instance_bindings[i] = nullptr;
+		}
+	}
 }
 
 bool Object::is_reference() const {

@@ -1,16 +1,19 @@
 #ifndef OBJECT_H
 #define OBJECT_H
 
+#include "core/dictionary.h"
 #include "core/hash_map.h"
 #include "core/list.h"
 #include "core/object_id.h"
 #include "core/os/memory.h"
 #include "core/os/rw_lock.h"
+#include "core/property_info.h"
 #include "core/safe_refcount.h"
 #include "core/set.h"
 #include "core/string_name.h"
 #include "core/ustring.h"
 #include "core/variant.h"
+#include "core/vmap.h"
 
 #include <atomic>
 
@@ -18,7 +21,9 @@
 
 class Object;
 class Variant;
+class ScriptInstance;
 struct PropertyInfo;
+struct MethodInfo;
 
 // Shared between an object and every value that refers to it without
 // counting it, so that a holder can tell that the object was freed. The
@@ -176,20 +181,92 @@ private:
 	Set<Object *> change_receptors;
 	ObjectID instance_id = 0;
 	std::atomic<LivenessRecord *> liveness{ nullptr };
-	[[maybe_unused]] bool can_translate = true;
+	bool can_translate = true;
 	bool emitting = false;
-	[[maybe_unused]] bool edited = false;
-	[[maybe_unused]] uint32_t edited_version = 0;
+	bool edited = false;
+	uint32_t edited_version = 0;
 	Set<String> section_folding;
 	// --- fields: properties, metadata, scripts, calls ---
+	// Owned. Metadata keys are String values.
+	ScriptInstance *script_instance = nullptr;
+	RefPtr script;
+	Dictionary metadata;
 	// --- end of fields: properties, metadata, scripts, calls ---
 	// --- fields: signals and connections ---
+public:
+	enum ConnectFlags {
+		CONNECT_DEFERRED = 1, // Queued on the message queue instead of called at once.
+		CONNECT_PERSIST = 2, // Saved with the scene.
+		CONNECT_ONESHOT = 4, // Removed after its first emission.
+		CONNECT_REFERENCE_COUNTED = 8, // Connecting again counts up; each disconnect counts down.
+	};
+
+	// One signal connection, also the element of the lists the queries fill.
+	struct Connection {
+		Object *source = nullptr;
+		StringName signal;
+		Object *target = nullptr;
+		StringName method;
+		uint32_t flags = 0;
+		Vector<Variant> binds;
+
+		// By source id, signal name identity, target id, method name
+		// identity.
+		bool operator<(const Connection &p_conn) const;
+		// A dictionary: "source", "signal", "target", "method", "flags",
+		// "binds".
+		operator Variant() const;
+		Connection() {}
+		// Reads the keys of that dictionary that are present.
+		Connection(const Variant &p_variant);
+	};
+
+private:
+	struct SignalData {
+		struct Slot {
+			int reference_count = 0; // 0 plain; 1 and up reference-counted.
+			Connection conn;
+			// The mirror in the target's incoming list.
+			List<Connection>::Element *cE = nullptr;
+		};
+
+		// Slots sort by target id, then by the method name's identity.
+		struct Target {
+			ObjectID _id = 0;
+			StringName method;
+
+			_FORCE_INLINE_ bool operator<(const Target &p_target) const {
+				return (_id == p_target._id) ? (uintptr_t(method.data_unique_pointer()) < uintptr_t(p_target.method.data_unique_pointer())) : (_id < p_target._id);
+			}
+			Target() {}
+			Target(const ObjectID &p_id, const StringName &p_method) :
+					_id(p_id), method(p_method) {}
+		};
+
+		MethodInfo user; // The user declaration; empty name when only connected.
+		VMap<Target, Slot> slot_map;
+	};
+
+	// Lives on the stack of each running emission of this object, so that
+	// the destructor can tell an emission that its object is gone.
+	struct EmissionGuard {
+		EmissionGuard *prev = nullptr;
+		bool freed = false;
+	};
+
+	HashMap<StringName, SignalData> signal_map;
+	List<Connection> connections; // Incoming: this object is the target.
+	EmissionGuard *emission_guards = nullptr;
+
+	// Run by the destructor: drops every outgoing and incoming connection and
+	// tells running emissions that the object is gone.
+	void _clear_signals_on_delete();
 	// --- end of fields: signals and connections ---
 	mutable StringName class_name_cache;
 	const StringName *class_name_ptr = nullptr;
 	SafeNumeric<uint32_t> instance_binding_count;
 	void *_script_instance_bindings[MAX_SCRIPT_INSTANCE_BINDINGS];
-	[[maybe_unused]] bool queued_for_deletion = false;
+	bool queued_for_deletion = false;
 
 	void _postinitialize();
 	bool _predelete();
@@ -271,7 +348,8 @@ public:
 	}
 
 	// Sends a notification down the class chain: base class first, or the
-	// most derived class first when reversed.
+	// most derived class first when reversed; the script instance hears it
+	// last either way.
 	void notification(int p_notification, bool p_reversed = false);
 
 	_FORCE_INLINE_ ObjectID get_instance_id() const { return instance_id; }
@@ -292,12 +370,172 @@ public:
 	LivenessRecord *_use_rc();
 
 	// --- properties, metadata, scripts, calls ---
+
+	// Dynamic calls by name. The script instance answers first; only when it
+	// has no such method (or there is none) does the class's bound method
+	// run. "free" deletes a plain object at once. A failed call is reported
+	// through r_error only: printing it is the caller's business.
+	virtual Variant call(const StringName &p_method, const Variant **p_args, int p_argcount, Variant::CallError &r_error);
+	// Runs the method on every level: the script's levels, then the bound
+	// method (reversed: the bound method first). Failures of the bound
+	// method are printed.
+	virtual void call_multilevel(const StringName &p_method, const Variant **p_args, int p_argcount);
+	virtual void call_multilevel_reversed(const StringName &p_method, const Variant **p_args, int p_argcount);
+	// Keyed access by a Variant key, for the classes that support it.
+	virtual Variant getvar(const Variant &p_key, bool *r_valid = nullptr) const;
+	virtual void setvar(const Variant &p_key, const Variant &p_value, bool *r_valid = nullptr);
+	// The non-empty texts of the properties marked for translation.
+	virtual void get_translatable_strings(List<String> *p_strings) const;
+
+	// The fixed-argument forms pass the leading arguments that are not NIL:
+	// the first NIL ends the list. The call error is dropped.
+	Variant call(const StringName &p_method, const Variant &p_arg1 = Variant(), const Variant &p_arg2 = Variant(), const Variant &p_arg3 = Variant(), const Variant &p_arg4 = Variant(), const Variant &p_arg5 = Variant(), const Variant &p_arg6 = Variant(), const Variant &p_arg7 = Variant(), const Variant &p_arg8 = Variant());
+	void call_multilevel(const StringName &p_method, const Variant &p_arg1 = Variant(), const Variant &p_arg2 = Variant(), const Variant &p_arg3 = Variant(), const Variant &p_arg4 = Variant(), const Variant &p_arg5 = Variant(), const Variant &p_arg6 = Variant(), const Variant &p_arg7 = Variant(), const Variant &p_arg8 = Variant());
+	// Prints the failure and returns NIL when the call fails.
+	Variant callv(const StringName &p_method, const Array &p_args);
+	// Queued on the message queue with this object's id; a failed deferred
+	// call made this way is not reported.
+	void call_deferred(const StringName &p_method, const Variant &p_arg1 = Variant(), const Variant &p_arg2 = Variant(), const Variant &p_arg3 = Variant(), const Variant &p_arg4 = Variant(), const Variant &p_arg5 = Variant(), const Variant &p_arg6 = Variant(), const Variant &p_arg7 = Variant(), const Variant &p_arg8 = Variant());
+	void set_deferred(const StringName &p_property, const Variant &p_value);
+	bool has_method(const StringName &p_method) const;
+	// Prints a failed call's argument errors (multi-level calls use it).
+	static void _test_call_error(const StringName &p_method, const Variant::CallError &p_error);
+
+	// Property access by name, in a fixed order of providers: the script
+	// instance, the class registry's setters and getters, "script" and
+	// "__meta__", the classes' _set/_get hooks (root class first), setvar or
+	// getvar, and last the script instance's fallback. Every write marks the
+	// object edited, whoever handles it.
+	void set(const StringName &p_name, const Variant &p_value, bool *r_valid = nullptr);
+	Variant get(const StringName &p_name, bool *r_valid = nullptr) const;
+	// A property name followed by sub-names: values along the path are
+	// written back level by level, so a component of a value-type property
+	// is stored through the property's setter.
+	void set_indexed(const Vector<StringName> &p_names, const Variant &p_value, bool *r_valid = nullptr);
+	Variant get_indexed(const Vector<StringName> &p_names, bool *r_valid = nullptr) const;
+	void get_property_list(List<PropertyInfo> *p_list, bool p_reversed = false) const;
+	Variant::Type get_static_property_type(const StringName &p_property, bool *r_valid = nullptr) const;
+	Variant::Type get_static_property_type_indexed(const Vector<StringName> &p_path, bool *r_valid = nullptr) const;
+	void get_method_list(List<MethodInfo> *p_list) const;
+	// Forgets the paths of the resources stored inside another file
+	// ("res://a.tscn::3") among the property values, recursively.
+	void clear_internal_resource_paths();
+
+	// Per-object metadata. A NIL value erases the key.
+	void set_meta(const String &p_name, const Variant &p_value);
+	void remove_meta(const String &p_name);
+	// A missing key gives p_default when it is not NIL; otherwise an error.
+	Variant get_meta(const String &p_name, const Variant &p_default = Variant()) const;
+	bool has_meta(const String &p_name) const;
+	void get_meta_list(List<String> *p_list) const;
+
+	// Attaching a script replaces the script instance and emits
+	// "script_changed"; the same script again changes nothing.
+	void set_script(const RefPtr &p_script);
+	RefPtr get_script() const;
+	// Takes ownership of p_instance; the script becomes the instance's.
+	void set_script_instance(ScriptInstance *p_instance);
+	_FORCE_INLINE_ ScriptInstance *get_script_instance() const { return script_instance; }
+	// For callers that build both at once: only on an object with neither;
+	// nothing is created or notified.
+	void set_script_and_instance(const RefPtr &p_script, ScriptInstance *p_instance);
+
+	// One opaque pointer per script language, made by the language on first
+	// request. Setting a slot twice is fatal.
+	void *get_script_instance_binding(int p_script_language_index);
+	bool has_script_instance_binding(int p_script_language_index);
+	void set_script_instance_binding(int p_script_language_index, void *p_data);
+
+	// The editor's state of the object.
+	void set_edited(bool p_edited);
+	bool is_edited() const;
+	uint32_t get_edited_version() const;
+	void editor_set_section_unfold(const String &p_section, bool p_unfolded);
+	bool editor_is_section_unfolded(const String &p_section);
+
+	void set_message_translation(bool p_enable);
+	bool can_translate_messages() const;
+	StringName tr(const StringName &p_message) const;
+
+	// Receptors are told of every change of the property list or the script.
+	void add_change_receptor(Object *p_receptor);
+	void remove_change_receptor(Object *p_receptor);
+	void property_list_changed_notify();
+
+	_FORCE_INLINE_ bool is_queued_for_deletion() const { return queued_for_deletion; }
+	void cancel_delete();
+
+private:
+	void _notify_change_receptors();
+
+public:
 	// --- end of properties, metadata, scripts, calls ---
 
 	// --- signals and connections ---
+
+	// Declares a signal on this object alone.
+	void add_user_signal(const MethodInfo &p_signal);
+	// Declared by the attached script, the class or this object.
+	bool has_signal(const StringName &p_name) const;
+	// The script's signals, the class's (with inheritance), then this
+	// object's own declarations.
+	void get_signal_list(List<MethodInfo> *p_signals) const;
+
+	Error connect(const StringName &p_signal, Object *p_to_object, const StringName &p_to_method, const Vector<Variant> &p_binds = Vector<Variant>(), uint32_t p_flags = 0);
+	void disconnect(const StringName &p_signal, Object *p_to_object, const StringName &p_to_method);
+	// With p_force, a reference-counted connection goes at once.
+	void _disconnect(const StringName &p_signal, Object *p_to_object, const StringName &p_to_method, bool p_force = false);
+	bool is_connected(const StringName &p_signal, Object *p_to_object, const StringName &p_to_method) const;
+
+	// Calls every connected target (ascending target id) with the arguments
+	// and the connection's binds; deferred connections go to the message
+	// queue. Goes on past failing targets and then reports
+	// ERR_METHOD_NOT_FOUND.
+	Error emit_signal(const StringName &p_name, const Variant **p_args, int p_argcount);
+	// Passes the leading arguments that are not NIL.
+	Error emit_signal(const StringName &p_name, const Variant &p_arg1 = Variant(), const Variant &p_arg2 = Variant(), const Variant &p_arg3 = Variant(), const Variant &p_arg4 = Variant(), const Variant &p_arg5 = Variant(), const Variant &p_arg6 = Variant(), const Variant &p_arg7 = Variant(), const Variant &p_arg8 = Variant());
+
+	// In slot order: ascending target id, then method name identity.
+	void get_signal_connection_list(const StringName &p_signal, List<Connection> *p_connections) const;
+	void get_all_signal_connections(List<Connection> *p_connections) const;
+	int get_persistent_signal_connection_count() const;
+	// Connections of other objects whose target is this one, in the order
+	// they were made.
+	void get_signals_connected_to_this(List<Connection> *p_connections) const;
+
+	void set_block_signals(bool p_block);
+	bool is_blocking_signals() const;
+
+	// The script-facing forms.
+	void _add_user_signal(const String &p_name, const Array &p_args = Array());
+	bool _has_user_signal(const StringName &p_name) const;
+	// Variadic: the first argument is the signal name.
+	Variant _emit_signal(const Variant **p_args, int p_argcount, Variant::CallError &r_error);
+	Array _get_signal_list() const;
+	Array _get_signal_connection_list(const String &p_signal) const;
+	Array _get_incoming_connections() const;
+
 	// --- end of signals and connections ---
 
 	// --- script-facing interface ---
+
+protected:
+	// What Object's bound methods run (registered by _bind_methods).
+	void _set_bind(const String &p_name, const Variant &p_value);
+	Variant _get_bind(const String &p_name) const;
+	void _set_indexed_bind(const NodePath &p_name, const Variant &p_value);
+	Variant _get_indexed_bind(const NodePath &p_name) const;
+	Array _get_property_list_bind() const;
+	Array _get_method_list_bind() const;
+	PoolStringArray _get_meta_list_bind() const;
+	// The script-facing variadic "call": the first argument is the method
+	// name.
+	Variant _call_bind(const Variant **p_args, int p_argcount, Variant::CallError &r_error);
+	// The same for "call_deferred": queued with this object's id, reported
+	// when it fails.
+	Variant _call_deferred_bind(const Variant **p_args, int p_argcount, Variant::CallError &r_error);
+
+public:
 	// --- end of script-facing interface ---
 
 	Object();

@@ -72,6 +72,8 @@ enum PropertyUsageFlags : uint32_t {
 	PROPERTY_USAGE_CLASS_NAMES_ENUM = PROPERTY_USAGE_ENUM_TYPE, // Same bit, other name.
 	// Type NIL stands for any value rather than for no value.
 	PROPERTY_USAGE_NIL_MEANS_ANY = 1 << 19,
+	// An entry the object keeps for itself (its "__meta__" dictionary).
+	PROPERTY_USAGE_INTERNAL_USE = 1 << 20,
 
 	PROPERTY_USAGE_DEFAULT = PROPERTY_USAGE_STORAGE | PROPERTY_USAGE_EDITOR | PROPERTY_USAGE_NETWORK,
 	PROPERTY_USAGE_DEFAULT_INTL = PROPERTY_USAGE_DEFAULT | PROPERTY_USAGE_INTERNATIONALIZED,

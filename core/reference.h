@@ -26,6 +26,8 @@ public:
 	// Drops one count; true means that the caller must delete the object now.
 	bool unreference();
 	uint32_t reference_get_count() const;
+	// Whether a counted handle has taken the birth count yet.
+	bool is_referenced() const { return refcount_init.get() != 1; }
 
 	Reference();
 	~Reference() override;

@@ -136,6 +136,9 @@ public:
 		Type expected = NIL;
 	};
 
+	// How deep the binary value encoding nests values before it bails out.
+	static constexpr int MAX_RECURSION_DEPTH = 1024;
+
 private:
 	friend struct _VariantCall;
 	friend class VariantInternal;
@@ -344,12 +347,61 @@ public:
 	// --- end of interpolation and duplication ---
 
 	// --- calls and construction ---
+	// Calls a built-in method by name (an OBJECT value hands the call to its
+	// object). The result is assigned to *r_ret (when given) only on success.
+	void call_ptr(const StringName &p_method, const Variant **p_args, int p_argcount, Variant *r_ret, CallError &r_error);
+	Variant call(const StringName &p_method, const Variant **p_args, int p_argcount, CallError &r_error);
+	// Passes the leading arguments that are not NIL and prints a failure.
+	Variant call(const StringName &p_method, const Variant &p_arg1 = Variant(), const Variant &p_arg2 = Variant(), const Variant &p_arg3 = Variant(), const Variant &p_arg4 = Variant(), const Variant &p_arg5 = Variant(), const Variant &p_arg6 = Variant(), const Variant &p_arg7 = Variant(), const Variant &p_arg8 = Variant());
+	// The standard message of a failed call; p_base must be a live object.
+	static String get_call_error_text(Object *p_base, const StringName &p_method, const Variant **p_argptrs, int p_argcount, const CallError &ce);
+	// The default value (no argument), a copy or conversion (one), or a
+	// constructor record (several, or one that strict refuses to convert).
+	static Variant construct(const Variant::Type, const Variant **p_args, int p_argcount, CallError &r_error, bool p_strict = true);
+	// The value in the text value syntax.
+	String get_construct_string() const;
+	typedef void (*ObjectConstruct)(const String &p_text, void *ud, Variant &r_value);
+	// Not supported: gives NIL.
+	static void construct_from_string(const String &p_string, Variant &r_value, ObjectConstruct p_obj_construct = nullptr, void *p_construct_ud = nullptr);
 	// --- end of calls and construction ---
 
 	// --- keyed and named access, iteration ---
+	// Members by interned name (math types; other types take the name as a
+	// STRING key). A failed access changes nothing, reports false through
+	// r_valid and reads NIL; only a deleted object prints an error.
+	void set_named(const StringName &p_name, const Variant &p_value, bool *r_valid = nullptr);
+	Variant get_named(const StringName &p_name, bool *r_valid = nullptr) const;
+	// Members by text, indices (negative ones count from the end),
+	// dictionary keys and object properties.
+	void set(const Variant &p_key, const Variant &p_value, bool *r_valid = nullptr);
+	Variant get(const Variant &p_key, bool *r_valid = nullptr) const;
+	// Appends (never clears) what the named access of this value reads.
+	void get_property_list(List<struct PropertyInfo> *p_list) const;
+
+	// A loop over this value: iter_init once, then iter_get, body and
+	// iter_next while the result is true. The caller owns the iterator;
+	// r_valid false means the value cannot be iterated.
+	bool iter_init(Variant &r_iter, bool &r_valid) const;
+	bool iter_next(Variant &r_iter, bool &r_valid) const;
+	Variant iter_get(const Variant &r_iter, bool &r_valid) const;
 	// --- end of keyed and named access, iteration ---
 
 	// --- method, constructor and constant queries ---
+	bool has_method(const StringName &p_method) const;
+	// The built-in methods of the value's type, in table order (an OBJECT
+	// value lists none).
+	void get_method_list(List<struct MethodInfo> *p_list) const;
+	static Vector<Variant::Type> get_method_argument_types(Variant::Type p_type, const StringName &p_method);
+	static Vector<Variant> get_method_default_arguments(Variant::Type p_type, const StringName &p_method);
+	static Variant::Type get_method_return_type(Variant::Type p_type, const StringName &p_method, bool *r_has_return = nullptr);
+	static Vector<StringName> get_method_argument_names(Variant::Type p_type, const StringName &p_method);
+	static bool is_method_const(Variant::Type p_type, const StringName &p_method);
+	// The constructor records, then one "from" entry per convertible type.
+	static void get_constructor_list(Variant::Type p_type, List<struct MethodInfo> *p_list);
+	// Integer constants, then value constants, each in registration order.
+	static void get_constants_for_type(Variant::Type p_type, List<StringName> *p_constants);
+	static bool has_constant(Variant::Type p_type, const StringName &p_value);
+	static Variant get_constant_value(Variant::Type p_type, const StringName &p_value, bool *r_valid = nullptr);
 	// --- end of method, constructor and constant queries ---
 
 	// --- equality, ordering and hashing ---

@@ -1,4 +1,5 @@
 #include "core/class_db.h"
+#include "core/engine.h"
 #include "core/method_bind.h"
 #include "core/object.h"
 #include "core/reference.h"
@@ -61,6 +62,13 @@ std::vector<std::string> method_names(const List<MethodInfo> &p_list) {
 		out.push_back(u8(E->get().name));
 	}
 	return out;
+}
+
+// Object registers members of its own: every list taken with inheritance
+// ends with Object's, after the classes' own.
+std::vector<std::string> then_object(std::vector<std::string> p_names, const std::vector<std::string> &p_object) {
+	p_names.insert(p_names.end(), p_object.begin(), p_object.end());
+	return p_names;
 }
 
 const MethodInfo *find_method(const List<MethodInfo> &p_list, const char *p_name) {
@@ -339,10 +347,6 @@ void ensure_registered() {
 	ClassDB::set_current_api(saved);
 }
 
-bool editor_hint_on() {
-	return true;
-}
-
 class ClassDBTest : public ::testing::Test {
 protected:
 	static void SetUpTestSuite() {
@@ -488,10 +492,14 @@ TEST_F(ClassDBTest, EditorClassesOnlyInstanceInTheEditor) {
 	EXPECT_FALSE(ClassDB::can_instance("CdbEditorTool"));
 	EXPECT_EQ(lines(errors), (Lines{ { "Class 'CdbEditorTool' can only be instantiated by editor.", "" } }));
 
-	ClassDB::set_engine_queries(&editor_hint_on, nullptr);
-	Object *tool = ClassDB::instance("CdbEditorTool");
-	bool can = ClassDB::can_instance("CdbEditorTool");
-	ClassDB::set_engine_queries(nullptr, nullptr);
+	Object *tool = nullptr;
+	bool can = false;
+	{
+		Engine engine;
+		engine.set_editor_hint(true);
+		tool = ClassDB::instance("CdbEditorTool");
+		can = ClassDB::can_instance("CdbEditorTool");
+	}
 	ASSERT_NE(tool, nullptr);
 	EXPECT_TRUE(can);
 	EXPECT_EQ(tool->get_class(), "CdbEditorTool");
@@ -721,9 +729,11 @@ TEST_F(ClassDBTest, MethodListDescribesEveryBind) {
 	List<MethodInfo> methods;
 	ClassDB::get_method_list("CdbPolygon", &methods);
 	// Own virtual methods, own bound methods in order, then the parent's.
-	EXPECT_EQ(method_names(methods), (std::vector<std::string>{
-	                                     "_compute", "set_corner", "get_corner", "get_area", "sum3", "name_two", "gather",
-	                                     "_draw_shape", "set_sides", "get_sides", "set_label", "get_label" }));
+	List<MethodInfo> object_methods;
+	ClassDB::get_method_list("Object", &object_methods, true);
+	EXPECT_EQ(method_names(methods), then_object({ "_compute", "set_corner", "get_corner", "get_area", "sum3", "name_two", "gather",
+	                                                 "_draw_shape", "set_sides", "get_sides", "set_label", "get_label" },
+	                                         method_names(object_methods)));
 
 	const MethodInfo *compute = find_method(methods, "_compute");
 	EXPECT_EQ(compute->flags, uint32_t(METHOD_FLAG_NORMAL | METHOD_FLAG_VIRTUAL));
@@ -754,8 +764,7 @@ TEST_F(ClassDBTest, MethodListDescribesEveryBind) {
 	List<MethodInfo> past_disabled;
 	ClassDB::get_method_list("CdbTriangle", &past_disabled);
 	ClassDB::set_class_enabled("CdbPolygon", true);
-	EXPECT_EQ(method_names(past_disabled), (std::vector<std::string>{
-	                                           "flip", "_draw_shape", "set_sides", "get_sides", "set_label", "get_label" }));
+	EXPECT_EQ(method_names(past_disabled), then_object({ "flip", "_draw_shape", "set_sides", "get_sides", "set_label", "get_label" }, method_names(object_methods)));
 }
 
 TEST_F(ClassDBTest, BindingRefusals) {
@@ -801,7 +810,9 @@ TEST_F(ClassDBTest, MethodFlagsAndVirtualMethods) {
 
 	List<MethodInfo> virtuals;
 	ClassDB::get_virtual_methods("CdbTriangle", &virtuals);
-	EXPECT_EQ(method_names(virtuals), (std::vector<std::string>{ "_compute", "_draw_shape" }));
+	List<MethodInfo> object_virtuals;
+	ClassDB::get_virtual_methods("Object", &object_virtuals, true);
+	EXPECT_EQ(method_names(virtuals), then_object({ "_compute", "_draw_shape" }, method_names(object_virtuals)));
 
 	// Filed as given with the virtual flag off; twice means listed twice.
 	MethodInfo hook("_cdb_hook");
@@ -840,7 +851,9 @@ TEST_F(ClassDBTest, IntegerConstantsAndEnumerations) {
 
 	List<String> constants;
 	ClassDB::get_integer_constant_list("CdbPolygon", &constants);
-	EXPECT_EQ(names(constants), (std::vector<std::string>{ "SIDES_MAX", "WINDING_CW", "WINDING_CCW", "KIND_FLAT", "KIND_SOLID", "SIDES_MAX" }));
+	List<String> object_constants;
+	ClassDB::get_integer_constant_list("Object", &object_constants, true);
+	EXPECT_EQ(names(constants), then_object({ "SIDES_MAX", "WINDING_CW", "WINDING_CCW", "KIND_FLAT", "KIND_SOLID", "SIDES_MAX" }, names(object_constants)));
 
 	// "CdbShape.Kind" files under "Kind".
 	List<StringName> kind;
@@ -853,7 +866,9 @@ TEST_F(ClassDBTest, IntegerConstantsAndEnumerations) {
 	EXPECT_FALSE(ClassDB::has_enum("CdbPolygon", "Kind", true));
 	List<StringName> enums;
 	ClassDB::get_enum_list("CdbPolygon", &enums);
-	EXPECT_EQ(names(enums), (std::vector<std::string>{ "Winding", "Kind" }));
+	List<StringName> object_enums;
+	ClassDB::get_enum_list("Object", &object_enums, true);
+	EXPECT_EQ(names(enums), then_object({ "Winding", "Kind" }, names(object_enums)));
 
 	ErrorCapture errors;
 	ClassDB::bind_integer_constant("CdbPolygon", StringName(), "SIDES_MAX", 5);
@@ -876,7 +891,9 @@ TEST_F(ClassDBTest, Signals) {
 	EXPECT_EQ(own.size(), 0);
 	List<MethodInfo> all;
 	ClassDB::get_signal_list("CdbPolygon", &all);
-	EXPECT_EQ(method_names(all), (std::vector<std::string>{ "changed" }));
+	List<MethodInfo> object_signals;
+	ClassDB::get_signal_list("Object", &object_signals, true);
+	EXPECT_EQ(method_names(all), then_object({ "changed" }, method_names(object_signals)));
 
 	ErrorCapture errors;
 	EXPECT_FALSE(ClassDB::has_signal("CdbNope", "changed"));
@@ -1079,19 +1096,18 @@ TEST_F(ClassDBTest, DefaultValuesComeFromAFreshInstanceOnce) {
 
 CdbSingletonish *the_singleton = nullptr;
 
-Object *singleton_lookup(const StringName &p_name) {
-	return p_name == "CdbSingletonish" ? the_singleton : nullptr;
-}
-
 TEST_F(ClassDBTest, DefaultValuesOfASingletonClassComeFromTheSingleton) {
 	the_singleton = memnew(CdbSingletonish);
 	the_singleton->level = 42;
 	ObjectID id = the_singleton->get_instance_id();
 
-	ClassDB::set_engine_queries(nullptr, &singleton_lookup);
 	bool found = false;
-	Variant level = ClassDB::class_get_default_property_value("CdbSingletonish", "level", &found);
-	ClassDB::set_engine_queries(nullptr, nullptr);
+	Variant level;
+	{
+		Engine engine;
+		engine.add_singleton(Engine::Singleton("CdbSingletonish", the_singleton));
+		level = ClassDB::class_get_default_property_value("CdbSingletonish", "level", &found);
+	}
 
 	EXPECT_TRUE(found);
 	EXPECT_EQ(level, Variant(42));

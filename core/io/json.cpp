@@ -1,0 +1,776 @@
+#include "core/io/json.h"
+
+#include "core/array.h"
+#include "core/class_db.h"
+#include "core/dictionary.h"
+#include "core/list.h"
+#include "core/local_vector.h"
+#include "core/variant_internal.h"
+
+#include <math.h>
+
+#include <charconv>
+
+const char *JSON::tk_name[TK_MAX] = {
+	"'{'",
+	"'}'",
+	"'['",
+	"']'",
+	"identifier",
+	"string",
+	"number",
+	"':'",
+	"','",
+	"EOF",
+};
+
+// --- printing ---
+
+// One growing buffer for the whole text, turned into a String at the end.
+struct JSON::PrintBuffer {
+	LocalVector<CharType> chars;
+
+	_FORCE_INLINE_ void push(CharType p_char) { chars.push_back(p_char); }
+
+	void append(const char *p_ascii) {
+		while (*p_ascii) {
+			chars.push_back(CharType(*p_ascii++));
+		}
+	}
+
+	void append(const CharType *p_chars, int p_len) {
+		const uint32_t from = chars.size();
+		chars.resize(from + uint32_t(p_len));
+		memcpy(chars.ptr() + from, p_chars, size_t(p_len) * sizeof(CharType));
+	}
+
+	void append(const String &p_text) {
+		if (!p_text.empty()) {
+			append(p_text.ptr(), p_text.length());
+		}
+	}
+
+	// A JSON string: the text between double quotes, with backslash, the
+	// backspace, form feed, line feed, carriage return, tab and vertical tab
+	// and the double quote escaped, and a zero character as \u0000;
+	// everything else as it is.
+	void append_quoted(const String &p_text) {
+		push('"');
+		const CharType *src = p_text.ptr();
+		const int len = p_text.length();
+		int run = 0; // Start of the characters not yet copied.
+		for (int i = 0; i < len; i++) {
+			const CharType c = src[i];
+			char esc;
+			switch (c) {
+				case '\\':
+					esc = '\\';
+					break;
+				case '\b':
+					esc = 'b';
+					break;
+				case '\f':
+					esc = 'f';
+					break;
+				case '\n':
+					esc = 'n';
+					break;
+				case '\r':
+					esc = 'r';
+					break;
+				case '\t':
+					esc = 't';
+					break;
+				case '\v':
+					esc = 'v';
+					break;
+				case '"':
+					esc = '"';
+					break;
+				case 0:
+					// A raw zero would end the text for every reader, this
+					// one included.
+					esc = 'u';
+					break;
+				default:
+					continue;
+			}
+			if (i > run) {
+				append(src + run, i - run);
+			}
+			push('\\');
+			push(CharType(esc));
+			if (esc == 'u') {
+				append("0000");
+			}
+			run = i + 1;
+		}
+		if (len > run) {
+			append(src + run, len - run);
+		}
+		push('"');
+	}
+
+	void append_indent(const String &p_indent, int p_level) {
+		for (int i = 0; i < p_level; i++) {
+			append(p_indent);
+		}
+	}
+
+	// rtos: fixed notation with six decimals, without trailing zeros or a
+	// trailing point. to_chars gives the same digits as the C library's
+	// "%lf" (both round the exact binary value, ties to even) without its
+	// cost; very large numbers and the non-finite ones go through rtos.
+	void append_real(double p_value) {
+		if (!(fabs(p_value) < 1e15)) {
+			append(rtos(p_value));
+			return;
+		}
+		char digits[64];
+		const std::to_chars_result res = std::to_chars(digits, digits + sizeof(digits), p_value, std::chars_format::fixed, 6);
+		int len = int(res.ptr - digits);
+		while (len > 0 && digits[len - 1] == '0') {
+			len--;
+		}
+		if (len > 0 && digits[len - 1] == '.') {
+			len--;
+		}
+		for (int i = 0; i < len; i++) {
+			push(CharType(digits[i]));
+		}
+	}
+
+	// The decimal text of an integer, as itos writes it.
+	void append_int(int64_t p_value) {
+		char digits[24];
+		int n = 0;
+		uint64_t u = p_value < 0 ? uint64_t(0) - uint64_t(p_value) : uint64_t(p_value);
+		do {
+			digits[n++] = char('0' + u % 10);
+			u /= 10;
+		} while (u);
+		if (p_value < 0) {
+			push('-');
+		}
+		while (n) {
+			push(CharType(digits[--n]));
+		}
+	}
+};
+
+String JSON::_print_var(const Variant &p_var, const String &p_indent, int p_cur_indent, bool p_sort_keys, Set<const void *> &p_markers, PrintBuffer &r_out) {
+	const bool pretty = !p_indent.empty();
+	const char *colon = pretty ? ": " : ":";
+	const char *end_statement = pretty ? "\n" : "";
+
+	switch (p_var.get_type()) {
+		case Variant::NIL:
+			r_out.append("null");
+			break;
+		case Variant::BOOL:
+			r_out.append(p_var.operator bool() ? "true" : "false");
+			break;
+		case Variant::INT:
+			r_out.append_int(p_var.operator int64_t());
+			break;
+		case Variant::REAL:
+			r_out.append_real(p_var.operator double());
+			break;
+		case Variant::POOL_INT_ARRAY:
+		case Variant::POOL_REAL_ARRAY:
+		case Variant::POOL_STRING_ARRAY:
+		case Variant::ARRAY: {
+			const Array a = p_var;
+			ERR_FAIL_COND_V_MSG(p_markers.has(a.id()), "\"[...]\"", "Converting circular structure to JSON.");
+			p_markers.insert(a.id());
+
+			r_out.push('[');
+			r_out.append(end_statement);
+			for (int i = 0; i < a.size(); i++) {
+				if (i > 0) {
+					r_out.push(',');
+					r_out.append(end_statement);
+				}
+				r_out.append_indent(p_indent, p_cur_indent + 1);
+				const String instead = _print_var(a[i], p_indent, p_cur_indent + 1, p_sort_keys, p_markers, r_out);
+				r_out.append(instead);
+			}
+			r_out.append(end_statement);
+			r_out.append_indent(p_indent, p_cur_indent);
+			r_out.push(']');
+			p_markers.erase(a.id());
+		} break;
+		case Variant::DICTIONARY: {
+			const Dictionary &d = *VariantInternal::get<Dictionary>(p_var);
+			ERR_FAIL_COND_V_MSG(p_markers.has(d.id()), "\"{...}\"", "Converting circular structure to JSON.");
+			p_markers.insert(d.id());
+
+			r_out.push('{');
+			r_out.append(end_statement);
+			// The keys in the dictionary's order, or sorted by value order.
+			Array keys = d.keys();
+			if (p_sort_keys && keys.size() > 1) {
+				List<Variant> sorted;
+				for (int i = 0; i < keys.size(); i++) {
+					sorted.push_back(keys[i]);
+				}
+				sorted.sort();
+				int i = 0;
+				for (const List<Variant>::Element *E = sorted.front(); E; E = E->next()) {
+					keys[i++] = E->get();
+				}
+			}
+			for (int i = 0; i < keys.size(); i++) {
+				const Variant &key = keys.get(i);
+				if (i > 0) {
+					r_out.push(',');
+					r_out.append(end_statement);
+				}
+				r_out.append_indent(p_indent, p_cur_indent + 1);
+				if (key.get_type() == Variant::STRING) {
+					r_out.append_quoted(*VariantInternal::get<String>(key));
+				} else {
+					r_out.append_quoted(String(key));
+				}
+				r_out.append(colon);
+				const Variant *value = d.getptr(key);
+				const String instead = _print_var(value ? *value : Variant(), p_indent, p_cur_indent + 1, p_sort_keys, p_markers, r_out);
+				r_out.append(instead);
+			}
+			r_out.append(end_statement);
+			r_out.append_indent(p_indent, p_cur_indent);
+			r_out.push('}');
+			p_markers.erase(d.id());
+		} break;
+		case Variant::STRING:
+			r_out.append_quoted(*VariantInternal::get<String>(p_var));
+			break;
+		default:
+			r_out.append_quoted(String(p_var));
+	}
+	return String();
+}
+
+String JSON::print(const Variant &p_var, const String &p_indent, bool p_sort_keys) {
+	Set<const void *> markers;
+	PrintBuffer out;
+	const String instead = _print_var(p_var, p_indent, 0, p_sort_keys, markers, out);
+	out.append(instead);
+	String ret;
+	if (out.chars.size()) {
+		ret.copy_from_unchecked(out.chars.ptr(), int(out.chars.size()));
+	}
+	return ret;
+}
+
+// --- parsing ---
+
+namespace {
+
+_FORCE_INLINE_ bool _is_ascii_letter(CharType c) {
+	return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
+
+_FORCE_INLINE_ int _hex_value(CharType c) {
+	if (c >= '0' && c <= '9') {
+		return c - '0';
+	}
+	if (c >= 'a' && c <= 'f') {
+		return c - 'a' + 10;
+	}
+	if (c >= 'A' && c <= 'F') {
+		return c - 'A' + 10;
+	}
+	return -1;
+}
+
+// Short texts met during one parse, so that the keys (and other short texts)
+// that a document repeats share one buffer instead of one allocation each.
+struct ShortStringCache {
+	enum {
+		SIZE = 256,
+		MAX_LENGTH = 32,
+	};
+	String entries[SIZE];
+};
+
+// The cache of the parse running on this thread, if any.
+thread_local ShortStringCache *t_string_cache = nullptr;
+
+struct StringCacheScope {
+	ShortStringCache cache;
+	ShortStringCache *previous;
+	StringCacheScope()
+	    : previous(t_string_cache) {
+		t_string_cache = &cache;
+	}
+	~StringCacheScope() {
+		t_string_cache = previous;
+	}
+};
+
+// Reads the body of a string token after its opening quote, up to and past
+// the closing quote.
+Error _read_string(const CharType *p_str, int &index, int &line, String &r_string, String &r_err_str) {
+	// Fast path: no escape before the closing quote.
+	const int start = index;
+	uint32_t hash = 5381;
+	while (true) {
+		const CharType c = p_str[index];
+		if (c == '"' || c == '\\' || c == 0) {
+			break;
+		}
+		if (c == '\n') {
+			line++;
+		}
+		hash = hash * 33 + uint32_t(c);
+		index++;
+	}
+	if (p_str[index] == '"') {
+		const int len = index - start;
+		index++;
+		ShortStringCache *cache = t_string_cache;
+		if (cache && len <= ShortStringCache::MAX_LENGTH) {
+			String &entry = cache->entries[hash % ShortStringCache::SIZE];
+			if (entry.length() == len && (len == 0 || memcmp(entry.ptr(), p_str + start, size_t(len) * sizeof(CharType)) == 0)) {
+				r_string = entry;
+				return OK;
+			}
+			r_string = String();
+			if (len > 0) {
+				r_string.copy_from_unchecked(p_str + start, len);
+			}
+			entry = r_string;
+			return OK;
+		}
+		r_string = String();
+		if (len > 0) {
+			r_string.copy_from_unchecked(p_str + start, len);
+		}
+		return OK;
+	}
+
+	LocalVector<CharType> chars;
+	chars.resize(uint32_t(index - start));
+	if (index > start) {
+		memcpy(chars.ptr(), p_str + start, size_t(index - start) * sizeof(CharType));
+	}
+	while (true) {
+		CharType c = p_str[index];
+		if (c == 0) {
+			r_err_str = "Unterminated String";
+			return ERR_PARSE_ERROR;
+		}
+		if (c == '"') {
+			index++;
+			break;
+		}
+		if (c == '\\') {
+			index++;
+			const CharType next = p_str[index];
+			switch (next) {
+				case 0:
+					r_err_str = "Unterminated String";
+					return ERR_PARSE_ERROR;
+				case 'b':
+					c = '\b';
+					break;
+				case 'f':
+					c = '\f';
+					break;
+				case 'n':
+					c = '\n';
+					break;
+				case 'r':
+					c = '\r';
+					break;
+				case 't':
+					c = '\t';
+					break;
+				case 'u': {
+					// Four hex digits, most significant first; stops at the
+					// text's terminating zero, never past it.
+					CharType res = 0;
+					for (int j = 1; j <= 4; j++) {
+						const CharType h = p_str[index + j];
+						if (h == 0) {
+							r_err_str = "Unterminated String";
+							return ERR_PARSE_ERROR;
+						}
+						const int v = _hex_value(h);
+						if (v < 0) {
+							r_err_str = "Malformed hex constant in string";
+							return ERR_PARSE_ERROR;
+						}
+						res = (res << 4) | v;
+					}
+					index += 4;
+					c = res;
+				} break;
+				default:
+					// Any other escaped character stands for itself.
+					c = next;
+			}
+		} else if (c == '\n') {
+			line++;
+		}
+		chars.push_back(c);
+		index++;
+	}
+	r_string = String();
+	if (chars.size()) {
+		r_string.copy_from_unchecked(chars.ptr(), int(chars.size()));
+	}
+	return OK;
+}
+
+} // namespace
+
+Error JSON::_get_token(const CharType *p_str, int &index, int p_len, Token &r_token, int &line, String &r_err_str) {
+	if (p_len <= 0) {
+		return ERR_PARSE_ERROR;
+	}
+	while (true) {
+		const CharType c = p_str[index];
+		switch (c) {
+			case 0:
+				r_token.type = TK_EOF;
+				return OK;
+			case '\n':
+				line++;
+				index++;
+				break;
+			case '{':
+				r_token.type = TK_CURLY_BRACKET_OPEN;
+				index++;
+				return OK;
+			case '}':
+				r_token.type = TK_CURLY_BRACKET_CLOSE;
+				index++;
+				return OK;
+			case '[':
+				r_token.type = TK_BRACKET_OPEN;
+				index++;
+				return OK;
+			case ']':
+				r_token.type = TK_BRACKET_CLOSE;
+				index++;
+				return OK;
+			case ':':
+				r_token.type = TK_COLON;
+				index++;
+				return OK;
+			case ',':
+				r_token.type = TK_COMMA;
+				index++;
+				return OK;
+			case '"': {
+				index++;
+				String str;
+				const Error err = _read_string(p_str, index, line, str, r_err_str);
+				if (err) {
+					return err;
+				}
+				r_token.type = TK_STRING;
+				r_token.value = str;
+				return OK;
+			}
+			default: {
+				if (c >= 1 && c <= 32) {
+					index++;
+					break;
+				}
+				if (c == '-' || (c >= '0' && c <= '9')) {
+					// A minus sign without a digit consumes nothing: the
+					// number -0, and the next token starts at the same sign.
+					const CharType *start = p_str + index;
+					const CharType *end = start;
+					const double number = String::to_double(start, &end);
+					index += int(end - start);
+					r_token.type = TK_NUMBER;
+					r_token.value = number;
+					return OK;
+				}
+				if (_is_ascii_letter(c)) {
+					const int start = index;
+					while (_is_ascii_letter(p_str[index])) {
+						index++;
+					}
+					r_token.type = TK_IDENTIFIER;
+					r_token.value = String(p_str + start, index - start);
+					return OK;
+				}
+				r_err_str = "Unexpected character.";
+				return ERR_PARSE_ERROR;
+			}
+		}
+	}
+}
+
+Error JSON::_parse_value(Variant &value, Token &token, const CharType *p_str, int &index, int p_len, int &line, int p_depth, String &r_err_str) {
+	switch (token.type) {
+		case TK_CURLY_BRACKET_OPEN: {
+			if (p_depth >= MAX_NESTING_DEPTH) {
+				r_err_str = "Values nested more than " + itos(MAX_NESTING_DEPTH) + " levels deep.";
+				return ERR_PARSE_ERROR;
+			}
+			Dictionary d;
+			const Error err = _parse_object(d, p_str, index, p_len, line, p_depth + 1, r_err_str);
+			if (err) {
+				return err;
+			}
+			value = d;
+			return OK;
+		}
+		case TK_BRACKET_OPEN: {
+			if (p_depth >= MAX_NESTING_DEPTH) {
+				r_err_str = "Values nested more than " + itos(MAX_NESTING_DEPTH) + " levels deep.";
+				return ERR_PARSE_ERROR;
+			}
+			Array a;
+			const Error err = _parse_array(a, p_str, index, p_len, line, p_depth + 1, r_err_str);
+			if (err) {
+				return err;
+			}
+			value = a;
+			return OK;
+		}
+		case TK_IDENTIFIER: {
+			const String &id = *VariantInternal::get<String>(token.value);
+			if (id == "true") {
+				value = true;
+			} else if (id == "false") {
+				value = false;
+			} else if (id == "null") {
+				value = Variant();
+			} else {
+				r_err_str = "Expected 'true','false' or 'null', got '" + id + "'.";
+				return ERR_PARSE_ERROR;
+			}
+			return OK;
+		}
+		case TK_NUMBER:
+		case TK_STRING:
+			value = token.value;
+			return OK;
+		default:
+			r_err_str = "Expected value, got " + String(tk_name[token.type]) + ".";
+			return ERR_PARSE_ERROR;
+	}
+}
+
+Error JSON::_parse_array(Array &array, const CharType *p_str, int &index, int p_len, int &line, int p_depth, String &r_err_str) {
+	Token token;
+	bool need_comma = false;
+
+	while (index < p_len) {
+		Error err = _get_token(p_str, index, p_len, token, line, r_err_str);
+		if (err != OK) {
+			return err;
+		}
+
+		if (token.type == TK_BRACKET_CLOSE) {
+			return OK;
+		}
+
+		if (need_comma) {
+			if (token.type != TK_COMMA) {
+				r_err_str = "Expected ','";
+				return ERR_PARSE_ERROR;
+			}
+			need_comma = false;
+			continue;
+		}
+
+		Variant v;
+		err = _parse_value(v, token, p_str, index, p_len, line, p_depth, r_err_str);
+		if (err) {
+			return err;
+		}
+
+		array.push_back(v);
+		need_comma = true;
+	}
+
+	r_err_str = "Expected ']'";
+	return ERR_PARSE_ERROR;
+}
+
+Error JSON::_parse_object(Dictionary &object, const CharType *p_str, int &index, int p_len, int &line, int p_depth, String &r_err_str) {
+	bool at_key = true;
+	Variant key;
+	Token token;
+	bool need_comma = false;
+
+	while (index < p_len) {
+		if (at_key) {
+			Error err = _get_token(p_str, index, p_len, token, line, r_err_str);
+			if (err != OK) {
+				return err;
+			}
+
+			if (token.type == TK_CURLY_BRACKET_CLOSE) {
+				return OK;
+			}
+
+			if (need_comma) {
+				if (token.type != TK_COMMA) {
+					r_err_str = "Expected '}' or ','";
+					return ERR_PARSE_ERROR;
+				}
+				need_comma = false;
+				continue;
+			}
+
+			if (token.type != TK_STRING) {
+				r_err_str = "Expected key";
+				return ERR_PARSE_ERROR;
+			}
+
+			key = token.value;
+			err = _get_token(p_str, index, p_len, token, line, r_err_str);
+			if (err != OK) {
+				return err;
+			}
+			if (token.type != TK_COLON) {
+				r_err_str = "Expected ':'";
+				return ERR_PARSE_ERROR;
+			}
+			at_key = false;
+		} else {
+			Error err = _get_token(p_str, index, p_len, token, line, r_err_str);
+			if (err != OK) {
+				return err;
+			}
+
+			Variant v;
+			err = _parse_value(v, token, p_str, index, p_len, line, p_depth, r_err_str);
+			if (err) {
+				return err;
+			}
+			object[key] = v;
+			need_comma = true;
+			at_key = true;
+		}
+	}
+
+	r_err_str = "Expected '}'";
+	return ERR_PARSE_ERROR;
+}
+
+Error JSON::parse(const String &p_json, Variant &r_ret, String &r_err_str, int &r_err_line) {
+	const CharType *str = p_json.ptr();
+	int idx = 0;
+	const int len = p_json.length();
+	Token token;
+	r_err_line = 0;
+	StringCacheScope string_cache;
+
+	Error err = _get_token(str, idx, len, token, r_err_line, r_err_str);
+	if (err) {
+		return err;
+	}
+
+	err = _parse_value(r_ret, token, str, idx, len, r_err_line, 0, r_err_str);
+	if (err) {
+		return err;
+	}
+
+	// Only the end of the text may follow the value.
+	if (idx < len) {
+		err = _get_token(str, idx, len, token, r_err_line, r_err_str);
+		if (err || token.type != TK_EOF) {
+			r_err_str = "Expected 'EOF'";
+			r_ret = Variant();
+			return ERR_PARSE_ERROR;
+		}
+	}
+
+	return OK;
+}
+
+// --- script-facing side ---
+
+void JSONParseResult::_bind_methods() {
+	ClassDB::bind_method(D_METHOD("get_error"), &JSONParseResult::get_error);
+	ClassDB::bind_method(D_METHOD("get_error_string"), &JSONParseResult::get_error_string);
+	ClassDB::bind_method(D_METHOD("get_error_line"), &JSONParseResult::get_error_line);
+	ClassDB::bind_method(D_METHOD("get_result"), &JSONParseResult::get_result);
+
+	ClassDB::bind_method(D_METHOD("set_error", "error"), &JSONParseResult::set_error);
+	ClassDB::bind_method(D_METHOD("set_error_string", "error_string"), &JSONParseResult::set_error_string);
+	ClassDB::bind_method(D_METHOD("set_error_line", "error_line"), &JSONParseResult::set_error_line);
+	ClassDB::bind_method(D_METHOD("set_result", "result"), &JSONParseResult::set_result);
+
+	// "error" is declared as an object of the enumeration "Error"; reading
+	// it through its getter gives the integer code.
+	ADD_PROPERTY(PropertyInfo(Variant::OBJECT, "error", PROPERTY_HINT_NONE, "Error", PROPERTY_USAGE_CLASS_NAMES_ENUM), "set_error", "get_error");
+	ADD_PROPERTY(PropertyInfo(Variant::STRING, "error_string"), "set_error_string", "get_error_string");
+	ADD_PROPERTY(PropertyInfo(Variant::INT, "error_line"), "set_error_line", "get_error_line");
+	ADD_PROPERTY(PropertyInfo(Variant::NIL, "result", PROPERTY_HINT_NONE, "", PROPERTY_USAGE_NIL_MEANS_ANY), "set_result", "get_result");
+}
+
+void JSONParseResult::set_error(Error p_error) {
+	error = p_error;
+}
+
+Error JSONParseResult::get_error() const {
+	return error;
+}
+
+void JSONParseResult::set_error_string(const String &p_error_string) {
+	error_string = p_error_string;
+}
+
+String JSONParseResult::get_error_string() const {
+	return error_string;
+}
+
+void JSONParseResult::set_error_line(int p_error_line) {
+	error_line = p_error_line;
+}
+
+int JSONParseResult::get_error_line() const {
+	return error_line;
+}
+
+void JSONParseResult::set_result(const Variant &p_result) {
+	result = p_result;
+}
+
+Variant JSONParseResult::get_result() const {
+	return result;
+}
+
+_JSON *_JSON::singleton = nullptr;
+
+void _JSON::_bind_methods() {
+	ClassDB::bind_method(D_METHOD("print", "value", "indent", "sort_keys"), &_JSON::print, DEFVAL(""), DEFVAL(false));
+	ClassDB::bind_method(D_METHOD("parse", "json"), &_JSON::parse);
+}
+
+String _JSON::print(const Variant &p_value, const String &p_indent, bool p_sort_keys) {
+	return JSON::print(p_value, p_indent, p_sort_keys);
+}
+
+Ref<JSONParseResult> _JSON::parse(const String &p_json) {
+	Ref<JSONParseResult> result;
+	result.instance();
+
+	result->error = JSON::parse(p_json, result->result, result->error_string, result->error_line);
+
+	if (result->error != OK) {
+		ERR_PRINT(vformat("Error parsing JSON at line %s: %s", result->error_line, result->error_string));
+	}
+	return result;
+}
+
+_JSON::_JSON() {
+	singleton = this;
+}
+
+_JSON::~_JSON() {
+	if (singleton == this) {
+		singleton = nullptr;
+	}
+}

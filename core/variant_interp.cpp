@@ -1,0 +1,303 @@
+#include "core/variant.h"
+
+#include "core/variant_internal.h"
+
+// Interpolation between two key values (animation tracks) and weighted
+// accumulation onto a base value (animation blending). Both work in 32-bit
+// floats; the types that cannot be mixed snap to one of their inputs.
+
+namespace {
+
+template <class T>
+_FORCE_INLINE_ const T &_val(const Variant &p_v) {
+	return *VariantInternal::get<T>(p_v);
+}
+// The four large math types live in a block of their own.
+template <class T>
+_FORCE_INLINE_ const T &_block(const Variant &p_v) {
+	return **VariantInternal::get<T *>(p_v);
+}
+
+_FORCE_INLINE_ bool _is_num(Variant::Type p_type) {
+	return p_type == Variant::INT || p_type == Variant::REAL;
+}
+
+// An integer result, truncated toward zero. Results inside the signed
+// 32-bit range are the 32-bit integers the rules ask for; results outside
+// it keep their 64-bit value (saturated at the 64-bit ends) rather than
+// wrapping, and NaN gives 0.
+_FORCE_INLINE_ int64_t _trunc(double p_value) {
+	if (!(p_value == p_value)) {
+		return 0;
+	}
+	if (p_value >= 9223372036854775807.0) {
+		return INT64_MAX;
+	}
+	if (p_value <= -9223372036854775808.0) {
+		return INT64_MIN;
+	}
+	return int64_t(p_value);
+}
+
+// A pool int element: saturated to the 32-bit range it is stored in.
+_FORCE_INLINE_ int _trunc_i32(double p_value) {
+	const int64_t v = _trunc(p_value);
+	if (v > INT32_MAX) {
+		return INT32_MAX;
+	}
+	if (v < INT32_MIN) {
+		return INT32_MIN;
+	}
+	return int(v);
+}
+
+_FORCE_INLINE_ float _lerp(float p_a, float p_b, float p_c) {
+	return p_a + (p_b - p_a) * p_c;
+}
+
+_FORCE_INLINE_ Vector2 _lerp(const Vector2 &p_a, const Vector2 &p_b, float p_c) {
+	return Vector2(_lerp(p_a.x, p_b.x, p_c), _lerp(p_a.y, p_b.y, p_c));
+}
+
+_FORCE_INLINE_ Vector3 _lerp(const Vector3 &p_a, const Vector3 &p_b, float p_c) {
+	return Vector3(_lerp(p_a.x, p_b.x, p_c), _lerp(p_a.y, p_b.y, p_c), _lerp(p_a.z, p_b.z, p_c));
+}
+
+_FORCE_INLINE_ Color _lerp(const Color &p_a, const Color &p_b, float p_c) {
+	return Color(_lerp(p_a.r, p_b.r, p_c), _lerp(p_a.g, p_b.g, p_c), _lerp(p_a.b, p_b.b, p_c), _lerp(p_a.a, p_b.a, p_c));
+}
+
+// The INT rule: the difference is taken in 64 bits (wrapping, so that no
+// pair of inputs overflows), then the arithmetic is in float.
+_FORCE_INLINE_ float _int_mix(int64_t p_a, int64_t p_b, float p_c) {
+	const int64_t diff = int64_t(uint64_t(p_b) - uint64_t(p_a));
+	return float(p_a) + float(diff) * p_c;
+}
+
+_FORCE_INLINE_ float _real_mix(double p_a, double p_b, float p_c) {
+	return _lerp(float(p_a), float(p_b), p_c);
+}
+
+template <class T>
+_FORCE_INLINE_ T _pool_lerp(const T &p_a, const T &p_b, float p_c) {
+	return _lerp(p_a, p_b, p_c);
+}
+
+// Element-wise over two pool arrays of one size: one resize and one pass
+// through one write and two read accesses.
+template <class T, T (*MIX)(const T &, const T &, float)>
+void _pool_interpolate(const Variant &p_a, const Variant &p_b, float p_c, Variant &r_dst) {
+	const PoolVector<T> &a = _val<PoolVector<T>>(p_a);
+	const PoolVector<T> &b = _val<PoolVector<T>>(p_b);
+	const int n = a.size();
+	if (n == 0 || b.size() != n) {
+		r_dst = p_a;
+		return;
+	}
+	PoolVector<T> out;
+	if (out.resize(n) != OK) {
+		// The pool reported why; the destination snaps to a.
+		r_dst = p_a;
+		return;
+	}
+	{
+		typename PoolVector<T>::Write w = out.write();
+		typename PoolVector<T>::Read ra = a.read();
+		typename PoolVector<T>::Read rb = b.read();
+		for (int i = 0; i < n; i++) {
+			w[i] = MIX(ra[i], rb[i], p_c);
+		}
+	}
+	r_dst = out;
+}
+
+// Pool ints and reals go through the INT and REAL rules.
+int _mix_int_elem(const int &p_a, const int &p_b, float p_c) {
+	return _trunc_i32(_int_mix(p_a, p_b, p_c));
+}
+real_t _mix_real_elem(const real_t &p_a, const real_t &p_b, float p_c) {
+	return _real_mix(p_a, p_b, p_c);
+}
+
+String _string_mix(const String &p_a, const String &p_b, float p_c) {
+	const int la = p_a.length();
+	const int lb = p_b.length();
+	const int64_t n = _trunc(_int_mix(la, lb, p_c));
+	// A weight outside 0..1 can make the length negative: that is the empty
+	// string too.
+	if (n <= 0) {
+		return String();
+	}
+	if (n > INT32_MAX - 1) {
+		return String(); // Beyond what a string can hold.
+	}
+	String dst;
+	if (dst.resize(int(n) + 1) != OK) {
+		return String();
+	}
+	CharType *w = dst.ptrw();
+	const CharType *ra = p_a.ptr();
+	const CharType *rb = p_b.ptr();
+	const int64_t split = n / 2;
+	for (int64_t i = 0; i < n; i++) {
+		CharType chr = ' ';
+		if (i < split) {
+			if (i < la) {
+				chr = ra[i];
+			} else if (i < lb) {
+				chr = rb[i];
+			}
+		} else {
+			if (i < lb) {
+				chr = rb[i];
+			} else if (i < la) {
+				chr = ra[i];
+			}
+		}
+		w[i] = chr;
+	}
+	w[n] = 0;
+	return dst;
+}
+
+} // namespace
+
+void Variant::interpolate(const Variant &a, const Variant &b, float c, Variant &r_dst) {
+	if (a.type != b.type) {
+		if (_is_num(a.type) && _is_num(b.type)) {
+			r_dst = _lerp(float(a), float(b), c);
+		} else {
+			r_dst = a;
+		}
+		return;
+	}
+
+	switch (a.type) {
+		case NIL:
+			r_dst = Variant();
+			return;
+		case INT:
+			r_dst = _trunc(_int_mix(a._data._int, b._data._int, c));
+			return;
+		case REAL:
+			r_dst = _real_mix(a._data._real, b._data._real, c);
+			return;
+		case STRING:
+			r_dst = _string_mix(_val<String>(a), _val<String>(b), c);
+			return;
+		case VECTOR2:
+			r_dst = _lerp(_val<Vector2>(a), _val<Vector2>(b), c);
+			return;
+		case VECTOR3:
+			r_dst = _lerp(_val<Vector3>(a), _val<Vector3>(b), c);
+			return;
+		case RECT2: {
+			const Rect2 &ra = _val<Rect2>(a);
+			const Rect2 &rb = _val<Rect2>(b);
+			r_dst = Rect2(_lerp(ra.position, rb.position, c), _lerp(ra.size, rb.size, c));
+			return;
+		}
+		case AABB: {
+			const ::AABB &ba = _block<::AABB>(a);
+			const ::AABB &bb = _block<::AABB>(b);
+			r_dst = ::AABB(_lerp(ba.position, bb.position, c), _lerp(ba.size, bb.size, c));
+			return;
+		}
+		case COLOR:
+			r_dst = _lerp(_val<Color>(a), _val<Color>(b), c);
+			return;
+		case QUAT:
+			r_dst = _val<Quat>(a).slerp(_val<Quat>(b), c);
+			return;
+		case TRANSFORM2D:
+			r_dst = _block<Transform2D>(a).interpolate_with(_block<Transform2D>(b), c);
+			return;
+		case TRANSFORM:
+			r_dst = _block<Transform>(a).interpolate_with(_block<Transform>(b), c);
+			return;
+		case BASIS:
+			r_dst = Transform(_block<Basis>(a)).interpolate_with(Transform(_block<Basis>(b)), c).basis;
+			return;
+		case POOL_INT_ARRAY:
+			_pool_interpolate<int, _mix_int_elem>(a, b, c, r_dst);
+			return;
+		case POOL_REAL_ARRAY:
+			_pool_interpolate<real_t, _mix_real_elem>(a, b, c, r_dst);
+			return;
+		case POOL_VECTOR2_ARRAY:
+			_pool_interpolate<Vector2, _pool_lerp<Vector2>>(a, b, c, r_dst);
+			return;
+		case POOL_VECTOR3_ARRAY:
+			_pool_interpolate<Vector3, _pool_lerp<Vector3>>(a, b, c, r_dst);
+			return;
+		case POOL_COLOR_ARRAY:
+			_pool_interpolate<Color, _pool_lerp<Color>>(a, b, c, r_dst);
+			return;
+		default:
+			// BOOL, PLANE, NODE_PATH, _RID, OBJECT, ARRAY, POOL_BYTE_ARRAY,
+			// POOL_STRING_ARRAY and DICTIONARY snap to a at every weight; a
+			// dictionary is assigned too, so that a reused destination never
+			// keeps a stale value.
+			r_dst = a;
+			return;
+	}
+}
+
+void Variant::blend(const Variant &a, const Variant &b, float c, Variant &r_dst) {
+	if (a.type != b.type) {
+		if (_is_num(a.type) && _is_num(b.type)) {
+			r_dst = float(a) + float(b) * c;
+		} else {
+			r_dst = a;
+		}
+		return;
+	}
+
+	switch (a.type) {
+		case NIL:
+			r_dst = Variant();
+			return;
+		case INT: {
+			const float x = float(a._data._int) + float(b._data._int) * c;
+			r_dst = _trunc(double(x) + 0.5);
+			return;
+		}
+		case REAL:
+			r_dst = a._data._real + b._data._real * c;
+			return;
+		case VECTOR2:
+			r_dst = _val<Vector2>(a) + _val<Vector2>(b) * c;
+			return;
+		case VECTOR3:
+			r_dst = _val<Vector3>(a) + _val<Vector3>(b) * c;
+			return;
+		case RECT2: {
+			const Rect2 &ra = _val<Rect2>(a);
+			const Rect2 &rb = _val<Rect2>(b);
+			r_dst = Rect2(ra.position + rb.position * c, ra.size + rb.size * c);
+			return;
+		}
+		case AABB: {
+			const ::AABB &ba = _block<::AABB>(a);
+			const ::AABB &bb = _block<::AABB>(b);
+			r_dst = ::AABB(ba.position + bb.position * c, ba.size + bb.size * c);
+			return;
+		}
+		case QUAT:
+			r_dst = _val<Quat>(a) * Quat().slerp(_val<Quat>(b), c);
+			return;
+		case COLOR: {
+			const Color &ca = _val<Color>(a);
+			const Color &cb = _val<Color>(b);
+			Color res;
+			for (int i = 0; i < 4; i++) {
+				res[i] = MIN(ca[i] + cb[i] * c, 1.0f);
+			}
+			r_dst = res;
+			return;
+		}
+		default:
+			r_dst = c < 0.5f ? a : b;
+			return;
+	}
+}
