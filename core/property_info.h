@@ -74,6 +74,8 @@ enum PropertyUsageFlags : uint32_t {
 	PROPERTY_USAGE_NIL_MEANS_ANY = 1 << 19,
 	// An entry the object keeps for itself (its "__meta__" dictionary).
 	PROPERTY_USAGE_INTERNAL_USE = 1 << 20,
+	// A resource held here is copied by duplicate even without sub-resources.
+	PROPERTY_USAGE_ALWAYS_DUPLICATE = 1 << 21,
 
 	PROPERTY_USAGE_DEFAULT = PROPERTY_USAGE_STORAGE | PROPERTY_USAGE_EDITOR | PROPERTY_USAGE_NETWORK,
 	PROPERTY_USAGE_DEFAULT_INTL = PROPERTY_USAGE_DEFAULT | PROPERTY_USAGE_INTERNATIONALIZED,

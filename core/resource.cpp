@@ -6,10 +6,6 @@
 #include "core/print_string.h"
 #include "core/script_language.h"
 
-// A resource held by a property with this usage is copied by duplicate even
-// when sub-resources are not asked for.
-static const uint32_t USAGE_ALWAYS_DUPLICATE = 1u << 21;
-
 Resource::GetLocalSceneFunc Resource::_get_local_scene_func = nullptr;
 
 static Ref<Resource> _to_res(const Variant &p_value) {
@@ -156,7 +152,7 @@ Ref<Resource> Resource::duplicate(bool p_subresources) const {
 
 		if (p.get_type() == Variant::DICTIONARY || p.get_type() == Variant::ARRAY) {
 			r->set(pi.name, p.duplicate(p_subresources));
-		} else if (p.get_type() == Variant::OBJECT && (p_subresources || (pi.usage & USAGE_ALWAYS_DUPLICATE))) {
+		} else if (p.get_type() == Variant::OBJECT && (p_subresources || (pi.usage & PROPERTY_USAGE_ALWAYS_DUPLICATE))) {
 			Ref<Resource> sr = _to_res(p);
 			if (sr.is_valid()) {
 				r->set(pi.name, _to_var(sr->duplicate(p_subresources)));
