@@ -2,9 +2,11 @@
 
 #include "core/class_db.h"
 #include "core/core_string_names.h"
+#include "core/engine.h"
 #include "core/property_info.h"
 #include "core/resource.h"
 #include "core/script_language.h"
+#include "core/translation.h"
 
 // The names "script" and "__meta__" are compared by identity with the
 // interned core names; before the core names exist (a process that never
@@ -14,9 +16,10 @@ static _FORCE_INLINE_ bool _is_core_name(const StringName &p_name, StringName Co
 	return names ? p_name == names->*p_member : p_name == p_text;
 }
 
-// Until the translation server exists every message stands for itself.
+// Without a translation server every message stands for itself.
 static StringName _translate_message(const StringName &p_message) {
-	return p_message;
+	const TranslationServer *server = TranslationServer::get_singleton();
+	return server ? server->translate(p_message) : p_message;
 }
 
 // --- properties ---
@@ -442,11 +445,19 @@ void Object::get_meta_list(List<String> *p_list) const {
 
 // The instance the attached script makes for this object: a running one when
 // the script can be instanced, else in the editor a placeholder that keeps
-// the script's property values. Waits for Script (a Resource): until scripts
-// exist no reference is a script, so no instance is made. When it comes, it
-// raises the call lock around the creation and asks the editor hint through
-// the engine.
+// the script's property values; none for a reference that is not a script.
 static ScriptInstance *_instance_attached_script(Object *p_owner, const RefPtr &p_script) {
+	Ref<Script> s = p_script;
+	if (s.is_null()) {
+		return nullptr;
+	}
+	if (s->can_instance()) {
+		return s->instance_create(p_owner);
+	}
+	const Engine *engine = Engine::get_singleton();
+	if (engine && engine->is_editor_hint()) {
+		return s->placeholder_instance_create(p_owner);
+	}
 	return nullptr;
 }
 
@@ -461,7 +472,12 @@ void Object::set_script(const RefPtr &p_script) {
 	}
 
 	script = p_script;
+	// The call lock is raised while the script makes the instance.
+	const bool locked = _lock_index.conditional_increment() != 0;
 	script_instance = _instance_attached_script(this, script);
+	if (locked) {
+		_lock_index.decrement();
+	}
 
 	edited = true;
 	_notify_change_receptors();

@@ -4,32 +4,38 @@
 #include "core/engine.h"
 #include "core/local_vector.h"
 #include "core/message_queue.h"
+#include "core/script_language.h"
 
 // --- what the attached script says about signals ---
 //
-// There is no Script resource yet, so no object can have a script attached
-// that answers for signals: every answer below is that of an object without
-// a script. Each question is one function so that the Script resource plugs
-// in here.
+// Each question is one function; a reference that is not a Script answers
+// like no script at all.
 
 static bool _script_attached(const RefPtr &p_script) {
-	return false;
+	return Ref<Script>(p_script).is_valid();
 }
 
 static bool _script_has_signal(const RefPtr &p_script, const StringName &p_signal) {
-	return false;
+	Ref<Script> script = p_script;
+	return script.is_valid() && script->has_script_signal(p_signal);
 }
 
 // A script that failed to load or compile does not block connections.
 static bool _script_is_valid(const RefPtr &p_script) {
-	return true;
+	Ref<Script> script = p_script;
+	return !script.is_valid() || script->is_valid();
 }
 
 static bool _script_is_tool(const RefPtr &p_script) {
-	return false;
+	Ref<Script> script = p_script;
+	return script.is_valid() && script->is_tool();
 }
 
 static void _script_get_signal_list(const RefPtr &p_script, List<MethodInfo> *r_signals) {
+	Ref<Script> script = p_script;
+	if (script.is_valid()) {
+		script->get_script_signal_list(r_signals);
+	}
 }
 
 static bool _is_editor_hint() {

@@ -1,12 +1,19 @@
 #include "core/resource.h"
 
 #include "core/class_db.h"
+#include "core/io/resource_loader.h"
 #include "core/os/file_access.h"
 #include "core/os/os.h"
 #include "core/print_string.h"
 #include "core/script_language.h"
 
 Resource::GetLocalSceneFunc Resource::_get_local_scene_func = nullptr;
+
+void Resource::on_class_registered() {
+	// The first class recorded for an extension stays, so subclasses that
+	// reuse this hook change nothing.
+	ClassDB::add_resource_base_extension("res", "Resource");
+}
 
 static Ref<Resource> _to_res(const Variant &p_value) {
 	return Ref<Resource>(RefPtr(p_value));
@@ -18,10 +25,10 @@ static Variant _to_var(const Ref<Resource> &p_res) {
 
 // --- Resource: services that wait for other layers ---
 
-// The resource loader reads the file again for reload_from_file, bypassing
-// the cache. Until the loader exists nothing loads, so nothing is reloaded.
+// reload_from_file reads the file again, bypassing the cache, through the
+// same remaps a normal load follows.
 static Ref<Resource> _load_bypassing_cache(const String &p_path, const String &p_type_hint) {
-	return Ref<Resource>();
+	return ResourceLoader::load(ResourceLoader::path_remap(p_path), p_type_hint, true);
 }
 
 Object *Resource::_get_local_scene_bind() const {

@@ -51,6 +51,9 @@ protected:
 public:
 	// Virtual operations in their slot order.
 	virtual String get_base_extension() const { return "res"; }
+	// Run by the class registration templates of this class and of every
+	// subclass without a hook of its own.
+	static void on_class_registered();
 
 protected:
 	// Runs at the end of every successful set_path.
@@ -125,6 +128,7 @@ typedef Ref<Resource> RES;
 // pointers and keeps nothing alive.
 class ResourceCache {
 	friend class Resource;
+	friend class ResourceLoader; // Walks the remapped list under `lock`.
 
 	static RWLock lock; // Guards `resources` and Resource's remapped list.
 	static HashMap<String, Resource *> resources;

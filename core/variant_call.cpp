@@ -6,6 +6,7 @@
 #include "core/object.h"
 #include "core/os/memory.h"
 #include "core/property_info.h"
+#include "core/script_language.h"
 #include "core/variant_parser.h"
 
 #include <cstring>
@@ -117,7 +118,10 @@ void register_variant_methods() {
 	// the groups does not show.
 	// --- type groups: one call per core/variant_call_<group>.cpp ---
 	register_variant_string_methods(); // String first, as start-up orders the types
+	register_variant_math_methods();
 	register_variant_container_methods();
+	register_variant_pool_methods();
+	register_variant_transform_methods();
 	register_variant_construct_methods();
 	// --- end of type groups ---
 }
@@ -157,9 +161,12 @@ static _FORCE_INLINE_ bool _object_has_method(const Object *p_object, const Stri
 }
 
 // "(file name)" of the object's script when it is a script file, for the
-// call error text. Empty until script resources exist.
+// call error text.
 static String _script_file_suffix(const Object *p_object) {
-	(void)p_object;
+	Ref<Script> script = p_object->get_script();
+	if (script.is_valid() && script->get_path().is_resource_file()) {
+		return "(" + script->get_path().get_file() + ")";
+	}
 	return String();
 }
 

@@ -193,7 +193,10 @@ void unregister_variant_methods();
 
 // --- type groups ---
 void register_variant_string_methods(); // core/variant_call_string.cpp: String
+void register_variant_math_methods(); // core/variant_call_math.cpp: Vector2, Rect2, Vector3, Plane, Quat, Color, RID, NodePath
 void register_variant_container_methods(); // core/variant_call_containers.cpp: Dictionary, Array
+void register_variant_pool_methods(); // core/variant_call_pool.cpp: the seven pool arrays
+void register_variant_transform_methods(); // core/variant_call_transforms.cpp: AABB, Transform2D, Basis, Transform
 void register_variant_construct_methods(); // core/variant_call_construct.cpp: constructors, constants
 // Fills the process-wide name-to-colour map once; later calls add nothing.
 void fill_named_color_table();

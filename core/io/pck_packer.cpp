@@ -1,5 +1,6 @@
 #include "core/io/pck_packer.h"
 
+#include "core/class_db.h"
 #include "core/io/file_access_pack.h"
 #include "core/os/file_access.h"
 #include "core/os/os.h"
@@ -183,4 +184,10 @@ PCKPacker::~PCKPacker() {
 		memdelete(file);
 		file = nullptr;
 	}
+}
+
+void PCKPacker::_bind_methods() {
+	ClassDB::bind_method(D_METHOD("pck_start", "pck_name", "alignment"), &PCKPacker::pck_start, DEFVAL(0));
+	ClassDB::bind_method(D_METHOD("add_file", "pck_path", "source_path"), &PCKPacker::add_file);
+	ClassDB::bind_method(D_METHOD("flush", "verbose"), &PCKPacker::flush, DEFVAL(false));
 }

@@ -27,6 +27,9 @@ class PCKPacker : public Reference {
 
 	uint64_t _align(uint64_t p_offset) const;
 
+protected:
+	static void _bind_methods();
+
 public:
 	// p_alignment: 0 for none, else the byte multiple every file's data
 	// starts (and ends) on.

@@ -1,12 +1,30 @@
 #include "core/math/a_star.h"
 
+#include "core/class_db.h"
 #include "core/math/math_funcs.h"
+#include "core/script_language.h"
 #include "core/sort_array.h"
 #include "core/ustring.h"
 
 #include <cstdint>
 
 namespace {
+
+// Asks the script attached to p_owner for a cost, when the script defines
+// p_method; the ids are then not looked up. The name is interned only for
+// objects that have a script, so plain searches pay nothing for it.
+bool _script_cost(Object *p_owner, const char *p_method, int p_from_id, int p_to_id, real_t &r_cost) {
+	ScriptInstance *script = p_owner->get_script_instance();
+	if (!script) {
+		return false;
+	}
+	const StringName method(p_method);
+	if (!script->has_method(method)) {
+		return false;
+	}
+	r_cost = float(script->call(method, p_from_id, p_to_id));
+	return true;
+}
 
 // The text "%f" gives a real number in the engine's printf-like formatting:
 // six decimals, the sign in front.
@@ -457,7 +475,11 @@ bool AStar::_solve(Point *p_begin_point, Point *p_end_point) {
 }
 
 real_t AStar::_estimate_cost(int p_from_id, int p_to_id) {
-	// An attached script's "_estimate_cost" is asked first, once scripts exist.
+	real_t script_cost = 0;
+	if (_script_cost(this, "_estimate_cost", p_from_id, p_to_id, script_cost)) {
+		return script_cost;
+	}
+
 	Point *from_point;
 	bool from_exists = points.lookup(p_from_id, from_point);
 	ERR_FAIL_COND_V_MSG(!from_exists, 0, _fmt("Can't estimate cost. Point with id: %d doesn't exist.", p_from_id));
@@ -470,7 +492,11 @@ real_t AStar::_estimate_cost(int p_from_id, int p_to_id) {
 }
 
 real_t AStar::_compute_cost(int p_from_id, int p_to_id) {
-	// An attached script's "_compute_cost" is asked first, once scripts exist.
+	real_t script_cost = 0;
+	if (_script_cost(this, "_compute_cost", p_from_id, p_to_id, script_cost)) {
+		return script_cost;
+	}
+
 	Point *from_point;
 	bool from_exists = points.lookup(p_from_id, from_point);
 	ERR_FAIL_COND_V_MSG(!from_exists, 0, _fmt("Can't compute cost. Point with id: %d doesn't exist.", p_from_id));
@@ -697,7 +723,11 @@ Vector2 AStar2D::get_closest_position_in_segment(const Vector2 &p_point) const {
 }
 
 real_t AStar2D::_estimate_cost(int p_from_id, int p_to_id) {
-	// An attached script's "_estimate_cost" is asked first, once scripts exist.
+	real_t script_cost = 0;
+	if (_script_cost(this, "_estimate_cost", p_from_id, p_to_id, script_cost)) {
+		return script_cost;
+	}
+
 	AStar::Point *from_point;
 	bool from_exists = graph.points.lookup(p_from_id, from_point);
 	ERR_FAIL_COND_V_MSG(!from_exists, 0, _fmt("Can't estimate cost. Point with id: %d doesn't exist.", p_from_id));
@@ -710,7 +740,11 @@ real_t AStar2D::_estimate_cost(int p_from_id, int p_to_id) {
 }
 
 real_t AStar2D::_compute_cost(int p_from_id, int p_to_id) {
-	// An attached script's "_compute_cost" is asked first, once scripts exist.
+	real_t script_cost = 0;
+	if (_script_cost(this, "_compute_cost", p_from_id, p_to_id, script_cost)) {
+		return script_cost;
+	}
+
 	AStar::Point *from_point;
 	bool from_exists = graph.points.lookup(p_from_id, from_point);
 	ERR_FAIL_COND_V_MSG(!from_exists, 0, _fmt("Can't compute cost. Point with id: %d doesn't exist.", p_from_id));
@@ -815,4 +849,94 @@ AStar2D::AStar2D() {
 }
 
 AStar2D::~AStar2D() {
+}
+
+Array AStar::_get_points_array() {
+	const Vector<int> ids = get_points();
+	Array result;
+	result.resize(ids.size());
+	for (int i = 0; i < ids.size(); i++) {
+		result[i] = ids[i];
+	}
+	return result;
+}
+
+void AStar::_bind_methods() {
+	ClassDB::bind_method(D_METHOD("get_available_point_id"), &AStar::get_available_point_id);
+	ClassDB::bind_method(D_METHOD("add_point", "id", "position", "weight_scale"), &AStar::add_point, DEFVAL(1.0));
+	ClassDB::bind_method(D_METHOD("get_point_position", "id"), &AStar::get_point_position);
+	ClassDB::bind_method(D_METHOD("set_point_position", "id", "position"), &AStar::set_point_position);
+	ClassDB::bind_method(D_METHOD("get_point_weight_scale", "id"), &AStar::get_point_weight_scale);
+	ClassDB::bind_method(D_METHOD("set_point_weight_scale", "id", "weight_scale"), &AStar::set_point_weight_scale);
+	ClassDB::bind_method(D_METHOD("remove_point", "id"), &AStar::remove_point);
+	ClassDB::bind_method(D_METHOD("has_point", "id"), &AStar::has_point);
+	ClassDB::bind_method(D_METHOD("get_point_connections", "id"), &AStar::get_point_connections);
+	ClassDB::bind_method(D_METHOD("get_points"), &AStar::_get_points_array);
+
+	ClassDB::bind_method(D_METHOD("set_point_disabled", "id", "disabled"), &AStar::set_point_disabled, DEFVAL(true));
+	ClassDB::bind_method(D_METHOD("is_point_disabled", "id"), &AStar::is_point_disabled);
+
+	ClassDB::bind_method(D_METHOD("connect_points", "id", "to_id", "bidirectional"), &AStar::connect_points, DEFVAL(true));
+	ClassDB::bind_method(D_METHOD("disconnect_points", "id", "to_id", "bidirectional"), &AStar::disconnect_points, DEFVAL(true));
+	ClassDB::bind_method(D_METHOD("are_points_connected", "id", "to_id", "bidirectional"), &AStar::are_points_connected, DEFVAL(true));
+
+	ClassDB::bind_method(D_METHOD("get_point_count"), &AStar::get_point_count);
+	ClassDB::bind_method(D_METHOD("get_point_capacity"), &AStar::get_point_capacity);
+	ClassDB::bind_method(D_METHOD("reserve_space", "num_nodes"), &AStar::reserve_space);
+	ClassDB::bind_method(D_METHOD("clear"), &AStar::clear);
+
+	ClassDB::bind_method(D_METHOD("get_closest_point", "to_position", "include_disabled"), &AStar::get_closest_point, DEFVAL(false));
+	ClassDB::bind_method(D_METHOD("get_closest_position_in_segment", "to_position"), &AStar::get_closest_position_in_segment);
+
+	ClassDB::bind_method(D_METHOD("get_point_path", "from_id", "to_id"), &AStar::get_point_path);
+	ClassDB::bind_method(D_METHOD("get_id_path", "from_id", "to_id"), &AStar::get_id_path);
+
+	// Cost functions a script extending the class may define.
+	ClassDB::add_virtual_method(get_class_static(), MethodInfo(Variant::REAL, "_estimate_cost", PropertyInfo(Variant::INT, "from_id"), PropertyInfo(Variant::INT, "to_id")));
+	ClassDB::add_virtual_method(get_class_static(), MethodInfo(Variant::REAL, "_compute_cost", PropertyInfo(Variant::INT, "from_id"), PropertyInfo(Variant::INT, "to_id")));
+}
+
+Array AStar2D::_get_points_array() {
+	const Vector<int> ids = get_points();
+	Array result;
+	result.resize(ids.size());
+	for (int i = 0; i < ids.size(); i++) {
+		result[i] = ids[i];
+	}
+	return result;
+}
+
+void AStar2D::_bind_methods() {
+	ClassDB::bind_method(D_METHOD("get_available_point_id"), &AStar2D::get_available_point_id);
+	ClassDB::bind_method(D_METHOD("add_point", "id", "position", "weight_scale"), &AStar2D::add_point, DEFVAL(1.0));
+	ClassDB::bind_method(D_METHOD("get_point_position", "id"), &AStar2D::get_point_position);
+	ClassDB::bind_method(D_METHOD("set_point_position", "id", "position"), &AStar2D::set_point_position);
+	ClassDB::bind_method(D_METHOD("get_point_weight_scale", "id"), &AStar2D::get_point_weight_scale);
+	ClassDB::bind_method(D_METHOD("set_point_weight_scale", "id", "weight_scale"), &AStar2D::set_point_weight_scale);
+	ClassDB::bind_method(D_METHOD("remove_point", "id"), &AStar2D::remove_point);
+	ClassDB::bind_method(D_METHOD("has_point", "id"), &AStar2D::has_point);
+	ClassDB::bind_method(D_METHOD("get_point_connections", "id"), &AStar2D::get_point_connections);
+	ClassDB::bind_method(D_METHOD("get_points"), &AStar2D::_get_points_array);
+
+	ClassDB::bind_method(D_METHOD("set_point_disabled", "id", "disabled"), &AStar2D::set_point_disabled, DEFVAL(true));
+	ClassDB::bind_method(D_METHOD("is_point_disabled", "id"), &AStar2D::is_point_disabled);
+
+	ClassDB::bind_method(D_METHOD("connect_points", "id", "to_id", "bidirectional"), &AStar2D::connect_points, DEFVAL(true));
+	ClassDB::bind_method(D_METHOD("disconnect_points", "id", "to_id", "bidirectional"), &AStar2D::disconnect_points, DEFVAL(true));
+	ClassDB::bind_method(D_METHOD("are_points_connected", "id", "to_id", "bidirectional"), &AStar2D::are_points_connected, DEFVAL(true));
+
+	ClassDB::bind_method(D_METHOD("get_point_count"), &AStar2D::get_point_count);
+	ClassDB::bind_method(D_METHOD("get_point_capacity"), &AStar2D::get_point_capacity);
+	ClassDB::bind_method(D_METHOD("reserve_space", "num_nodes"), &AStar2D::reserve_space);
+	ClassDB::bind_method(D_METHOD("clear"), &AStar2D::clear);
+
+	ClassDB::bind_method(D_METHOD("get_closest_point", "to_position", "include_disabled"), &AStar2D::get_closest_point, DEFVAL(false));
+	ClassDB::bind_method(D_METHOD("get_closest_position_in_segment", "to_position"), &AStar2D::get_closest_position_in_segment);
+
+	ClassDB::bind_method(D_METHOD("get_point_path", "from_id", "to_id"), &AStar2D::get_point_path);
+	ClassDB::bind_method(D_METHOD("get_id_path", "from_id", "to_id"), &AStar2D::get_id_path);
+
+	// Cost functions a script extending the class may define.
+	ClassDB::add_virtual_method(get_class_static(), MethodInfo(Variant::REAL, "_estimate_cost", PropertyInfo(Variant::INT, "from_id"), PropertyInfo(Variant::INT, "to_id")));
+	ClassDB::add_virtual_method(get_class_static(), MethodInfo(Variant::REAL, "_compute_cost", PropertyInfo(Variant::INT, "from_id"), PropertyInfo(Variant::INT, "to_id")));
 }

@@ -1,6 +1,7 @@
 #ifndef A_STAR_H
 #define A_STAR_H
 
+#include "core/array.h"
 #include "core/math/vector2.h"
 #include "core/math/vector3.h"
 #include "core/oa_hash_map.h"
@@ -117,6 +118,12 @@ class AStar : public Reference {
 
 	bool _solve(Point *p_begin_point, Point *p_end_point);
 
+	// The script face of get_points: the ids as a generic array.
+	Array _get_points_array();
+
+protected:
+	static void _bind_methods();
+
 public:
 	// Link direction flags of a segment.
 	enum {
@@ -178,6 +185,11 @@ class AStar2D : public Reference {
 	AStar graph;
 
 	bool _solve(AStar::Point *p_begin_point, AStar::Point *p_end_point);
+
+	Array _get_points_array();
+
+protected:
+	static void _bind_methods();
 
 public:
 	int get_available_point_id();

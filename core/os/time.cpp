@@ -1,5 +1,6 @@
 #include "core/os/time.h"
 
+#include "core/class_db.h"
 #include "core/error_macros.h"
 #include "core/os/os.h"
 
@@ -311,6 +312,201 @@ uint64_t Time::get_ticks_usec() const {
 	const OS *os = OS::get_singleton();
 	ERR_FAIL_NULL_V(os, 0);
 	return os->get_ticks_usec();
+}
+
+// --- datetime dictionaries ---
+
+static void _add_date_keys(Dictionary &r_dict, int64_t p_year, int p_month, int p_day, int p_weekday) {
+	r_dict["year"] = p_year;
+	r_dict["month"] = p_month;
+	r_dict["day"] = p_day;
+	r_dict["weekday"] = p_weekday;
+}
+
+static void _add_time_keys(Dictionary &r_dict, int p_hour, int p_minute, int p_second) {
+	r_dict["hour"] = p_hour;
+	r_dict["minute"] = p_minute;
+	r_dict["second"] = p_second;
+}
+
+// Reads the calendar values of a datetime dictionary (declared by the
+// caller): missing keys keep their defaults, "weekday" and "dst" are ignored.
+// A macro so that the error line names the public operation.
+#define EXTRACT_FROM_DICTIONARY             \
+	if (p_datetime.has("year")) {           \
+		year = int64_t(p_datetime["year"]); \
+	}                                       \
+	if (p_datetime.has("month")) {          \
+		month = int(p_datetime["month"]);   \
+	}                                       \
+	if (p_datetime.has("day")) {            \
+		day = int(p_datetime["day"]);       \
+	}                                       \
+	if (p_datetime.has("hour")) {           \
+		hour = int(p_datetime["hour"]);     \
+	}                                       \
+	if (p_datetime.has("minute")) {         \
+		minute = int(p_datetime["minute"]); \
+	}                                       \
+	if (p_datetime.has("second")) {         \
+		second = int(p_datetime["second"]); \
+	}
+
+Dictionary Time::get_datetime_dict_from_unix_time(int64_t p_unix_time_val) const {
+	const DateTime dt = get_datetime_from_unix_time(p_unix_time_val);
+	Dictionary dict;
+	_add_date_keys(dict, dt.year, dt.month, dt.day, dt.weekday);
+	_add_time_keys(dict, dt.hour, dt.minute, dt.second);
+	return dict;
+}
+
+Dictionary Time::get_date_dict_from_unix_time(int64_t p_unix_time_val) const {
+	const DateTime dt = get_datetime_from_unix_time(p_unix_time_val);
+	Dictionary dict;
+	_add_date_keys(dict, dt.year, dt.month, dt.day, dt.weekday);
+	return dict;
+}
+
+Dictionary Time::get_time_dict_from_unix_time(int64_t p_unix_time_val) const {
+	const DateTime dt = get_datetime_from_unix_time(p_unix_time_val);
+	Dictionary dict;
+	_add_time_keys(dict, dt.hour, dt.minute, dt.second);
+	return dict;
+}
+
+Dictionary Time::get_datetime_dict_from_datetime_string(const String &p_datetime, bool p_weekday) const {
+	int64_t year = 1970;
+	int month = 1;
+	int day = 1;
+	int hour = 0;
+	int minute = 0;
+	int second = 0;
+	PARSE_ISO8601_STRING(Dictionary())
+
+	Dictionary dict;
+	dict["year"] = year;
+	const int month8 = month & 0xFF;
+	dict["month"] = month8;
+	dict["day"] = day;
+	if (p_weekday) {
+		dict["weekday"] = _weekday_from_days(_days_from_fields(year, month8, day));
+	}
+	_add_time_keys(dict, hour, minute, second);
+	return dict;
+}
+
+String Time::get_datetime_string_from_datetime_dict(const Dictionary &p_datetime, bool p_use_space) const {
+	ERR_FAIL_COND_V_MSG(p_datetime.empty(), "", "Invalid datetime Dictionary: Dictionary is empty.");
+	int64_t year = 1970;
+	int month = 1;
+	int day = 1;
+	int hour = 0;
+	int minute = 0;
+	int second = 0;
+	EXTRACT_FROM_DICTIONARY
+	VALIDATE_YMDHMS("")
+	return _format_datetime(year, month, day, hour, minute, second, p_use_space);
+}
+
+int64_t Time::get_unix_time_from_datetime_dict(const Dictionary &p_datetime) const {
+	ERR_FAIL_COND_V_MSG(p_datetime.empty(), 0, "Invalid datetime Dictionary: Dictionary is empty");
+	int64_t year = 1970;
+	int month = 1;
+	int day = 1;
+	int hour = 0;
+	int minute = 0;
+	int second = 0;
+	EXTRACT_FROM_DICTIONARY
+	VALIDATE_YMDHMS(0)
+	YMDHMS_TO_UNIX_TIME(0)
+	return (int64_t)unix_time;
+}
+
+Dictionary Time::get_datetime_dict_from_system(bool p_utc) const {
+	const OS *os = OS::get_singleton();
+	ERR_FAIL_NULL_V(os, Dictionary());
+	const OS::Date date = os->get_date(p_utc);
+	const OS::Time time = os->get_time(p_utc);
+	Dictionary dict;
+	_add_date_keys(dict, date.year, date.month, date.day, date.weekday);
+	dict["dst"] = date.dst;
+	_add_time_keys(dict, time.hour, time.min, time.sec);
+	return dict;
+}
+
+Dictionary Time::get_date_dict_from_system(bool p_utc) const {
+	const OS *os = OS::get_singleton();
+	ERR_FAIL_NULL_V(os, Dictionary());
+	const OS::Date date = os->get_date(p_utc);
+	Dictionary dict;
+	_add_date_keys(dict, date.year, date.month, date.day, date.weekday);
+	dict["dst"] = date.dst;
+	return dict;
+}
+
+Dictionary Time::get_time_dict_from_system(bool p_utc) const {
+	const OS *os = OS::get_singleton();
+	ERR_FAIL_NULL_V(os, Dictionary());
+	const OS::Time time = os->get_time(p_utc);
+	Dictionary dict;
+	_add_time_keys(dict, time.hour, time.min, time.sec);
+	return dict;
+}
+
+Dictionary Time::get_time_zone_from_system() const {
+	const OS *os = OS::get_singleton();
+	ERR_FAIL_NULL_V(os, Dictionary());
+	const OS::TimeZoneInfo info = os->get_time_zone_info();
+	Dictionary dict;
+	dict["bias"] = info.bias;
+	dict["name"] = info.name;
+	return dict;
+}
+
+void Time::_bind_methods() {
+	ClassDB::bind_method(D_METHOD("get_datetime_dict_from_unix_time", "unix_time_val"), &Time::get_datetime_dict_from_unix_time);
+	ClassDB::bind_method(D_METHOD("get_date_dict_from_unix_time", "unix_time_val"), &Time::get_date_dict_from_unix_time);
+	ClassDB::bind_method(D_METHOD("get_time_dict_from_unix_time", "unix_time_val"), &Time::get_time_dict_from_unix_time);
+	ClassDB::bind_method(D_METHOD("get_datetime_string_from_unix_time", "unix_time_val", "use_space"), &Time::get_datetime_string_from_unix_time, DEFVAL(false));
+	ClassDB::bind_method(D_METHOD("get_date_string_from_unix_time", "unix_time_val"), &Time::get_date_string_from_unix_time);
+	ClassDB::bind_method(D_METHOD("get_time_string_from_unix_time", "unix_time_val"), &Time::get_time_string_from_unix_time);
+	ClassDB::bind_method(D_METHOD("get_datetime_dict_from_datetime_string", "datetime", "weekday"), &Time::get_datetime_dict_from_datetime_string);
+	ClassDB::bind_method(D_METHOD("get_datetime_string_from_datetime_dict", "datetime", "use_space"), &Time::get_datetime_string_from_datetime_dict);
+	ClassDB::bind_method(D_METHOD("get_unix_time_from_datetime_dict", "datetime"), &Time::get_unix_time_from_datetime_dict);
+	ClassDB::bind_method(D_METHOD("get_unix_time_from_datetime_string", "datetime"), &Time::get_unix_time_from_datetime_string);
+	ClassDB::bind_method(D_METHOD("get_offset_string_from_offset_minutes", "offset_minutes"), &Time::get_offset_string_from_offset_minutes);
+
+	ClassDB::bind_method(D_METHOD("get_datetime_dict_from_system", "utc"), &Time::get_datetime_dict_from_system, DEFVAL(false));
+	ClassDB::bind_method(D_METHOD("get_date_dict_from_system", "utc"), &Time::get_date_dict_from_system, DEFVAL(false));
+	ClassDB::bind_method(D_METHOD("get_time_dict_from_system", "utc"), &Time::get_time_dict_from_system, DEFVAL(false));
+	ClassDB::bind_method(D_METHOD("get_datetime_string_from_system", "utc", "use_space"), &Time::get_datetime_string_from_system, DEFVAL(false), DEFVAL(false));
+	ClassDB::bind_method(D_METHOD("get_date_string_from_system", "utc"), &Time::get_date_string_from_system, DEFVAL(false));
+	ClassDB::bind_method(D_METHOD("get_time_string_from_system", "utc"), &Time::get_time_string_from_system, DEFVAL(false));
+	ClassDB::bind_method(D_METHOD("get_time_zone_from_system"), &Time::get_time_zone_from_system);
+	ClassDB::bind_method(D_METHOD("get_unix_time_from_system"), &Time::get_unix_time_from_system);
+	ClassDB::bind_method(D_METHOD("get_ticks_msec"), &Time::get_ticks_msec);
+	ClassDB::bind_method(D_METHOD("get_ticks_usec"), &Time::get_ticks_usec);
+
+	BIND_ENUM_CONSTANT(MONTH_JANUARY);
+	BIND_ENUM_CONSTANT(MONTH_FEBRUARY);
+	BIND_ENUM_CONSTANT(MONTH_MARCH);
+	BIND_ENUM_CONSTANT(MONTH_APRIL);
+	BIND_ENUM_CONSTANT(MONTH_MAY);
+	BIND_ENUM_CONSTANT(MONTH_JUNE);
+	BIND_ENUM_CONSTANT(MONTH_JULY);
+	BIND_ENUM_CONSTANT(MONTH_AUGUST);
+	BIND_ENUM_CONSTANT(MONTH_SEPTEMBER);
+	BIND_ENUM_CONSTANT(MONTH_OCTOBER);
+	BIND_ENUM_CONSTANT(MONTH_NOVEMBER);
+	BIND_ENUM_CONSTANT(MONTH_DECEMBER);
+
+	BIND_ENUM_CONSTANT(WEEKDAY_SUNDAY);
+	BIND_ENUM_CONSTANT(WEEKDAY_MONDAY);
+	BIND_ENUM_CONSTANT(WEEKDAY_TUESDAY);
+	BIND_ENUM_CONSTANT(WEEKDAY_WEDNESDAY);
+	BIND_ENUM_CONSTANT(WEEKDAY_THURSDAY);
+	BIND_ENUM_CONSTANT(WEEKDAY_FRIDAY);
+	BIND_ENUM_CONSTANT(WEEKDAY_SATURDAY);
 }
 
 Time::Time() {

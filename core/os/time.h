@@ -1,6 +1,9 @@
 #ifndef TIME_H
 #define TIME_H
 
+#include "core/dictionary.h"
+#include "core/object.h"
+#include "core/type_info.h"
 #include "core/typedefs.h"
 #include "core/ustring.h"
 
@@ -14,8 +17,16 @@
 // conversion takes its input as UTC or as an already local wall time) and
 // without leap seconds. Every conversion runs in constant time whatever the
 // year, and every 64-bit Unix time converts.
-class Time {
+//
+// Scripts reach the singleton as "Time": the dictionary operations below are
+// its script face, over the same conversions as the C++ ones.
+class Time : public Object {
+	QNCLASS(Time, Object);
+
 	static Time *singleton;
+
+protected:
+	static void _bind_methods();
 
 public:
 	enum Month : uint8_t {
@@ -102,8 +113,31 @@ public:
 	uint64_t get_ticks_msec() const;
 	uint64_t get_ticks_usec() const;
 
+	// --- datetime dictionaries ---
+	// Keys, in this order when present: "year", "month", "day", "weekday",
+	// "dst", "hour", "minute", "second"; every value an integer except "dst".
+	Dictionary get_datetime_dict_from_unix_time(int64_t p_unix_time_val) const;
+	Dictionary get_date_dict_from_unix_time(int64_t p_unix_time_val) const;
+	Dictionary get_time_dict_from_unix_time(int64_t p_unix_time_val) const;
+	// Parsed as get_datetime_from_datetime_string does; empty on a failure.
+	Dictionary get_datetime_dict_from_datetime_string(const String &p_datetime, bool p_weekday) const;
+	// Missing keys take the DateTime defaults; "weekday" and "dst" are
+	// ignored. "" (or 0) with an error line when the dictionary is empty or
+	// a value is out of range.
+	String get_datetime_string_from_datetime_dict(const Dictionary &p_datetime, bool p_use_space) const;
+	int64_t get_unix_time_from_datetime_dict(const Dictionary &p_datetime) const;
+	// The operating system's values as it gives them.
+	Dictionary get_datetime_dict_from_system(bool p_utc = false) const;
+	Dictionary get_date_dict_from_system(bool p_utc = false) const;
+	Dictionary get_time_dict_from_system(bool p_utc = false) const;
+	// "bias" (minutes east of UTC) and "name".
+	Dictionary get_time_zone_from_system() const;
+
 	Time();
 	virtual ~Time();
 };
+
+VARIANT_ENUM_CAST(Time::Month)
+VARIANT_ENUM_CAST(Time::Weekday)
 
 #endif // TIME_H

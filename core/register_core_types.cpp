@@ -1,0 +1,178 @@
+#include "core/register_core_types.h"
+
+#include "core/class_db.h"
+#include "core/core_string_names.h"
+#include "core/engine.h"
+#include "core/error_macros.h"
+#include "core/compressed_translation.h"
+#include "core/func_ref.h"
+#include "core/io/config_file.h"
+#include "core/io/json.h"
+#include "core/io/marshalls.h"
+#include "core/io/pck_packer.h"
+#include "core/io/resource_format_binary.h"
+#include "core/io/resource_importer.h"
+#include "core/io/resource_loader.h"
+#include "core/io/resource_saver.h"
+#include "core/io/translation_loader_po.h"
+#include "core/io/xml_parser.h"
+#include "core/math/a_star.h"
+#include "core/math/expression.h"
+#include "core/math/random_number_generator.h"
+#include "core/math/triangle_mesh.h"
+#include "core/object.h"
+#include "core/os/main_loop.h"
+#include "core/os/time.h"
+#include "core/packed_data_container.h"
+#include "core/pool_vector.h"
+#include "core/reference.h"
+#include "core/resource.h"
+#include "core/script_language.h"
+#include "core/string_name.h"
+#include "core/translation.h"
+#include "core/undo_redo.h"
+#include "core/variant_call.h"
+
+// The core resource formats. Each is held here and by its loader or saver
+// list; unregister_core_types takes it off the list and releases it.
+static Ref<TranslationLoaderPO> po_translation_loader;
+static Ref<ResourceFormatSaverBinary> binary_saver;
+static Ref<ResourceFormatLoaderBinary> binary_loader;
+static Ref<ResourceFormatImporter> import_loader;
+
+// The script-facing service objects that register_core_types makes and
+// unregister_core_types deletes.
+static _JSON *core_json = nullptr;
+
+template <class T>
+static void _install_loader(Ref<T> &r_handle) {
+	r_handle.instance();
+	Ref<ResourceFormatLoader> base = r_handle;
+	ResourceLoader::add_resource_format_loader(base);
+}
+
+template <class T>
+static void _install_saver(Ref<T> &r_handle) {
+	r_handle.instance();
+	Ref<ResourceFormatSaver> base = r_handle;
+	ResourceSaver::add_resource_format_saver(base);
+}
+
+template <class T>
+static void _remove_loader(Ref<T> &r_handle) {
+	if (r_handle.is_valid()) {
+		Ref<ResourceFormatLoader> base = r_handle;
+		ResourceLoader::remove_resource_format_loader(base);
+	}
+	r_handle.unref();
+}
+
+template <class T>
+static void _remove_saver(Ref<T> &r_handle) {
+	if (r_handle.is_valid()) {
+		Ref<ResourceFormatSaver> base = r_handle;
+		ResourceSaver::remove_resource_format_saver(base);
+	}
+	r_handle.unref();
+}
+
+void register_core_types() {
+	MemoryPool::setup(65536);
+	StringName::setup();
+	// The global constants table (register_global_constants) comes with the
+	// global scope bindings, which do not exist yet.
+	register_variant_methods();
+	CoreStringNames::create();
+
+	// Appended in this order, which is the order the lists are searched in.
+	// The image and crypto formats come with the image and crypto layers.
+	_install_loader(po_translation_loader);
+	_install_saver(binary_saver);
+	_install_loader(binary_loader);
+	_install_loader(import_loader);
+
+	ClassDB::register_class<Object>();
+	ClassDB::register_virtual_class<Script>();
+	ClassDB::register_class<Reference>();
+	ClassDB::register_class<WeakRef>();
+	ClassDB::register_class<Resource>();
+	// Image and the input event classes come with the image and input
+	// layers.
+	ClassDB::register_class<FuncRef>();
+	// The stream, packet, TCP/UDP, DTLS and crypto classes come with the
+	// networking and crypto layers.
+
+	ClassDB::register_class<MainLoop>();
+	ClassDB::register_class<Translation>();
+	ClassDB::register_class<PHashTranslation>();
+	ClassDB::register_class<UndoRedo>();
+	// HTTPClient comes with the networking layer.
+	ClassDB::register_class<TriangleMesh>();
+	ClassDB::register_virtual_class<ResourceInteractiveLoader>();
+	ClassDB::register_class<ResourceFormatLoader>();
+	ClassDB::register_class<ResourceFormatSaver>();
+	// _File, _Directory, _Thread, _Mutex and _Semaphore come with the
+	// script-facing core bindings.
+	ClassDB::register_class<XMLParser>();
+	ClassDB::register_class<ConfigFile>();
+	ClassDB::register_class<PCKPacker>();
+	ClassDB::register_class<PackedDataContainer>();
+	ClassDB::register_virtual_class<PackedDataContainerRef>();
+	ClassDB::register_class<AStar>();
+	ClassDB::register_class<AStar2D>();
+	ClassDB::register_class<EncodedObjectAsID>();
+	ClassDB::register_class<RandomNumberGenerator>();
+	ClassDB::register_class<JSONParseResult>();
+	ClassDB::register_virtual_class<ResourceImporter>();
+
+	// The host resolver and the other service objects (_Geometry,
+	// _ResourceLoader, _ResourceSaver, _OS, _Engine, _ClassDB, _Marshalls)
+	// come with the networking layer and the script-facing core bindings.
+	core_json = memnew(_JSON);
+}
+
+void register_core_settings() {
+	// The three network settings are defined here once the project settings
+	// store exists; the present ProjectSettings keeps only the resource path.
+}
+
+void register_core_singletons() {
+	// ProjectSettings is not an engine object yet; IP, _Geometry,
+	// _ResourceLoader, _ResourceSaver, _OS, _Engine, _ClassDB, _Marshalls,
+	// Input and InputMap do not exist yet.
+	ClassDB::register_class<TranslationServer>();
+	ClassDB::register_class<_JSON>();
+	ClassDB::register_class<Expression>();
+	ClassDB::register_class<Time>();
+
+	Engine *engine = Engine::get_singleton();
+	ERR_FAIL_NULL_MSG(engine, "The Engine object must exist before the core singletons are published.");
+	engine->add_singleton(Engine::Singleton(StringName("TranslationServer"), TranslationServer::get_singleton()));
+	engine->add_singleton(Engine::Singleton(StringName("JSON"), _JSON::get_singleton()));
+	engine->add_singleton(Engine::Singleton(StringName("Time"), Time::get_singleton()));
+}
+
+void unregister_core_types() {
+	if (core_json) {
+		memdelete(core_json);
+		// Cleared so that a second shut-down cannot delete it again.
+		core_json = nullptr;
+	}
+
+	// Not the mirror of the installation order: the image loader would go
+	// first and the catalogue loader last.
+	_remove_saver(binary_saver);
+	_remove_loader(binary_loader);
+	_remove_loader(import_loader);
+	_remove_loader(po_translation_loader);
+
+	ResourceLoader::finalize();
+	ClassDB::cleanup_defaults();
+	ObjectDB::cleanup();
+	unregister_variant_methods();
+	ClassDB::cleanup();
+	ResourceCache::clear();
+	CoreStringNames::destroy();
+	StringName::cleanup();
+	MemoryPool::cleanup();
+}

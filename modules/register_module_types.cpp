@@ -1,0 +1,11 @@
+#include "modules/register_module_types.h"
+
+#include "modules/regex/register_types.h"
+
+void register_module_types() {
+	register_regex_types();
+}
+
+void unregister_module_types() {
+	unregister_regex_types();
+}

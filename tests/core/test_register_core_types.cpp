@@ -1,0 +1,192 @@
+// Start-up and shut-down of the core. Each case runs in a fresh child
+// process (a re-run of this test binary with only that case), because
+// shut-down empties the class registry and the name table that every other
+// test of this executable uses.
+
+#include "core/class_db.h"
+#include "core/core_string_names.h"
+#include "core/engine.h"
+#include "core/io/json.h"
+#include "core/io/resource_loader.h"
+#include "core/io/resource_saver.h"
+#include "core/math/a_star.h"
+#include "core/os/time.h"
+#include "core/pool_vector.h"
+#include "core/register_core_types.h"
+#include "core/string_name.h"
+#include "modules/register_module_types.h"
+
+#include "tests/core/test_utils.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <unistd.h>
+
+namespace {
+
+// Problems found by a child, printed to its error stream for the parent's
+// failure message.
+struct Problems {
+	std::string text;
+	void check(bool p_ok, const std::string &p_what) {
+		if (!p_ok) {
+			text += "FAILED: " + p_what + "\n";
+		}
+	}
+	void finish() {
+		fprintf(stderr, "%s%s\n", text.c_str(), text.empty() ? "child checks passed" : "");
+		fflush(stderr);
+		_exit(text.empty() ? 0 : 1);
+	}
+};
+
+std::string S(const String &p_str) {
+	return p_str.utf8().get_data();
+}
+
+// The test environment sets up a memory pool before any case; start-up
+// makes its own, as at program start.
+void drop_test_pool() {
+	if (MemoryPool::allocs && MemoryPool::allocs_used == 0) {
+		MemoryPool::cleanup();
+	}
+}
+
+class RegisterCoreTypesTest : public ::testing::Test {
+protected:
+	void SetUp() override {
+		// Re-run the binary for the child: it starts with nothing set up.
+		GTEST_FLAG_SET(death_test_style, "threadsafe");
+	}
+};
+
+void start_up_and_shut_down() {
+	Problems p;
+	TestOS os;
+	drop_test_pool();
+	ErrorCapture errors;
+	Engine *engine = memnew(Engine);
+
+	register_core_types();
+	p.check(MemoryPool::alloc_count == 65536, "memory pool of 65536 records");
+	p.check(StringName::is_configured(), "name table set up");
+	p.check(CoreStringNames::get_singleton() != nullptr, "core names made");
+	p.check(Variant(String("abc")).has_method("length"), "built-in method table filled");
+	p.check(_JSON::get_singleton() != nullptr, "JSON service object made");
+
+	// Creatable classes instance by name, in their own class.
+	const char *creatable[] = { "Object", "Reference", "WeakRef", "Resource", "FuncRef", "MainLoop", "UndoRedo", "TriangleMesh", "XMLParser", "ConfigFile", "PCKPacker", "AStar", "AStar2D", "EncodedObjectAsID", "RandomNumberGenerator", "JSONParseResult" };
+	for (const char *name : creatable) {
+		p.check(ClassDB::class_exists(name) && ClassDB::is_class_exposed(name) && ClassDB::can_instance(name), std::string(name) + " registered and creatable");
+		Object *obj = ClassDB::instance(name);
+		p.check(obj && S(obj->get_class()) == name, std::string(name) + " instanced by name");
+		if (obj && !obj->is_class("Reference")) {
+			memdelete(obj);
+		} else if (obj) {
+			Ref<Reference> hold(Object::cast_to<Reference>(obj));
+		}
+	}
+	p.check(ClassDB::get_method("AStar2D", "get_point_path") != nullptr, "class methods bound at registration");
+
+	// Registered but not creatable by name.
+	const char *virtual_classes[] = { "Script", "ResourceInteractiveLoader", "PackedDataContainerRef", "ResourceImporter" };
+	for (const char *name : virtual_classes) {
+		p.check(ClassDB::class_exists(name) && !ClassDB::can_instance(name), std::string(name) + " registered, not creatable");
+	}
+	for (const char *name : { "Translation", "PHashTranslation", "ResourceFormatLoader", "ResourceFormatSaver", "PackedDataContainer" }) {
+		p.check(ClassDB::can_instance(name), std::string(name) + " creatable");
+	}
+
+	// The core formats, in the order the lists are searched.
+	std::string loaders;
+	for (int i = 0; i < ResourceLoader::get_loader_count(); i++) {
+		loaders += S(ResourceLoader::get_loader(i)->get_class()) + " ";
+	}
+	p.check(loaders == "TranslationLoaderPO ResourceFormatLoaderBinary ResourceFormatImporter ", "loader order, got: " + loaders);
+	std::string savers;
+	for (int i = 0; i < ResourceSaver::get_saver_count(); i++) {
+		savers += S(ResourceSaver::get_saver(i)->get_class()) + " ";
+	}
+	p.check(savers == "ResourceFormatSaverBinary ", "saver order, got: " + savers);
+
+	// The registration hooks record the base class of each resource extension.
+	List<String> res_ext, tr_ext;
+	ClassDB::get_extensions_for_type("Resource", &res_ext);
+	ClassDB::get_extensions_for_type("Translation", &tr_ext);
+	p.check(res_ext.find("res") != nullptr, "\"res\" belongs to Resource");
+	p.check(tr_ext.find("translation") != nullptr, "\"translation\" belongs to Translation");
+
+	register_module_types();
+	p.check(ClassDB::class_exists("RegEx") && ClassDB::can_instance("RegEx"), "module classes registered");
+
+	register_core_settings();
+
+	register_core_singletons();
+	p.check(ClassDB::is_class_exposed("Time") && ClassDB::is_class_exposed("_JSON") && ClassDB::is_class_exposed("Expression"), "singleton classes registered");
+	List<Engine::Singleton> singletons;
+	engine->get_singletons(&singletons);
+	std::string published;
+	for (const List<Engine::Singleton>::Element *E = singletons.front(); E; E = E->next()) {
+		const Engine::Singleton &s = E->get();
+		published += S(s.name) + (s.ptr ? " " : "(null) ");
+	}
+	// No translation server was made: its name is published as null.
+	p.check(published == "TranslationServer(null) JSON Time ", "published singletons in order, got: " + published);
+	p.check(engine->get_singleton_object("JSON") == _JSON::get_singleton(), "JSON is the service object");
+	p.check(engine->get_singleton_object("Time") == Time::get_singleton(), "Time is the Time singleton");
+	p.check(engine->get_singleton_object("Time")->call("get_offset_string_from_offset_minutes", 90) == Variant("+01:30"), "Time callable by name");
+
+	p.check(errors.count() == 0, "start-up printed no error (" + std::to_string(errors.count()) + ")");
+	for (const ErrorRecord &r : errors.records) {
+		p.check(false, "error line " + r.function + ": " + r.error + " " + r.message);
+	}
+
+	// The start-up sequence deletes these before the core goes down.
+	unregister_module_types();
+	memdelete(Time::get_singleton());
+	memdelete(engine);
+
+	errors.clear();
+	unregister_core_types();
+	p.check(errors.count() == 0, "shut-down printed no error (leaked objects or records)");
+	for (const ErrorRecord &r : errors.records) {
+		p.check(false, "error line " + r.function + ": " + r.error + " " + r.message);
+	}
+	p.check(_JSON::get_singleton() == nullptr, "JSON service object deleted");
+	p.check(CoreStringNames::get_singleton() == nullptr, "core names destroyed");
+	p.check(ClassDB::classes.size() == 0, "class registry emptied");
+	p.check(MemoryPool::allocs == nullptr, "memory pool freed");
+	p.check(!Variant(String("abc")).has_method("length"), "built-in method table freed");
+	p.check(ResourceLoader::get_loader_count() == 0 && ResourceSaver::get_saver_count() == 0, "core formats removed");
+
+	// A second shut-down must not free the service objects again.
+	MemoryPool::setup(16);
+	unregister_core_types();
+	p.finish();
+}
+
+TEST_F(RegisterCoreTypesTest, StartUpAndShutDown) {
+	EXPECT_EXIT(start_up_and_shut_down(), ::testing::ExitedWithCode(0), "child checks passed");
+}
+
+void singletons_without_engine() {
+	Problems p;
+	TestOS os;
+	drop_test_pool();
+	register_core_types();
+	ErrorCapture errors;
+	register_core_singletons();
+	p.check(errors.count() == 1, "one error line");
+	if (errors.count()) {
+		p.check(errors.last().error == "Parameter \"engine\" is null.", "names the missing engine: " + errors.last().error);
+	}
+	p.finish();
+}
+
+TEST_F(RegisterCoreTypesTest, SingletonsWithoutEngineAreRefused) {
+	EXPECT_EXIT(singletons_without_engine(), ::testing::ExitedWithCode(0), "child checks passed");
+}
+
+} // namespace
