@@ -58,8 +58,13 @@ static void _walk(Object *p_object, int p_depth) {
 		const Variant item = self.iter_get(iter, valid);
 		Object *inner = item.get_type() == Variant::OBJECT ? (Object *)item : nullptr;
 		if (inner) {
-			_check(Object::cast_to<PackedDataContainerRef>(inner));
-			_walk(inner, p_depth + 1);
+			// Nested containers come back as views; any other object in a
+			// crafted buffer decodes only as an id record, never a live object.
+			if (Object::cast_to<PackedDataContainerRef>(inner)) {
+				_walk(inner, p_depth + 1);
+			} else {
+				_check(Object::cast_to<EncodedObjectAsID>(inner));
+			}
 		}
 		bool found = false;
 		p_object->getvar(item, &found);
