@@ -37,7 +37,9 @@
 #define Math_DB2LINEAR 0.11512925464970228420089957273422
 
 // The four sides of a rectangle, in the order the margin arguments use.
-enum Margin {
+// A fixed underlying type: values converted from script integers may lie
+// outside the named range until the callee checks them.
+enum Margin : int {
 	MARGIN_LEFT,
 	MARGIN_TOP,
 	MARGIN_RIGHT,
@@ -45,7 +47,7 @@ enum Margin {
 };
 
 // Layout direction of containers, sliders and scroll bars.
-enum Orientation {
+enum Orientation : int {
 	HORIZONTAL,
 	VERTICAL
 };
