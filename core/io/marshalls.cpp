@@ -353,51 +353,47 @@ _NO_INLINE_ Error _decode_pool_byte_array(Variant &r_variant, const uint8_t *buf
 	return OK;
 }
 
-_NO_INLINE_ Error _decode_pool_int_array(Variant &r_variant, const uint8_t *buf, int len, int &r_used) {
+// Both checks against the bytes left, written out per element size so that
+// the reported conditions name it.
+#define ERR_FAIL_POOL_COUNT(m_size)                       \
+	ERR_FAIL_MUL_OF(count, m_size, ERR_INVALID_DATA); \
+	ERR_FAIL_COND_V(count < 0 || count * m_size > len, ERR_INVALID_DATA)
+
+// The pool arrays of 32-bit fields: the count, then each element's FIELDS
+// floats (or ints) in member order, read by p_load.
+template <class T, int FIELDS, class F>
+_NO_INLINE_ Error _decode_pool_fields(Variant &r_variant, const uint8_t *buf, int len, int &r_used, F p_load) {
+	static_assert(FIELDS >= 1 && FIELDS <= 4, "no pool array has more than 4 fields");
 	ERR_FAIL_COND_V(len < 4, ERR_INVALID_DATA);
 	const int32_t count = int32_t(decode_uint32(buf));
 	buf += 4;
 	len -= 4;
-	ERR_FAIL_MUL_OF(count, 4, ERR_INVALID_DATA);
-	ERR_FAIL_COND_V(count < 0 || count * 4 > len, ERR_INVALID_DATA);
+	if constexpr (FIELDS == 1) {
+		ERR_FAIL_POOL_COUNT(4);
+	} else if constexpr (FIELDS == 2) {
+		ERR_FAIL_POOL_COUNT(4 * 2);
+	} else if constexpr (FIELDS == 3) {
+		ERR_FAIL_POOL_COUNT(4 * 3);
+	} else {
+		ERR_FAIL_POOL_COUNT(4 * 4);
+	}
 
-	PoolVector<int> data;
+	PoolVector<T> data;
 	if (count) {
 		if (data.resize(count) != OK) {
 			return ERR_OUT_OF_MEMORY;
 		}
-		PoolVector<int>::Write w = data.write();
+		typename PoolVector<T>::Write w = data.write();
 		for (int32_t i = 0; i < count; i++) {
-			w[i] = int(decode_uint32(&buf[i * 4]));
+			p_load(buf + i * 4 * FIELDS, w[i]);
 		}
 	}
 	r_variant = data;
-	r_used += 4 + count * 4;
+	r_used += 4 + count * 4 * FIELDS;
 	return OK;
 }
 
-_NO_INLINE_ Error _decode_pool_real_array(Variant &r_variant, const uint8_t *buf, int len, int &r_used) {
-	ERR_FAIL_COND_V(len < 4, ERR_INVALID_DATA);
-	const int32_t count = int32_t(decode_uint32(buf));
-	buf += 4;
-	len -= 4;
-	ERR_FAIL_MUL_OF(count, 4, ERR_INVALID_DATA);
-	ERR_FAIL_COND_V(count < 0 || count * 4 > len, ERR_INVALID_DATA);
-
-	PoolVector<real_t> data;
-	if (count) {
-		if (data.resize(count) != OK) {
-			return ERR_OUT_OF_MEMORY;
-		}
-		PoolVector<real_t>::Write w = data.write();
-		for (int32_t i = 0; i < count; i++) {
-			w[i] = decode_float(&buf[i * 4]);
-		}
-	}
-	r_variant = data;
-	r_used += 4 + count * 4;
-	return OK;
-}
+#undef ERR_FAIL_POOL_COUNT
 
 _NO_INLINE_ Error _decode_pool_string_array(Variant &r_variant, const uint8_t *buf, int len, int &r_used) {
 	ERR_FAIL_COND_V(len < 4, ERR_INVALID_DATA);
@@ -424,81 +420,6 @@ _NO_INLINE_ Error _decode_pool_string_array(Variant &r_variant, const uint8_t *b
 		strings.set(i, str);
 	}
 	r_variant = strings;
-	return OK;
-}
-
-_NO_INLINE_ Error _decode_pool_vector2_array(Variant &r_variant, const uint8_t *buf, int len, int &r_used) {
-	ERR_FAIL_COND_V(len < 4, ERR_INVALID_DATA);
-	const int32_t count = int32_t(decode_uint32(buf));
-	buf += 4;
-	len -= 4;
-	ERR_FAIL_MUL_OF(count, 4 * 2, ERR_INVALID_DATA);
-	ERR_FAIL_COND_V(count < 0 || count * 4 * 2 > len, ERR_INVALID_DATA);
-
-	PoolVector<Vector2> data;
-	if (count) {
-		if (data.resize(count) != OK) {
-			return ERR_OUT_OF_MEMORY;
-		}
-		PoolVector<Vector2>::Write w = data.write();
-		for (int32_t i = 0; i < count; i++) {
-			w[i].x = decode_float(buf + i * 4 * 2 + 4 * 0);
-			w[i].y = decode_float(buf + i * 4 * 2 + 4 * 1);
-		}
-	}
-	r_variant = data;
-	r_used += 4 + count * 4 * 2;
-	return OK;
-}
-
-_NO_INLINE_ Error _decode_pool_vector3_array(Variant &r_variant, const uint8_t *buf, int len, int &r_used) {
-	ERR_FAIL_COND_V(len < 4, ERR_INVALID_DATA);
-	const int32_t count = int32_t(decode_uint32(buf));
-	buf += 4;
-	len -= 4;
-	ERR_FAIL_MUL_OF(count, 4 * 3, ERR_INVALID_DATA);
-	ERR_FAIL_COND_V(count < 0 || count * 4 * 3 > len, ERR_INVALID_DATA);
-
-	PoolVector<Vector3> data;
-	if (count) {
-		if (data.resize(count) != OK) {
-			return ERR_OUT_OF_MEMORY;
-		}
-		PoolVector<Vector3>::Write w = data.write();
-		for (int32_t i = 0; i < count; i++) {
-			w[i].x = decode_float(buf + i * 4 * 3 + 4 * 0);
-			w[i].y = decode_float(buf + i * 4 * 3 + 4 * 1);
-			w[i].z = decode_float(buf + i * 4 * 3 + 4 * 2);
-		}
-	}
-	r_variant = data;
-	r_used += 4 + count * 4 * 3;
-	return OK;
-}
-
-_NO_INLINE_ Error _decode_pool_color_array(Variant &r_variant, const uint8_t *buf, int len, int &r_used) {
-	ERR_FAIL_COND_V(len < 4, ERR_INVALID_DATA);
-	const int32_t count = int32_t(decode_uint32(buf));
-	buf += 4;
-	len -= 4;
-	ERR_FAIL_MUL_OF(count, 4 * 4, ERR_INVALID_DATA);
-	ERR_FAIL_COND_V(count < 0 || count * 4 * 4 > len, ERR_INVALID_DATA);
-
-	PoolVector<Color> data;
-	if (count) {
-		if (data.resize(count) != OK) {
-			return ERR_OUT_OF_MEMORY;
-		}
-		PoolVector<Color>::Write w = data.write();
-		for (int32_t i = 0; i < count; i++) {
-			w[i].r = decode_float(buf + i * 4 * 4 + 4 * 0);
-			w[i].g = decode_float(buf + i * 4 * 4 + 4 * 1);
-			w[i].b = decode_float(buf + i * 4 * 4 + 4 * 2);
-			w[i].a = decode_float(buf + i * 4 * 4 + 4 * 3);
-		}
-	}
-	r_variant = data;
-	r_used += 4 + count * 4 * 4;
 	return OK;
 }
 
@@ -660,22 +581,38 @@ Error decode_variant(Variant &r_variant, const uint8_t *p_buffer, int p_len, int
 			err = _decode_pool_byte_array(value, buf, len, used);
 		} break;
 		case Variant::POOL_INT_ARRAY: {
-			err = _decode_pool_int_array(value, buf, len, used);
+			err = _decode_pool_fields<int, 1>(value, buf, len, used, [](const uint8_t *p_src, int &r_value) {
+				r_value = int(decode_uint32(p_src));
+			});
 		} break;
 		case Variant::POOL_REAL_ARRAY: {
-			err = _decode_pool_real_array(value, buf, len, used);
+			err = _decode_pool_fields<real_t, 1>(value, buf, len, used, [](const uint8_t *p_src, real_t &r_value) {
+				r_value = decode_float(p_src);
+			});
 		} break;
 		case Variant::POOL_STRING_ARRAY: {
 			err = _decode_pool_string_array(value, buf, len, used);
 		} break;
 		case Variant::POOL_VECTOR2_ARRAY: {
-			err = _decode_pool_vector2_array(value, buf, len, used);
+			err = _decode_pool_fields<Vector2, 2>(value, buf, len, used, [](const uint8_t *p_src, Vector2 &r_value) {
+				r_value.x = decode_float(p_src);
+				r_value.y = decode_float(p_src + 4);
+			});
 		} break;
 		case Variant::POOL_VECTOR3_ARRAY: {
-			err = _decode_pool_vector3_array(value, buf, len, used);
+			err = _decode_pool_fields<Vector3, 3>(value, buf, len, used, [](const uint8_t *p_src, Vector3 &r_value) {
+				r_value.x = decode_float(p_src);
+				r_value.y = decode_float(p_src + 4);
+				r_value.z = decode_float(p_src + 8);
+			});
 		} break;
 		case Variant::POOL_COLOR_ARRAY: {
-			err = _decode_pool_color_array(value, buf, len, used);
+			err = _decode_pool_fields<Color, 4>(value, buf, len, used, [](const uint8_t *p_src, Color &r_value) {
+				r_value.r = decode_float(p_src);
+				r_value.g = decode_float(p_src + 4);
+				r_value.b = decode_float(p_src + 8);
+				r_value.a = decode_float(p_src + 12);
+			});
 		} break;
 		default: {
 			err = _decode_fixed(value, type, buf, len, used);

@@ -483,6 +483,46 @@ TEST_F(MarshallsDecoding, LenientStringsAndPools) {
 	EXPECT_EQ(u8(PoolVector<String>(d.value)[0]), "ab");
 }
 
+template <class T>
+PoolVector<T> pool_of(std::initializer_list<T> p_values) {
+	PoolVector<T> p;
+	for (const T &v : p_values) {
+		p.push_back(v);
+	}
+	return p;
+}
+
+// Every element is read at its own offset, field by field, and the length
+// counts the array only (the trailing EE bytes belong to the next value).
+TEST_F(MarshallsDecoding, PoolArraysOfFieldsReadEveryElement) {
+	struct Case {
+		const char *hex;
+		Variant expected;
+		int len;
+	};
+	const Case cases[] = {
+		{ "15 00 00 00 03 00 00 00 01 00 00 00 FE FF FF FF 03 00 00 00 EE EE EE EE", pool_of<int>({ 1, -2, 3 }), 20 },
+		{ "16 00 00 00 02 00 00 00 00 00 00 3F 00 00 00 C0 EE EE EE EE", pool_of<real_t>({ 0.5, -2 }), 16 },
+		{ "18 00 00 00 02 00 00 00 00 00 80 3F 00 00 00 40 00 00 40 40 00 00 00 C0 EE EE EE EE", pool_of<Vector2>({ Vector2(1, 2), Vector2(3, -2) }), 24 },
+		{ "19 00 00 00 02 00 00 00 00 00 80 3F 00 00 00 40 00 00 40 40 "
+		  "00 00 00 3F 00 00 00 C0 00 00 00 00 EE EE EE EE",
+		    pool_of<Vector3>({ Vector3(1, 2, 3), Vector3(0.5, -2, 0) }), 32 },
+		{ "1A 00 00 00 02 00 00 00 00 00 80 3F 00 00 00 3F 00 00 80 3E 00 00 00 00 "
+		  "00 00 40 40 00 00 00 40 00 00 80 3F 00 00 00 C0 EE EE EE EE",
+		    pool_of<Color>({ Color(1, 0.5, 0.25, 0), Color(3, 2, 1, -2) }), 40 },
+		// An empty array reads no elements.
+		{ "1A 00 00 00 00 00 00 00 EE EE EE EE", PoolVector<Color>(), 8 },
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.hex);
+		const Decoded d = decode(bytes(c.hex));
+		ASSERT_EQ(d.err, OK);
+		EXPECT_EQ(d.value.get_type(), c.expected.get_type());
+		EXPECT_TRUE(d.value == c.expected);
+		EXPECT_EQ(d.len, c.len);
+	}
+}
+
 // --- decoding: every failure, with its text and code ---
 
 TEST_F(MarshallsDecoding, FailuresReportTheirConditionAndCode) {
@@ -541,6 +581,7 @@ TEST_F(MarshallsDecoding, FailuresReportTheirConditionAndCode) {
 		{ "19 00 00 00 01 00 00 00 00 00 00 00 00 00 00 00", ERR_INVALID_DATA, "decode_variant", "Condition \"count < 0 || count * 4 * 3 > len\" is true. Returned: ERR_INVALID_DATA", "" },
 		{ "1A 00 00 00 00 00 00 08", ERR_INVALID_DATA, "decode_variant", "Condition \"((int32_t)count) < 0 || ((int32_t)4 * 4) <= 0 || ((int32_t)count) > 2147483647 / ((int32_t)4 * 4)\" is true. Returned: ERR_INVALID_DATA", "" },
 		{ "1A 00 00 00 01 00 00 00", ERR_INVALID_DATA, "decode_variant", "Condition \"count < 0 || count * 4 * 4 > len\" is true. Returned: ERR_INVALID_DATA", "" },
+		{ "19 00 00 00 01 00", ERR_INVALID_DATA, "decode_variant", "Condition \"len < 4\" is true. Returned: ERR_INVALID_DATA", "" },
 		{ "17 00 00 00 01 00 00 00", ERR_INVALID_DATA, "_decode_string", "Condition \"len < 4\" is true. Returned: ERR_INVALID_DATA", "" },
 		// String fields.
 		{ "04 00 00 00", ERR_INVALID_DATA, "_decode_string", "Condition \"len < 4\" is true. Returned: ERR_INVALID_DATA", "" },
