@@ -82,9 +82,25 @@ static void _swap32_buffer(uint8_t *p_data, uint64_t p_count) {
 
 // --- reader ---
 
-uint64_t ResourceInteractiveLoaderBinary::_remaining() const {
+uint64_t ResourceInteractiveLoaderBinary::_remaining() {
 	uint64_t pos = file->get_position();
+	read_pos = pos;
 	return pos < file_len ? file_len - pos : 0;
+}
+
+bool ResourceInteractiveLoaderBinary::_surely_fits(uint64_t p_bytes) const {
+#ifndef NDEBUG
+	// Every read must be counted: a count below the real position would let
+	// a length past the end through.
+	CRASH_COND_MSG(read_pos < file->get_position(), "Binary resource reader lost its read position.");
+#endif
+	return read_pos <= file_len && p_bytes <= file_len - read_pos;
+}
+
+void ResourceInteractiveLoaderBinary::_seek(uint64_t p_position) {
+	file->seek(p_position);
+	// A seek is rare; asking keeps the count exact even when it fails.
+	read_pos = file->get_position();
 }
 
 bool ResourceInteractiveLoaderBinary::_read_string(String &r_string, uint32_t p_length) {
@@ -92,12 +108,14 @@ bool ResourceInteractiveLoaderBinary::_read_string(String &r_string, uint32_t p_
 		r_string = String();
 		return true;
 	}
-	ERR_FAIL_COND_V_MSG(p_length > _remaining(), false, "Premature end of file (EOF): " + file_path + ".");
+	if (!_surely_fits(p_length)) {
+		ERR_FAIL_COND_V_MSG(p_length > _remaining(), false, "Premature end of file (EOF): " + file_path + ".");
+	}
 	if (string_buffer.size() < int(p_length)) {
 		string_buffer.resize(p_length);
 	}
 	char *buf = string_buffer.ptrw();
-	if (file->get_buffer((uint8_t *)buf, p_length) != int64_t(p_length)) {
+	if (_get_buffer((uint8_t *)buf, p_length) != int64_t(p_length)) {
 		return false;
 	}
 	const void *zero = memchr(buf, 0, p_length);
@@ -110,7 +128,7 @@ bool ResourceInteractiveLoaderBinary::_read_string(String &r_string, uint32_t p_
 }
 
 String ResourceInteractiveLoaderBinary::get_unicode_string() {
-	uint32_t len = file->get_32();
+	uint32_t len = _get_32();
 	String s;
 	if (!_read_string(s, len)) {
 		read_failed = true;
@@ -120,7 +138,7 @@ String ResourceInteractiveLoaderBinary::get_unicode_string() {
 }
 
 StringName ResourceInteractiveLoaderBinary::_get_string() {
-	uint32_t id = file->get_32();
+	uint32_t id = _get_32();
 	if (id & 0x80000000) {
 		String s;
 		if (!_read_string(s, id & 0x7FFFFFFF)) {
@@ -140,7 +158,7 @@ void ResourceInteractiveLoaderBinary::_advance_padding(uint32_t p_len) {
 	uint32_t extra = 4 - (p_len % 4);
 	if (extra < 4) {
 		for (uint32_t i = 0; i < extra; i++) {
-			file->get_8();
+			_get_8();
 		}
 	}
 }
@@ -163,7 +181,8 @@ String ResourceInteractiveLoaderBinary::_resolve_external_path(const String &p_p
 // A count of p_count elements of at least p_min_size bytes each must fit in
 // what is left of the file.
 #define CHECK_COUNT(m_count, m_min_size)                                                     \
-	if (uint64_t(m_count) * uint64_t(m_min_size) > _remaining()) {                           \
+	if (!_surely_fits(uint64_t(m_count) * uint64_t(m_min_size)) &&                            \
+			uint64_t(m_count) * uint64_t(m_min_size) > _remaining()) {                        \
 		ERR_FAIL_V_MSG(ERR_FILE_CORRUPT, "Premature end of file (EOF): " + file_path + "."); \
 	}
 
@@ -177,7 +196,7 @@ Error ResourceInteractiveLoaderBinary::parse_variant(Variant &r_v) {
 }
 
 template <class T>
-static Error _read_pool(FileAccess *p_file, uint32_t p_count, Variant &r_v) {
+Error ResourceInteractiveLoaderBinary::_read_pool(uint32_t p_count, Variant &r_v) {
 	PoolVector<T> array;
 	if (array.resize(p_count) != OK) {
 		return ERR_OUT_OF_MEMORY;
@@ -185,10 +204,10 @@ static Error _read_pool(FileAccess *p_file, uint32_t p_count, Variant &r_v) {
 	if (p_count) {
 		typename PoolVector<T>::Write w = array.write();
 		const int64_t bytes = int64_t(p_count) * int64_t(sizeof(T));
-		if (p_file->get_buffer((uint8_t *)w.ptr(), bytes) != bytes) {
+		if (_get_buffer((uint8_t *)w.ptr(), bytes) != bytes) {
 			return ERR_FILE_CORRUPT;
 		}
-		if (p_file->get_endian_swap()) {
+		if (file->get_endian_swap()) {
 			_swap32_buffer((uint8_t *)w.ptr(), uint64_t(bytes) / 4);
 		}
 	}
@@ -197,7 +216,7 @@ static Error _read_pool(FileAccess *p_file, uint32_t p_count, Variant &r_v) {
 }
 
 Error ResourceInteractiveLoaderBinary::_parse_variant(Variant &r_v, int p_depth) {
-	uint32_t type = file->get_32();
+	uint32_t type = _get_32();
 	if (file->eof_reached()) {
 		ERR_FAIL_V_MSG(ERR_FILE_CORRUPT, "Premature end of file (EOF): " + file_path + ".");
 	}
@@ -207,114 +226,114 @@ Error ResourceInteractiveLoaderBinary::_parse_variant(Variant &r_v, int p_depth)
 			r_v = Variant();
 		} break;
 		case VARIANT_BOOL: {
-			r_v = bool(file->get_32());
+			r_v = bool(_get_32());
 		} break;
 		case VARIANT_INT: {
-			r_v = int64_t(int32_t(file->get_32()));
+			r_v = int64_t(int32_t(_get_32()));
 		} break;
 		case VARIANT_INT64: {
-			r_v = int64_t(file->get_64());
+			r_v = int64_t(_get_64());
 		} break;
 		case VARIANT_REAL: {
-			r_v = double(file->get_real());
+			r_v = double(_get_real());
 		} break;
 		case VARIANT_DOUBLE: {
-			r_v = file->get_double();
+			r_v = _get_double();
 		} break;
 		case VARIANT_STRING: {
 			r_v = get_unicode_string();
 		} break;
 		case VARIANT_VECTOR2: {
 			Vector2 v;
-			v.x = file->get_real();
-			v.y = file->get_real();
+			v.x = _get_real();
+			v.y = _get_real();
 			r_v = v;
 		} break;
 		case VARIANT_RECT2: {
 			Rect2 v;
-			v.position.x = file->get_real();
-			v.position.y = file->get_real();
-			v.size.x = file->get_real();
-			v.size.y = file->get_real();
+			v.position.x = _get_real();
+			v.position.y = _get_real();
+			v.size.x = _get_real();
+			v.size.y = _get_real();
 			r_v = v;
 		} break;
 		case VARIANT_VECTOR3: {
 			Vector3 v;
-			v.x = file->get_real();
-			v.y = file->get_real();
-			v.z = file->get_real();
+			v.x = _get_real();
+			v.y = _get_real();
+			v.z = _get_real();
 			r_v = v;
 		} break;
 		case VARIANT_PLANE: {
 			Plane v;
-			v.normal.x = file->get_real();
-			v.normal.y = file->get_real();
-			v.normal.z = file->get_real();
-			v.d = file->get_real();
+			v.normal.x = _get_real();
+			v.normal.y = _get_real();
+			v.normal.z = _get_real();
+			v.d = _get_real();
 			r_v = v;
 		} break;
 		case VARIANT_QUAT: {
 			Quat v;
-			v.x = file->get_real();
-			v.y = file->get_real();
-			v.z = file->get_real();
-			v.w = file->get_real();
+			v.x = _get_real();
+			v.y = _get_real();
+			v.z = _get_real();
+			v.w = _get_real();
 			r_v = v;
 		} break;
 		case VARIANT_AABB: {
 			::AABB v;
-			v.position.x = file->get_real();
-			v.position.y = file->get_real();
-			v.position.z = file->get_real();
-			v.size.x = file->get_real();
-			v.size.y = file->get_real();
-			v.size.z = file->get_real();
+			v.position.x = _get_real();
+			v.position.y = _get_real();
+			v.position.z = _get_real();
+			v.size.x = _get_real();
+			v.size.y = _get_real();
+			v.size.z = _get_real();
 			r_v = v;
 		} break;
 		case VARIANT_MATRIX32: {
 			Transform2D v;
-			v.elements[0].x = file->get_real();
-			v.elements[0].y = file->get_real();
-			v.elements[1].x = file->get_real();
-			v.elements[1].y = file->get_real();
-			v.elements[2].x = file->get_real();
-			v.elements[2].y = file->get_real();
+			v.elements[0].x = _get_real();
+			v.elements[0].y = _get_real();
+			v.elements[1].x = _get_real();
+			v.elements[1].y = _get_real();
+			v.elements[2].x = _get_real();
+			v.elements[2].y = _get_real();
 			r_v = v;
 		} break;
 		case VARIANT_MATRIX3: {
 			Basis v;
 			for (int i = 0; i < 3; i++) {
-				v.elements[i].x = file->get_real();
-				v.elements[i].y = file->get_real();
-				v.elements[i].z = file->get_real();
+				v.elements[i].x = _get_real();
+				v.elements[i].y = _get_real();
+				v.elements[i].z = _get_real();
 			}
 			r_v = v;
 		} break;
 		case VARIANT_TRANSFORM: {
 			Transform v;
 			for (int i = 0; i < 3; i++) {
-				v.basis.elements[i].x = file->get_real();
-				v.basis.elements[i].y = file->get_real();
-				v.basis.elements[i].z = file->get_real();
+				v.basis.elements[i].x = _get_real();
+				v.basis.elements[i].y = _get_real();
+				v.basis.elements[i].z = _get_real();
 			}
-			v.origin.x = file->get_real();
-			v.origin.y = file->get_real();
-			v.origin.z = file->get_real();
+			v.origin.x = _get_real();
+			v.origin.y = _get_real();
+			v.origin.z = _get_real();
 			r_v = v;
 		} break;
 		case VARIANT_COLOR: {
 			Color v;
-			v.r = file->get_real();
-			v.g = file->get_real();
-			v.b = file->get_real();
-			v.a = file->get_real();
+			v.r = _get_real();
+			v.g = _get_real();
+			v.b = _get_real();
+			v.a = _get_real();
 			r_v = v;
 		} break;
 		case VARIANT_NODE_PATH: {
 			Vector<StringName> names;
 			Vector<StringName> subnames;
-			int name_count = file->get_16();
-			uint32_t subname_count = file->get_16();
+			int name_count = _get_16();
+			uint32_t subname_count = _get_16();
 			bool absolute = subname_count & 0x8000;
 			subname_count &= 0x7FFF;
 			if (format_version < FORMAT_VERSION_NO_NODEPATH_PROPERTY) {
@@ -333,10 +352,10 @@ Error ResourceInteractiveLoaderBinary::_parse_variant(Variant &r_v, int p_depth)
 			r_v = NodePath(names, subnames, absolute);
 		} break;
 		case VARIANT_RID: {
-			r_v = int64_t(file->get_32());
+			r_v = int64_t(_get_32());
 		} break;
 		case VARIANT_OBJECT: {
-			uint32_t objtype = file->get_32();
+			uint32_t objtype = _get_32();
 			switch (objtype) {
 				case OBJECT_EMPTY: {
 					// The value stays NIL.
@@ -361,7 +380,7 @@ Error ResourceInteractiveLoaderBinary::_parse_variant(Variant &r_v, int p_depth)
 					r_v = Variant(RefPtr(res));
 				} break;
 				case OBJECT_INTERNAL_RESOURCE: {
-					uint32_t index = file->get_32();
+					uint32_t index = _get_32();
 					String path = resource_path + "::" + itos(index);
 					Ref<Resource> res;
 					// Only records read before this one resolve: the one being
@@ -376,7 +395,7 @@ Error ResourceInteractiveLoaderBinary::_parse_variant(Variant &r_v, int p_depth)
 					r_v = Variant(RefPtr(res));
 				} break;
 				case OBJECT_EXTERNAL_RESOURCE_INDEX: {
-					int32_t erindex = int32_t(file->get_32());
+					int32_t erindex = int32_t(_get_32());
 					if (erindex < 0 || erindex >= external_resources.size()) {
 						WARN_PRINT("Broken external resource! (index out of size)");
 						r_v = Variant();
@@ -398,30 +417,30 @@ Error ResourceInteractiveLoaderBinary::_parse_variant(Variant &r_v, int p_depth)
 			}
 		} break;
 		case VARIANT_IMAGE: {
-			uint32_t encoding = file->get_32();
+			uint32_t encoding = _get_32();
 			if (encoding == IMAGE_ENCODING_EMPTY) {
 				r_v = Variant((Object *)nullptr);
 				break;
 			}
 			if (encoding == IMAGE_ENCODING_RAW) {
-				file->get_32(); // width
-				file->get_32(); // height
-				file->get_32(); // mipmaps
-				uint32_t format_word = file->get_32();
+				_get_32(); // width
+				_get_32(); // height
+				_get_32(); // mipmaps
+				uint32_t format_word = _get_32();
 				if ((format_word >> 24) != 0) {
 					ERR_PRINT("Format version for encoded binary image is too new.");
 					return ERR_PARSE_ERROR;
 				}
 			}
-			uint32_t datalen = file->get_32();
+			uint32_t datalen = _get_32();
 			CHECK_COUNT(datalen, 1);
-			file->seek(file->get_position() + datalen);
+			_seek(file->get_position() + datalen);
 			_advance_padding(datalen);
 			// No image class to decode into yet: the value is a null image.
 			r_v = Variant((Object *)nullptr);
 		} break;
 		case VARIANT_DICTIONARY: {
-			uint32_t len = file->get_32() & 0x7FFFFFFF;
+			uint32_t len = _get_32() & 0x7FFFFFFF;
 			ERR_FAIL_COND_V_MSG(p_depth >= MAX_NESTING, ERR_FILE_CORRUPT, "Values nested too deeply in '" + file_path + "'.");
 			CHECK_COUNT(len, 8);
 			Dictionary d;
@@ -437,7 +456,7 @@ Error ResourceInteractiveLoaderBinary::_parse_variant(Variant &r_v, int p_depth)
 			r_v = d;
 		} break;
 		case VARIANT_ARRAY: {
-			uint32_t len = file->get_32() & 0x7FFFFFFF;
+			uint32_t len = _get_32() & 0x7FFFFFFF;
 			ERR_FAIL_COND_V_MSG(p_depth >= MAX_NESTING, ERR_FILE_CORRUPT, "Values nested too deeply in '" + file_path + "'.");
 			CHECK_COUNT(len, 4);
 			Array a;
@@ -451,7 +470,7 @@ Error ResourceInteractiveLoaderBinary::_parse_variant(Variant &r_v, int p_depth)
 			r_v = a;
 		} break;
 		case VARIANT_RAW_ARRAY: {
-			uint32_t len = file->get_32();
+			uint32_t len = _get_32();
 			CHECK_COUNT(len, 1);
 			PoolVector<uint8_t> array;
 			if (array.resize(len) != OK) {
@@ -459,7 +478,7 @@ Error ResourceInteractiveLoaderBinary::_parse_variant(Variant &r_v, int p_depth)
 			}
 			if (len) {
 				PoolVector<uint8_t>::Write w = array.write();
-				if (file->get_buffer(w.ptr(), len) != int64_t(len)) {
+				if (_get_buffer(w.ptr(), len) != int64_t(len)) {
 					return ERR_FILE_CORRUPT;
 				}
 			}
@@ -467,23 +486,23 @@ Error ResourceInteractiveLoaderBinary::_parse_variant(Variant &r_v, int p_depth)
 			r_v = array;
 		} break;
 		case VARIANT_INT_ARRAY: {
-			uint32_t len = file->get_32();
+			uint32_t len = _get_32();
 			CHECK_COUNT(len, 4);
-			Error err = _read_pool<int>(file, len, r_v);
+			Error err = _read_pool<int>(len, r_v);
 			if (err) {
 				return err;
 			}
 		} break;
 		case VARIANT_REAL_ARRAY: {
-			uint32_t len = file->get_32();
+			uint32_t len = _get_32();
 			CHECK_COUNT(len, 4);
-			Error err = _read_pool<real_t>(file, len, r_v);
+			Error err = _read_pool<real_t>(len, r_v);
 			if (err) {
 				return err;
 			}
 		} break;
 		case VARIANT_STRING_ARRAY: {
-			uint32_t len = file->get_32();
+			uint32_t len = _get_32();
 			CHECK_COUNT(len, 4);
 			PoolVector<String> array;
 			if (array.resize(len) != OK) {
@@ -501,25 +520,25 @@ Error ResourceInteractiveLoaderBinary::_parse_variant(Variant &r_v, int p_depth)
 			r_v = array;
 		} break;
 		case VARIANT_VECTOR2_ARRAY: {
-			uint32_t len = file->get_32();
+			uint32_t len = _get_32();
 			CHECK_COUNT(len, 8);
-			Error err = _read_pool<Vector2>(file, len, r_v);
+			Error err = _read_pool<Vector2>(len, r_v);
 			if (err) {
 				return err;
 			}
 		} break;
 		case VARIANT_VECTOR3_ARRAY: {
-			uint32_t len = file->get_32();
+			uint32_t len = _get_32();
 			CHECK_COUNT(len, 12);
-			Error err = _read_pool<Vector3>(file, len, r_v);
+			Error err = _read_pool<Vector3>(len, r_v);
 			if (err) {
 				return err;
 			}
 		} break;
 		case VARIANT_COLOR_ARRAY: {
-			uint32_t len = file->get_32();
+			uint32_t len = _get_32();
 			CHECK_COUNT(len, 16);
-			Error err = _read_pool<Color>(file, len, r_v);
+			Error err = _read_pool<Color>(len, r_v);
 			if (err) {
 				return err;
 			}
@@ -609,7 +628,7 @@ Error ResourceInteractiveLoaderBinary::poll() {
 		error = ERR_FILE_CORRUPT;
 		ERR_FAIL_V_MSG(error, "Resource offset " + itos(int64_t(offset)) + " is outside '" + file_path + "'.");
 	}
-	file->seek(offset);
+	_seek(offset);
 
 	read_failed = false;
 	String t = get_unicode_string();
@@ -645,8 +664,8 @@ Error ResourceInteractiveLoaderBinary::poll() {
 	r->set_subindex(subindex);
 	building_path = path;
 
-	int pc = int32_t(file->get_32());
-	if (pc > 0 && uint64_t(pc) * 8 > _remaining()) {
+	int pc = int32_t(_get_32());
+	if (pc > 0 && !_surely_fits(uint64_t(pc) * 8) && uint64_t(pc) * 8 > _remaining()) {
 		error = ERR_FILE_CORRUPT;
 		ERR_FAIL_V_MSG(error, "Premature end of file (EOF): " + file_path + ".");
 	}
@@ -734,7 +753,7 @@ void ResourceInteractiveLoaderBinary::open(FileAccess *p_f) {
 	file = p_f;
 
 	uint8_t header[4];
-	file->get_buffer(header, 4);
+	_get_buffer(header, 4);
 	if (header[0] == 'R' && header[1] == 'S' && header[2] == 'C' && header[3] == 'C') {
 		FileAccessCompressed *fac = memnew(FileAccessCompressed);
 		error = fac->open_after_magic(file);
@@ -750,14 +769,15 @@ void ResourceInteractiveLoaderBinary::open(FileAccess *p_f) {
 		ERR_FAIL_MSG("Unrecognized binary resource file: " + file_path + ".");
 	}
 	file_len = file->get_len();
+	read_pos = file->get_position();
 
-	bool big_endian = file->get_32();
-	file->get_32(); // 64-bit reals: never written by this engine.
+	bool big_endian = _get_32();
+	_get_32(); // 64-bit reals: never written by this engine.
 	file->set_endian_swap(big_endian != 0);
 
-	uint32_t ver_major = file->get_32();
-	uint32_t ver_minor = file->get_32();
-	format_version = file->get_32();
+	uint32_t ver_major = _get_32();
+	uint32_t ver_minor = _get_32();
+	format_version = _get_32();
 
 	if (format_version > FORMAT_VERSION || ver_major > ENGINE_VERSION_MAJOR) {
 		file->close();
@@ -767,13 +787,13 @@ void ResourceInteractiveLoaderBinary::open(FileAccess *p_f) {
 
 	read_failed = false;
 	main_type = get_unicode_string();
-	import_metadata_offset = file->get_64();
+	import_metadata_offset = _get_64();
 	for (int i = 0; i < 14; i++) {
-		file->get_32(); // Reserved.
+		_get_32(); // Reserved.
 	}
 
-	uint32_t string_table_size = file->get_32();
-	if (!read_failed && uint64_t(string_table_size) * 4 > _remaining()) {
+	uint32_t string_table_size = _get_32();
+	if (!read_failed && !_surely_fits(uint64_t(string_table_size) * 4) && uint64_t(string_table_size) * 4 > _remaining()) {
 		read_failed = true;
 	}
 	if (!read_failed) {
@@ -784,8 +804,8 @@ void ResourceInteractiveLoaderBinary::open(FileAccess *p_f) {
 		}
 	}
 
-	uint32_t ext_resources_size = read_failed ? 0 : file->get_32();
-	if (!read_failed && uint64_t(ext_resources_size) * 8 > _remaining()) {
+	uint32_t ext_resources_size = read_failed ? 0 : _get_32();
+	if (!read_failed && !_surely_fits(uint64_t(ext_resources_size) * 8) && uint64_t(ext_resources_size) * 8 > _remaining()) {
 		read_failed = true;
 	}
 	for (uint32_t i = 0; i < ext_resources_size && !read_failed; i++) {
@@ -795,14 +815,14 @@ void ResourceInteractiveLoaderBinary::open(FileAccess *p_f) {
 		external_resources.push_back(er);
 	}
 
-	uint32_t int_resources_size = read_failed ? 0 : file->get_32();
-	if (!read_failed && uint64_t(int_resources_size) * 12 > _remaining()) {
+	uint32_t int_resources_size = read_failed ? 0 : _get_32();
+	if (!read_failed && !_surely_fits(uint64_t(int_resources_size) * 12) && uint64_t(int_resources_size) * 12 > _remaining()) {
 		read_failed = true;
 	}
 	for (uint32_t i = 0; i < int_resources_size && !read_failed; i++) {
 		IntResource ir;
 		ir.path = get_unicode_string();
-		ir.offset = file->get_64();
+		ir.offset = _get_64();
 		internal_resources.push_back(ir);
 	}
 
@@ -1247,6 +1267,49 @@ static Resource *_as_resource(const Variant &p_value) {
 	return Object::cast_to<Resource>(obj);
 }
 
+// One element of a pool array, as the writer stores it.
+static void _store_pool_element(FileAccess *f, int p_value) {
+	f->store_32(p_value);
+}
+
+static void _store_pool_element(FileAccess *f, real_t p_value) {
+	f->store_real(p_value);
+}
+
+static void _store_pool_element(FileAccess *f, const String &p_value) {
+	ResourceFormatSaverBinaryInstance::save_unicode_string(f, p_value);
+}
+
+static void _store_pool_element(FileAccess *f, const Vector2 &p_value) {
+	f->store_real(p_value.x);
+	f->store_real(p_value.y);
+}
+
+static void _store_pool_element(FileAccess *f, const Vector3 &p_value) {
+	f->store_real(p_value.x);
+	f->store_real(p_value.y);
+	f->store_real(p_value.z);
+}
+
+static void _store_pool_element(FileAccess *f, const Color &p_value) {
+	f->store_real(p_value.r);
+	f->store_real(p_value.g);
+	f->store_real(p_value.b);
+	f->store_real(p_value.a);
+}
+
+// Tag, element count, then the elements one by one.
+template <class T>
+static void _store_pool(FileAccess *f, uint32_t p_tag, const PoolVector<T> &p_array) {
+	f->store_32(p_tag);
+	int len = p_array.size();
+	f->store_32(len);
+	typename PoolVector<T>::Read r = p_array.read();
+	for (int i = 0; i < len; i++) {
+		_store_pool_element(f, r[i]);
+	}
+}
+
 Error ResourceFormatSaverBinaryInstance::_write_variant_impl(FileAccess *f, const Variant &p_property, const Set<Ref<Resource>> &p_internal_set, const Map<Ref<Resource>, int> &p_external_resources, const Map<StringName, int> &p_string_indexes, const Set<Ref<Resource>> *p_written, const String &p_save_path) {
 	switch (p_property.get_type()) {
 		case Variant::NIL: {
@@ -1483,70 +1546,22 @@ Error ResourceFormatSaverBinaryInstance::_write_variant_impl(FileAccess *f, cons
 			_pad_buffer(f, len);
 		} break;
 		case Variant::POOL_INT_ARRAY: {
-			f->store_32(VARIANT_INT_ARRAY);
-			PoolVector<int> arr = p_property;
-			int len = arr.size();
-			f->store_32(len);
-			PoolVector<int>::Read r = arr.read();
-			for (int i = 0; i < len; i++) {
-				f->store_32(r[i]);
-			}
+			_store_pool<int>(f, VARIANT_INT_ARRAY, p_property);
 		} break;
 		case Variant::POOL_REAL_ARRAY: {
-			f->store_32(VARIANT_REAL_ARRAY);
-			PoolVector<real_t> arr = p_property;
-			int len = arr.size();
-			f->store_32(len);
-			PoolVector<real_t>::Read r = arr.read();
-			for (int i = 0; i < len; i++) {
-				f->store_real(r[i]);
-			}
+			_store_pool<real_t>(f, VARIANT_REAL_ARRAY, p_property);
 		} break;
 		case Variant::POOL_STRING_ARRAY: {
-			f->store_32(VARIANT_STRING_ARRAY);
-			PoolVector<String> arr = p_property;
-			int len = arr.size();
-			f->store_32(len);
-			PoolVector<String>::Read r = arr.read();
-			for (int i = 0; i < len; i++) {
-				save_unicode_string(f, r[i]);
-			}
+			_store_pool<String>(f, VARIANT_STRING_ARRAY, p_property);
 		} break;
 		case Variant::POOL_VECTOR3_ARRAY: {
-			f->store_32(VARIANT_VECTOR3_ARRAY);
-			PoolVector<Vector3> arr = p_property;
-			int len = arr.size();
-			f->store_32(len);
-			PoolVector<Vector3>::Read r = arr.read();
-			for (int i = 0; i < len; i++) {
-				f->store_real(r[i].x);
-				f->store_real(r[i].y);
-				f->store_real(r[i].z);
-			}
+			_store_pool<Vector3>(f, VARIANT_VECTOR3_ARRAY, p_property);
 		} break;
 		case Variant::POOL_VECTOR2_ARRAY: {
-			f->store_32(VARIANT_VECTOR2_ARRAY);
-			PoolVector<Vector2> arr = p_property;
-			int len = arr.size();
-			f->store_32(len);
-			PoolVector<Vector2>::Read r = arr.read();
-			for (int i = 0; i < len; i++) {
-				f->store_real(r[i].x);
-				f->store_real(r[i].y);
-			}
+			_store_pool<Vector2>(f, VARIANT_VECTOR2_ARRAY, p_property);
 		} break;
 		case Variant::POOL_COLOR_ARRAY: {
-			f->store_32(VARIANT_COLOR_ARRAY);
-			PoolVector<Color> arr = p_property;
-			int len = arr.size();
-			f->store_32(len);
-			PoolVector<Color>::Read r = arr.read();
-			for (int i = 0; i < len; i++) {
-				f->store_real(r[i].r);
-				f->store_real(r[i].g);
-				f->store_real(r[i].b);
-				f->store_real(r[i].a);
-			}
+			_store_pool<Color>(f, VARIANT_COLOR_ARRAY, p_property);
 		} break;
 		default: {
 			_err_print_error(FUNCTION_STR, __FILE__, __LINE__, "Method failed.", "Invalid variant.");

@@ -54,7 +54,48 @@ class ResourceInteractiveLoaderBinary : public ResourceInteractiveLoader {
 
 	// Bytes between the read position and the end of the file; every count
 	// and length read from the file is checked against it.
-	uint64_t _remaining() const;
+	uint64_t _remaining();
+
+	// The reader's own count of its position, kept by the reads below so the
+	// checks need not ask the file on each read. It never falls below the
+	// real position (a short read at the end or on a broken block still
+	// counts in full), so a length within file_len - read_pos surely fits;
+	// any other is checked against the real position by _remaining().
+	uint64_t read_pos = 0;
+	bool _surely_fits(uint64_t p_bytes) const;
+	void _seek(uint64_t p_position);
+	uint8_t _get_8() {
+		read_pos += 1;
+		return file->get_8();
+	}
+	uint16_t _get_16() {
+		read_pos += 2;
+		return file->get_16();
+	}
+	uint32_t _get_32() {
+		read_pos += 4;
+		return file->get_32();
+	}
+	uint64_t _get_64() {
+		read_pos += 8;
+		return file->get_64();
+	}
+	real_t _get_real() {
+		read_pos += 4; // Reals are stored as 32-bit floats.
+		return file->get_real();
+	}
+	double _get_double() {
+		read_pos += 8;
+		return file->get_double();
+	}
+	int64_t _get_buffer(uint8_t *p_dst, int64_t p_length) {
+		if (p_length > 0) {
+			read_pos += uint64_t(p_length);
+		}
+		return file->get_buffer(p_dst, p_length);
+	}
+	template <class T>
+	Error _read_pool(uint32_t p_count, Variant &r_v);
 	bool _read_string(String &r_string, uint32_t p_length);
 	Error _parse_variant(Variant &r_v, int p_depth);
 	// The absolute, localized path of an external reference, or "" when the

@@ -596,6 +596,21 @@ TEST_F(ResourceFormatBinaryTest, ValueEncodingDetails) {
 	for (int i = 0; i < 8; i++) {
 		eight.push_back(uint8_t(i + 1));
 	}
+	PoolVector<int> ints;
+	ints.push_back(1);
+	ints.push_back(-2);
+	PoolVector<real_t> reals;
+	reals.push_back(1.5);
+	PoolVector<String> strs;
+	strs.push_back("ab");
+	strs.push_back(String());
+	PoolVector<Vector2> v2s;
+	v2s.push_back(Vector2(1, 2));
+	v2s.push_back(Vector2(-3, 0.5));
+	PoolVector<Vector3> v3s;
+	v3s.push_back(Vector3(1, 2, 3));
+	PoolVector<Color> colors;
+	colors.push_back(Color(0.25, 0.5, 0.75, 1));
 	Map<StringName, int> names;
 	names[StringName("a")] = 0;
 	names[StringName("b")] = 1;
@@ -603,6 +618,14 @@ TEST_F(ResourceFormatBinaryTest, ValueEncodingDetails) {
 		{ five, Raw().u32(5).raw({ 1, 2, 3, 4, 5, 0, 0, 0 }).b },
 		{ eight, Raw().u32(8).raw({ 1, 2, 3, 4, 5, 6, 7, 8 }).b },
 		{ PoolVector<uint8_t>(), Raw().u32(0).b },
+		// Pool arrays: the count, then each element's words in order.
+		{ ints, Raw().u32(2).u32(1).u32(0xFFFFFFFE).b },
+		{ reals, Raw().u32(1).f32(1.5f).b },
+		{ strs, Raw().u32(2).str("ab").str("").b },
+		{ v2s, Raw().u32(2).f32(1).f32(2).f32(-3).f32(0.5f).b },
+		{ v3s, Raw().u32(1).f32(1).f32(2).f32(3).b },
+		{ colors, Raw().u32(1).f32(0.25f).f32(0.5f).f32(0.75f).f32(1).b },
+		{ PoolVector<Vector3>(), Raw().u32(0).b },
 		{ NodePath("a/b:b:a"), Raw().u16(2).u16(2).u32(0).u32(1).u32(1).u32(0).b },
 		{ NodePath("/a/b:b:a"), Raw().u16(2).u16(0x8002).u32(0).u32(1).u32(1).u32(0).b },
 		// A name missing from the table is written inline with bit 31.
@@ -1024,6 +1047,72 @@ TEST_F(ResourceFormatBinaryTest, BadFilesAreRefusedWithExactLines) {
 
 // Readable oddities: older node paths, inline names, references that miss,
 // older images, bit 31 on container counts.
+// A length or count that reaches exactly the end of the file is read; one
+// byte more is refused. The files here lack the closing magic so that the
+// last value ends the file.
+TEST_F(ResourceFormatBinaryTest, LengthsReachingTheEndOfTheFileExactly) {
+	const std::string P = "res://edge.res";
+	const std::string EOF_MSG = "Premature end of file (EOF): " + P + ".";
+	const std::string COUNT_LINE = "Method failed. Returning: ERR_FILE_CORRUPT";
+	struct Case {
+		const char *name;
+		Bytes value;
+		Variant expected;
+		std::string line; // Of the refusal when one byte is missing.
+	};
+	PoolVector<uint8_t> bytes;
+	for (int i = 0; i < 8; i++) {
+		bytes.push_back(uint8_t(0xA0 + i));
+	}
+	PoolVector<int> ints;
+	ints.push_back(7);
+	ints.push_back(-9);
+	PoolVector<Vector3> v3s;
+	v3s.push_back(Vector3(1, 2, 3));
+	PoolVector<String> strs;
+	strs.push_back("xy");
+	// Nulls are the smallest elements (4 bytes), so these counts
+	// reach the end exactly.
+	Array nulls;
+	nulls.resize(2);
+	const Case cases[] = {
+		{ "string", Raw().u32(5).str("abc").b, Variant(String("abc")), "Condition \"p_length > _remaining()\" is true. Returned: false" },
+		{ "bytes", Raw().u32(31).u32(8).raw({ 0xA0, 0xA1, 0xA2, 0xA3, 0xA4, 0xA5, 0xA6, 0xA7 }).b, Variant(bytes), COUNT_LINE },
+		{ "ints", Raw().u32(32).u32(2).u32(7).u32(uint32_t(-9)).b, Variant(ints), COUNT_LINE },
+		{ "vector3s", Raw().u32(35).u32(1).f32(1).f32(2).f32(3).b, Variant(v3s), COUNT_LINE },
+		{ "strings", Raw().u32(34).u32(1).str("xy").b, Variant(strs), "Condition \"p_length > _remaining()\" is true. Returned: false" },
+		{ "array", Raw().u32(30).u32(2).u32(1).u32(1).b, Variant(nulls), COUNT_LINE },
+		{ "node_path", Raw().u32(22).u16(1).u16(0).u32(0).b, Variant(NodePath("data")), COUNT_LINE },
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.name);
+		Bytes file = build_file("RfbItem", { "data" }, {}, { { P, record("RfbItem", { { 0, c.value } }) } });
+		file.resize(file.size() - 4);
+
+		write_raw("edge.res", file);
+		{
+			ErrorCapture errors;
+			Ref<Resource> loaded;
+			ASSERT_EQ(load_all(P, loaded), ERR_FILE_EOF);
+			EXPECT_EQ(errors.count(), 0u);
+			ASSERT_NE(as_item(loaded), nullptr);
+			EXPECT_TRUE(as_item(loaded)->data == c.expected);
+		}
+
+		file.pop_back();
+		write_raw("edge.res", file);
+		{
+			ErrorCapture errors;
+			Ref<Resource> loaded;
+			EXPECT_EQ(load_all(P, loaded), ERR_FILE_CORRUPT);
+			EXPECT_TRUE(loaded.is_null());
+			ASSERT_GE(errors.count(), 1u);
+			EXPECT_EQ(errors.records[0].error, c.line);
+			EXPECT_EQ(errors.records[0].message, EOF_MSG);
+		}
+	}
+}
+
 TEST_F(ResourceFormatBinaryTest, UnusualButValidValuesRead) {
 	struct Case {
 		const char *name;
