@@ -46,10 +46,31 @@ enum Margin : int {
 	MARGIN_BOTTOM
 };
 
+// The four corners of a rectangle, clockwise from the top left.
+enum Corner : int {
+	CORNER_TOP_LEFT,
+	CORNER_TOP_RIGHT,
+	CORNER_BOTTOM_RIGHT,
+	CORNER_BOTTOM_LEFT
+};
+
 // Layout direction of containers, sliders and scroll bars.
 enum Orientation : int {
 	HORIZONTAL,
 	VERTICAL
+};
+
+// Horizontal and vertical alignment of text and children.
+enum HAlign : int {
+	HALIGN_LEFT,
+	HALIGN_CENTER,
+	HALIGN_RIGHT
+};
+
+enum VAlign : int {
+	VALIGN_TOP,
+	VALIGN_CENTER,
+	VALIGN_BOTTOM
 };
 
 #endif // MATH_DEFS_H
