@@ -1,11 +1,13 @@
 #include "core/register_core_types.h"
 
 #include "core/class_db.h"
+#include "core/compressed_translation.h"
 #include "core/core_string_names.h"
 #include "core/engine.h"
 #include "core/error_macros.h"
-#include "core/compressed_translation.h"
 #include "core/func_ref.h"
+#include "core/global_constants.h"
+#include "core/input_map.h"
 #include "core/io/config_file.h"
 #include "core/io/json.h"
 #include "core/io/marshalls.h"
@@ -21,6 +23,8 @@
 #include "core/math/random_number_generator.h"
 #include "core/math/triangle_mesh.h"
 #include "core/object.h"
+#include "core/os/input.h"
+#include "core/os/input_event.h"
 #include "core/os/main_loop.h"
 #include "core/os/time.h"
 #include "core/packed_data_container.h"
@@ -79,8 +83,7 @@ static void _remove_saver(Ref<T> &r_handle) {
 void register_core_types() {
 	MemoryPool::setup(65536);
 	StringName::setup();
-	// The global constants table (register_global_constants) comes with the
-	// global scope bindings, which do not exist yet.
+	register_global_constants();
 	register_variant_methods();
 	CoreStringNames::create();
 
@@ -96,8 +99,22 @@ void register_core_types() {
 	ClassDB::register_class<Reference>();
 	ClassDB::register_class<WeakRef>();
 	ClassDB::register_class<Resource>();
-	// Image and the input event classes come with the image and input
-	// layers.
+	// Image comes with the image layer.
+	ClassDB::register_virtual_class<InputEvent>();
+	ClassDB::register_virtual_class<InputEventWithModifiers>();
+	ClassDB::register_class<InputEventKey>();
+	ClassDB::register_virtual_class<InputEventMouse>();
+	ClassDB::register_class<InputEventMouseButton>();
+	ClassDB::register_class<InputEventMouseMotion>();
+	ClassDB::register_class<InputEventJoypadButton>();
+	ClassDB::register_class<InputEventJoypadMotion>();
+	ClassDB::register_class<InputEventScreenDrag>();
+	ClassDB::register_class<InputEventScreenTouch>();
+	ClassDB::register_class<InputEventAction>();
+	ClassDB::register_virtual_class<InputEventGesture>();
+	ClassDB::register_class<InputEventMagnifyGesture>();
+	ClassDB::register_class<InputEventPanGesture>();
+	ClassDB::register_class<InputEventMIDI>();
 	ClassDB::register_class<FuncRef>();
 	// The stream, packet, TCP/UDP, DTLS and crypto classes come with the
 	// networking and crypto layers.
@@ -138,9 +155,11 @@ void register_core_settings() {
 
 void register_core_singletons() {
 	// ProjectSettings is not an engine object yet; IP, _Geometry,
-	// _ResourceLoader, _ResourceSaver, _OS, _Engine, _ClassDB, _Marshalls,
-	// Input and InputMap do not exist yet.
+	// _ResourceLoader, _ResourceSaver, _OS, _Engine, _ClassDB and _Marshalls
+	// do not exist yet.
 	ClassDB::register_class<TranslationServer>();
+	ClassDB::register_virtual_class<Input>();
+	ClassDB::register_class<InputMap>();
 	ClassDB::register_class<_JSON>();
 	ClassDB::register_class<Expression>();
 	ClassDB::register_class<Time>();
@@ -148,6 +167,8 @@ void register_core_singletons() {
 	Engine *engine = Engine::get_singleton();
 	ERR_FAIL_NULL_MSG(engine, "The Engine object must exist before the core singletons are published.");
 	engine->add_singleton(Engine::Singleton(StringName("TranslationServer"), TranslationServer::get_singleton()));
+	engine->add_singleton(Engine::Singleton(StringName("Input"), Input::get_singleton()));
+	engine->add_singleton(Engine::Singleton(StringName("InputMap"), InputMap::get_singleton()));
 	engine->add_singleton(Engine::Singleton(StringName("JSON"), _JSON::get_singleton()));
 	engine->add_singleton(Engine::Singleton(StringName("Time"), Time::get_singleton()));
 }
@@ -170,6 +191,7 @@ void unregister_core_types() {
 	ClassDB::cleanup_defaults();
 	ObjectDB::cleanup();
 	unregister_variant_methods();
+	unregister_global_constants();
 	ClassDB::cleanup();
 	ResourceCache::clear();
 	CoreStringNames::destroy();

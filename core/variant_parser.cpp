@@ -5,6 +5,7 @@
 #include "core/dictionary.h"
 #include "core/local_vector.h"
 #include "core/os/file_access.h"
+#include "core/os/keyboard.h"
 #include "core/os/memory.h"
 #include "core/reference.h"
 
@@ -1116,14 +1117,6 @@ PoolVector<T> _to_pool(const T *p_from, int p_count) {
 	return pool;
 }
 
-// The keycode of a key name, ignoring case; 0 when no name matches. The
-// key-name table belongs to the input layer, which is not linked yet, so no
-// name matches until it is.
-int _find_keycode(const String &p_name) {
-	(void)p_name;
-	return 0;
-}
-
 } // namespace
 
 bool VariantParser::_parse_construct_form(const String &p_id, Variant &r_value, Error &r_error, Stream *p_stream, int &r_line, String &r_err_str, ResourceParser *p_res_parser) {
@@ -1580,7 +1573,7 @@ Error VariantParser::_parse_input_event(Variant &r_value, Stream *p_stream, int 
 		get_token(p_stream, token, r_line, r_err_str);
 		uint32_t scancode = 0;
 		if (token.kind == TT_IDENTIFIER) {
-			scancode = uint32_t(_find_keycode(token.value));
+			scancode = uint32_t(find_keycode(token.value));
 		} else if (token.kind == TT_NUMBER) {
 			scancode = token.value;
 		} else {

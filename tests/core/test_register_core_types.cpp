@@ -6,6 +6,7 @@
 #include "core/class_db.h"
 #include "core/core_string_names.h"
 #include "core/engine.h"
+#include "core/global_constants.h"
 #include "core/io/json.h"
 #include "core/io/resource_loader.h"
 #include "core/io/resource_saver.h"
@@ -74,10 +75,11 @@ void start_up_and_shut_down() {
 	p.check(StringName::is_configured(), "name table set up");
 	p.check(CoreStringNames::get_singleton() != nullptr, "core names made");
 	p.check(Variant(String("abc")).has_method("length"), "built-in method table filled");
+	p.check(GlobalConstants::get_global_constant_count() == 551, "global constants filled");
 	p.check(_JSON::get_singleton() != nullptr, "JSON service object made");
 
 	// Creatable classes instance by name, in their own class.
-	const char *creatable[] = { "Object", "Reference", "WeakRef", "Resource", "FuncRef", "MainLoop", "UndoRedo", "TriangleMesh", "XMLParser", "ConfigFile", "PCKPacker", "AStar", "AStar2D", "EncodedObjectAsID", "RandomNumberGenerator", "JSONParseResult" };
+	const char *creatable[] = { "Object", "Reference", "WeakRef", "Resource", "FuncRef", "MainLoop", "UndoRedo", "TriangleMesh", "XMLParser", "ConfigFile", "PCKPacker", "AStar", "AStar2D", "EncodedObjectAsID", "RandomNumberGenerator", "JSONParseResult", "InputEventKey", "InputEventMouseButton", "InputEventMouseMotion", "InputEventJoypadButton", "InputEventJoypadMotion", "InputEventScreenDrag", "InputEventScreenTouch", "InputEventAction", "InputEventMagnifyGesture", "InputEventPanGesture", "InputEventMIDI" };
 	for (const char *name : creatable) {
 		p.check(ClassDB::class_exists(name) && ClassDB::is_class_exposed(name) && ClassDB::can_instance(name), std::string(name) + " registered and creatable");
 		Object *obj = ClassDB::instance(name);
@@ -91,7 +93,7 @@ void start_up_and_shut_down() {
 	p.check(ClassDB::get_method("AStar2D", "get_point_path") != nullptr, "class methods bound at registration");
 
 	// Registered but not creatable by name.
-	const char *virtual_classes[] = { "Script", "ResourceInteractiveLoader", "PackedDataContainerRef", "ResourceImporter" };
+	const char *virtual_classes[] = { "Script", "ResourceInteractiveLoader", "PackedDataContainerRef", "ResourceImporter", "InputEvent", "InputEventWithModifiers", "InputEventMouse", "InputEventGesture" };
 	for (const char *name : virtual_classes) {
 		p.check(ClassDB::class_exists(name) && !ClassDB::can_instance(name), std::string(name) + " registered, not creatable");
 	}
@@ -125,6 +127,7 @@ void start_up_and_shut_down() {
 
 	register_core_singletons();
 	p.check(ClassDB::is_class_exposed("Time") && ClassDB::is_class_exposed("_JSON") && ClassDB::is_class_exposed("Expression"), "singleton classes registered");
+	p.check(ClassDB::class_exists("Input") && !ClassDB::can_instance("Input") && ClassDB::can_instance("InputMap"), "Input virtual, InputMap creatable");
 	List<Engine::Singleton> singletons;
 	engine->get_singletons(&singletons);
 	std::string published;
@@ -132,8 +135,9 @@ void start_up_and_shut_down() {
 		const Engine::Singleton &s = E->get();
 		published += S(s.name) + (s.ptr ? " " : "(null) ");
 	}
-	// No translation server was made: its name is published as null.
-	p.check(published == "TranslationServer(null) JSON Time ", "published singletons in order, got: " + published);
+	// No translation server, input or action map was made: their names are
+	// published as null.
+	p.check(published == "TranslationServer(null) Input(null) InputMap(null) JSON Time ", "published singletons in order, got: " + published);
 	p.check(engine->get_singleton_object("JSON") == _JSON::get_singleton(), "JSON is the service object");
 	p.check(engine->get_singleton_object("Time") == Time::get_singleton(), "Time is the Time singleton");
 	p.check(engine->get_singleton_object("Time")->call("get_offset_string_from_offset_minutes", 90) == Variant("+01:30"), "Time callable by name");
@@ -159,6 +163,7 @@ void start_up_and_shut_down() {
 	p.check(ClassDB::classes.size() == 0, "class registry emptied");
 	p.check(MemoryPool::allocs == nullptr, "memory pool freed");
 	p.check(!Variant(String("abc")).has_method("length"), "built-in method table freed");
+	p.check(GlobalConstants::get_global_constant_count() == 0, "global constants emptied");
 	p.check(ResourceLoader::get_loader_count() == 0 && ResourceSaver::get_saver_count() == 0, "core formats removed");
 
 	// A second shut-down must not free the service objects again.
