@@ -173,6 +173,10 @@ const char *joy_axis_get_name(int p_axis);
 int joy_button_find_by_name(const String &p_name);
 int joy_axis_find_by_name(const String &p_name);
 
+// Enters every input event class in the class registry, the abstract ones
+// without a creator, in their fixed order.
+void register_input_event_classes();
+
 class InputEvent : public Resource {
 	QNCLASS(InputEvent, Resource);
 

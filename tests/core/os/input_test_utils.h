@@ -23,21 +23,7 @@ inline void setup_input_classes() {
 		CoreStringNames::create();
 	}
 	ClassDB::register_class<Resource>();
-	ClassDB::register_virtual_class<InputEvent>();
-	ClassDB::register_virtual_class<InputEventWithModifiers>();
-	ClassDB::register_class<InputEventKey>();
-	ClassDB::register_virtual_class<InputEventMouse>();
-	ClassDB::register_class<InputEventMouseButton>();
-	ClassDB::register_class<InputEventMouseMotion>();
-	ClassDB::register_class<InputEventJoypadButton>();
-	ClassDB::register_class<InputEventJoypadMotion>();
-	ClassDB::register_class<InputEventScreenDrag>();
-	ClassDB::register_class<InputEventScreenTouch>();
-	ClassDB::register_class<InputEventAction>();
-	ClassDB::register_virtual_class<InputEventGesture>();
-	ClassDB::register_class<InputEventMagnifyGesture>();
-	ClassDB::register_class<InputEventPanGesture>();
-	ClassDB::register_class<InputEventMIDI>();
+	register_input_event_classes();
 	ClassDB::register_class<InputMap>();
 }
 
@@ -51,15 +37,20 @@ Variant var(const Ref<T> &p_ref) {
 	return Variant(RefPtr(p_ref));
 }
 
+// Sets the modifier flags of a KEY_MASK_* combination.
+inline void set_modifiers(InputEventWithModifiers *p_event, uint32_t p_modifiers) {
+	p_event->set_shift(p_modifiers & KEY_MASK_SHIFT);
+	p_event->set_alt(p_modifiers & KEY_MASK_ALT);
+	p_event->set_metakey(p_modifiers & KEY_MASK_META);
+	p_event->set_control(p_modifiers & KEY_MASK_CTRL);
+}
+
 inline Ref<InputEventKey> make_key(uint32_t p_scancode, bool p_pressed = false, uint32_t p_modifiers = 0) {
 	Ref<InputEventKey> k;
 	k.instance();
 	k->set_scancode(p_scancode);
 	k->set_pressed(p_pressed);
-	k->set_shift(p_modifiers & KEY_MASK_SHIFT);
-	k->set_alt(p_modifiers & KEY_MASK_ALT);
-	k->set_metakey(p_modifiers & KEY_MASK_META);
-	k->set_control(p_modifiers & KEY_MASK_CTRL);
+	set_modifiers(k.ptr(), p_modifiers);
 	return k;
 }
 
@@ -68,10 +59,7 @@ inline Ref<InputEventMouseButton> make_mouse_button(int p_index, bool p_pressed 
 	mb.instance();
 	mb->set_button_index(p_index);
 	mb->set_pressed(p_pressed);
-	mb->set_shift(p_modifiers & KEY_MASK_SHIFT);
-	mb->set_alt(p_modifiers & KEY_MASK_ALT);
-	mb->set_metakey(p_modifiers & KEY_MASK_META);
-	mb->set_control(p_modifiers & KEY_MASK_CTRL);
+	set_modifiers(mb.ptr(), p_modifiers);
 	return mb;
 }
 
