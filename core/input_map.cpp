@@ -176,7 +176,7 @@ bool InputMap::event_get_action_status(const Ref<InputEvent> &p_event, const Str
 
 	// An action event names its action: the stored events, the dead zone and
 	// the device take no part. Its raw strength is left for the caller.
-	const InputEventAction *action_event = Object::cast_to<InputEventAction>(p_event.ptr());
+	const InputEventAction *action_event = input_event_cast<InputEventAction>(p_event.ptr());
 	if (action_event) {
 		const bool pressed = action_event->is_pressed();
 		if (p_pressed) {

@@ -132,10 +132,6 @@ void InputEvent::set_device(int p_device) {
 	device = p_device;
 }
 
-int InputEvent::get_device() const {
-	return device;
-}
-
 // The action queries ask the action map about this event through a counted
 // handle of it: events are always held by one.
 bool InputEvent::is_action(const StringName &p_action, bool p_exact_match) const {
@@ -396,7 +392,7 @@ String InputEventKey::as_text() const {
 }
 
 bool InputEventKey::action_match(const Ref<InputEvent> &p_event, bool p_exact_match, bool *p_pressed, float *p_strength, float *p_raw_strength, float p_deadzone) const {
-	const InputEventKey *key = Object::cast_to<InputEventKey>(p_event.ptr());
+	const InputEventKey *key = input_event_cast<InputEventKey>(p_event.ptr());
 	if (!key) {
 		return false;
 	}
@@ -411,7 +407,7 @@ bool InputEventKey::action_match(const Ref<InputEvent> &p_event, bool p_exact_ma
 }
 
 bool InputEventKey::shortcut_match(const Ref<InputEvent> &p_event, bool p_exact_match) const {
-	const InputEventKey *key = Object::cast_to<InputEventKey>(p_event.ptr());
+	const InputEventKey *key = input_event_cast<InputEventKey>(p_event.ptr());
 	if (!key) {
 		return false;
 	}
@@ -539,7 +535,7 @@ Ref<InputEvent> InputEventMouseButton::xformed_by(const Transform2D &p_xform, co
 }
 
 bool InputEventMouseButton::action_match(const Ref<InputEvent> &p_event, bool p_exact_match, bool *p_pressed, float *p_strength, float *p_raw_strength, float p_deadzone) const {
-	const InputEventMouseButton *mb = Object::cast_to<InputEventMouseButton>(p_event.ptr());
+	const InputEventMouseButton *mb = input_event_cast<InputEventMouseButton>(p_event.ptr());
 	if (!mb) {
 		return false;
 	}
@@ -551,7 +547,7 @@ bool InputEventMouseButton::action_match(const Ref<InputEvent> &p_event, bool p_
 }
 
 bool InputEventMouseButton::shortcut_match(const Ref<InputEvent> &p_event, bool p_exact_match) const {
-	const InputEventMouseButton *mb = Object::cast_to<InputEventMouseButton>(p_event.ptr());
+	const InputEventMouseButton *mb = input_event_cast<InputEventMouseButton>(p_event.ptr());
 	if (!mb) {
 		return false;
 	}
@@ -685,7 +681,7 @@ String InputEventMouseMotion::as_text() const {
 }
 
 bool InputEventMouseMotion::accumulate(const Ref<InputEvent> &p_event) {
-	const InputEventMouseMotion *motion = Object::cast_to<InputEventMouseMotion>(p_event.ptr());
+	const InputEventMouseMotion *motion = input_event_cast<InputEventMouseMotion>(p_event.ptr());
 	if (!motion) {
 		return false;
 	}
@@ -751,7 +747,7 @@ bool InputEventJoypadMotion::is_pressed() const {
 }
 
 bool InputEventJoypadMotion::action_match(const Ref<InputEvent> &p_event, bool p_exact_match, bool *p_pressed, float *p_strength, float *p_raw_strength, float p_deadzone) const {
-	const InputEventJoypadMotion *jm = Object::cast_to<InputEventJoypadMotion>(p_event.ptr());
+	const InputEventJoypadMotion *jm = input_event_cast<InputEventJoypadMotion>(p_event.ptr());
 	if (!jm) {
 		return false;
 	}
@@ -785,7 +781,7 @@ bool InputEventJoypadMotion::action_match(const Ref<InputEvent> &p_event, bool p
 }
 
 bool InputEventJoypadMotion::shortcut_match(const Ref<InputEvent> &p_event, bool p_exact_match) const {
-	const InputEventJoypadMotion *jm = Object::cast_to<InputEventJoypadMotion>(p_event.ptr());
+	const InputEventJoypadMotion *jm = input_event_cast<InputEventJoypadMotion>(p_event.ptr());
 	if (!jm) {
 		return false;
 	}
@@ -836,7 +832,7 @@ float InputEventJoypadButton::get_pressure() const {
 }
 
 bool InputEventJoypadButton::action_match(const Ref<InputEvent> &p_event, bool p_exact_match, bool *p_pressed, float *p_strength, float *p_raw_strength, float p_deadzone) const {
-	const InputEventJoypadButton *jb = Object::cast_to<InputEventJoypadButton>(p_event.ptr());
+	const InputEventJoypadButton *jb = input_event_cast<InputEventJoypadButton>(p_event.ptr());
 	if (!jb || button_index != jb->button_index) {
 		return false;
 	}
@@ -845,7 +841,7 @@ bool InputEventJoypadButton::action_match(const Ref<InputEvent> &p_event, bool p
 }
 
 bool InputEventJoypadButton::shortcut_match(const Ref<InputEvent> &p_event, bool p_exact_match) const {
-	const InputEventJoypadButton *jb = Object::cast_to<InputEventJoypadButton>(p_event.ptr());
+	const InputEventJoypadButton *jb = input_event_cast<InputEventJoypadButton>(p_event.ptr());
 	return jb && button_index == jb->button_index;
 }
 
@@ -975,7 +971,7 @@ String InputEventScreenDrag::as_text() const {
 }
 
 bool InputEventScreenDrag::accumulate(const Ref<InputEvent> &p_event) {
-	const InputEventScreenDrag *drag = Object::cast_to<InputEventScreenDrag>(p_event.ptr());
+	const InputEventScreenDrag *drag = input_event_cast<InputEventScreenDrag>(p_event.ptr());
 	if (!drag || drag->get_index() != index) {
 		return false;
 	}
@@ -1037,7 +1033,7 @@ bool InputEventAction::is_action(const StringName &p_action) const {
 }
 
 bool InputEventAction::action_match(const Ref<InputEvent> &p_event, bool p_exact_match, bool *p_pressed, float *p_strength, float *p_raw_strength, float p_deadzone) const {
-	const InputEventAction *act = Object::cast_to<InputEventAction>(p_event.ptr());
+	const InputEventAction *act = input_event_cast<InputEventAction>(p_event.ptr());
 	if (!act || act->action != action) {
 		return false;
 	}

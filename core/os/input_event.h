@@ -192,7 +192,7 @@ public:
 	static const int DEVICE_ID_INTERNAL = -2;
 
 	void set_device(int p_device);
-	int get_device() const;
+	int get_device() const { return device; }
 
 	// Whether this event is the named action of the action map, and how.
 	// An action the map does not hold is reported by the map and reads as
@@ -223,6 +223,14 @@ public:
 
 	InputEvent() {}
 };
+
+// The event as one of the event classes, or null. Matching asks every stored
+// event of every action about each incoming one, so this walks the class
+// chain by identity instead of a dynamic_cast, which compares type names.
+template <class T>
+const T *input_event_cast(const InputEvent *p_event) {
+	return (p_event && p_event->matches_class_pointer(T::get_class_ptr_static())) ? static_cast<const T *>(p_event) : nullptr;
+}
 
 class InputEventWithModifiers : public InputEvent {
 	QNCLASS(InputEventWithModifiers, InputEvent);
