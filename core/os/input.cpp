@@ -81,9 +81,6 @@ Vector2i Input::_warp_motion_in_area(const Vector2 &p_relative, const Vector2 &p
 }
 
 void Input::get_argument_options(const StringName &p_function, int p_idx, List<String> *r_options) const {
-	// Stand-in until editor settings: the quote of "text_editor/completion/use_single_quotes"; a missing setting reads as false, so the double quote.
-	const String quote = "\"";
-
 	const String name = p_function;
 	const bool takes_action = (p_idx == 0 && (name == "is_action_pressed" || name == "action_press" || name == "action_release" || name == "is_action_just_pressed" || name == "is_action_just_released" || name == "get_action_strength" || name == "get_action_raw_strength")) ||
 	                          (p_idx < 2 && name == "get_axis") ||
@@ -92,9 +89,8 @@ void Input::get_argument_options(const StringName &p_function, int p_idx, List<S
 		return;
 	}
 
-	// Stand-in until project settings store: the "input/" settings of the property list, each offered as quote + the text after the first "/" + quote.
-	(void)quote;
-	(void)r_options;
+	// Stand-in until editor settings: the quote is "'" when "text_editor/completion/use_single_quotes" is true, else the double quote.
+	// Stand-in until project settings store: every "input/" setting of the property list, in its order, is appended as the quote, the text after the first "/" and the quote.
 }
 
 void Input::_bind_methods() {
