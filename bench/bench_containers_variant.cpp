@@ -2,7 +2,10 @@
 // keys: inserting into an empty map (growth and destruction included) and
 // looking every key up in a filled map, for 100k random int keys and 100k
 // text keys. The engine's keys and values are values (Variant), made before
-// the timed loop; the peers map int64_t or std::string to int64_t.
+// the timed loop; the typed peers map int64_t or std::string to int64_t. The
+// fair peer is tsl::ordered_map from Variant to Variant with the engine's own
+// hash and key comparison: the same values, the same hash, insertion order
+// kept.
 
 #include "core/dictionary.h"
 #include "core/ustring.h"
@@ -10,6 +13,7 @@
 
 #include <absl/container/flat_hash_map.h>
 #include <benchmark/benchmark.h>
+#include <tsl/ordered_map.h>
 
 #include <random>
 #include <string>
@@ -54,6 +58,14 @@ const Keys &keys() {
 	return k;
 }
 
+struct VariantStdHash {
+	size_t operator()(const Variant &p_v) const { return p_v.hash(); }
+};
+struct VariantStdEqual {
+	bool operator()(const Variant &p_a, const Variant &p_b) const { return p_a.hash_compare(p_b); }
+};
+typedef tsl::ordered_map<Variant, Variant, VariantStdHash, VariantStdEqual> TslVariantMap;
+
 template <class M, class K>
 void insert_all(M &p_map, const std::vector<K> &p_keys) {
 	for (int i = 0; i < KEY_COUNT; i++) {
@@ -65,6 +77,13 @@ void fill(Dictionary &p_dict, const std::vector<Variant> &p_keys) {
 	const std::vector<Variant> &values = keys().values;
 	for (int i = 0; i < KEY_COUNT; i++) {
 		p_dict[p_keys[i]] = values[i];
+	}
+}
+
+void fill_tsl(TslVariantMap &p_map, const std::vector<Variant> &p_keys) {
+	const std::vector<Variant> &values = keys().values;
+	for (int i = 0; i < KEY_COUNT; i++) {
+		p_map[p_keys[i]] = values[i];
 	}
 }
 
@@ -103,6 +122,17 @@ void BM_DictInsertInt_Absl(benchmark::State &state) {
 }
 BENCHMARK(BM_DictInsertInt_Absl);
 
+void BM_DictInsertInt_TslOrderedMap(benchmark::State &state) {
+	keys();
+	for (auto _ : state) {
+		TslVariantMap m;
+		fill_tsl(m, keys().int_variants);
+		benchmark::DoNotOptimize(m.size());
+	}
+	state.SetItemsProcessed(state.iterations() * KEY_COUNT);
+}
+BENCHMARK(BM_DictInsertInt_TslOrderedMap);
+
 void BM_DictInsertString_Quarn(benchmark::State &state) {
 	keys(); // Built outside the timed loop.
 	for (auto _ : state) {
@@ -135,6 +165,17 @@ void BM_DictInsertString_Absl(benchmark::State &state) {
 	state.SetItemsProcessed(state.iterations() * KEY_COUNT);
 }
 BENCHMARK(BM_DictInsertString_Absl);
+
+void BM_DictInsertString_TslOrderedMap(benchmark::State &state) {
+	keys();
+	for (auto _ : state) {
+		TslVariantMap m;
+		fill_tsl(m, keys().text_variants);
+		benchmark::DoNotOptimize(m.size());
+	}
+	state.SetItemsProcessed(state.iterations() * KEY_COUNT);
+}
+BENCHMARK(BM_DictInsertString_TslOrderedMap);
 
 // --- lookup of every key in a filled map ---
 
@@ -182,6 +223,24 @@ void BM_DictLookupInt_Absl(benchmark::State &state) {
 }
 BENCHMARK(BM_DictLookupInt_Absl);
 
+void lookup_all_tsl(benchmark::State &state, const TslVariantMap &p_map, const std::vector<Variant> &p_keys) {
+	for (auto _ : state) {
+		int64_t sum = 0;
+		for (int i = 0; i < KEY_COUNT; i++) {
+			sum += int64_t(p_map.find(p_keys[i])->second);
+		}
+		benchmark::DoNotOptimize(sum);
+	}
+	state.SetItemsProcessed(state.iterations() * KEY_COUNT);
+}
+
+void BM_DictLookupInt_TslOrderedMap(benchmark::State &state) {
+	TslVariantMap m;
+	fill_tsl(m, keys().int_variants);
+	lookup_all_tsl(state, m, keys().int_variants);
+}
+BENCHMARK(BM_DictLookupInt_TslOrderedMap);
+
 void BM_DictLookupString_Quarn(benchmark::State &state) {
 	Dictionary d;
 	fill(d, keys().text_variants);
@@ -202,5 +261,36 @@ void BM_DictLookupString_Absl(benchmark::State &state) {
 	lookup_all(state, m, keys().std_texts);
 }
 BENCHMARK(BM_DictLookupString_Absl);
+
+void BM_DictLookupString_TslOrderedMap(benchmark::State &state) {
+	TslVariantMap m;
+	fill_tsl(m, keys().text_variants);
+	lookup_all_tsl(state, m, keys().text_variants);
+}
+BENCHMARK(BM_DictLookupString_TslOrderedMap);
+
+// --- copying a filled dictionary (a shallow duplicate) ---
+
+void BM_DictDuplicate_Quarn(benchmark::State &state) {
+	Dictionary d;
+	fill(d, keys().text_variants);
+	for (auto _ : state) {
+		Dictionary copy = d.duplicate();
+		benchmark::DoNotOptimize(copy.size());
+	}
+	state.SetItemsProcessed(state.iterations() * KEY_COUNT);
+}
+BENCHMARK(BM_DictDuplicate_Quarn);
+
+void BM_DictDuplicate_TslOrderedMap(benchmark::State &state) {
+	TslVariantMap m;
+	fill_tsl(m, keys().text_variants);
+	for (auto _ : state) {
+		TslVariantMap copy(m);
+		benchmark::DoNotOptimize(copy.size());
+	}
+	state.SetItemsProcessed(state.iterations() * KEY_COUNT);
+}
+BENCHMARK(BM_DictDuplicate_TslOrderedMap);
 
 } // namespace

@@ -1,9 +1,13 @@
 // HashMap against std::unordered_map and absl::flat_hash_map on the same keys:
 // inserting into an empty map (growth included, destruction included) and
 // looking every key up in a filled map, for 100k random int keys and 10k
-// text keys (String for the engine, std::string for the peers).
+// text keys (String for the engine, std::string for the peers); 10k
+// StringName keys (the peers key by the interned record's address, which is
+// what a name compares by); erasing every key of a filled map; walking every
+// entry.
 
 #include "core/hash_map.h"
+#include "core/string_name.h"
 #include "core/ustring.h"
 
 #include <absl/container/flat_hash_map.h>
@@ -23,8 +27,12 @@ struct Keys {
 	std::vector<int> ints; // distinct, random
 	std::vector<String> texts;
 	std::vector<std::string> std_texts;
+	std::vector<StringName> names;
 
 	Keys() {
+		if (!StringName::is_configured()) {
+			StringName::setup();
+		}
 		std::mt19937 rng(12345);
 		std::unordered_map<int, bool> seen;
 		while ((int)ints.size() < INT_KEY_COUNT) {
@@ -40,6 +48,7 @@ struct Keys {
 			std::string t = std::string(words[i % 7]) + "_" + std::to_string(i * 7919);
 			std_texts.push_back(t);
 			texts.push_back(String(t.c_str()));
+			names.push_back(StringName(texts.back()));
 		}
 	}
 };
@@ -236,5 +245,174 @@ void BM_HashMapLookupString_AbslFlatHashMap(benchmark::State &state) {
 	state.SetItemsProcessed(state.iterations() * STRING_KEY_COUNT);
 }
 BENCHMARK(BM_HashMapLookupString_AbslFlatHashMap);
+
+// --- 10k StringName keys: insertion and lookup ---
+
+const void *name_id(const StringName &p_name) {
+	return p_name.data_unique_pointer();
+}
+
+void BM_HashMapInsertStringName_Quarn(benchmark::State &state) {
+	const std::vector<StringName> &names = keys().names;
+	for (auto _ : state) {
+		HashMap<StringName, int> m;
+		for (int i = 0; i < STRING_KEY_COUNT; i++) {
+			m.set(names[i], i);
+		}
+		benchmark::DoNotOptimize(m.size());
+	}
+	state.SetItemsProcessed(state.iterations() * STRING_KEY_COUNT);
+}
+BENCHMARK(BM_HashMapInsertStringName_Quarn);
+
+void BM_HashMapInsertStringName_AbslFlatHashMap(benchmark::State &state) {
+	const std::vector<StringName> &names = keys().names;
+	for (auto _ : state) {
+		absl::flat_hash_map<const void *, int> m;
+		for (int i = 0; i < STRING_KEY_COUNT; i++) {
+			m[name_id(names[i])] = i;
+		}
+		benchmark::DoNotOptimize(m.size());
+	}
+	state.SetItemsProcessed(state.iterations() * STRING_KEY_COUNT);
+}
+BENCHMARK(BM_HashMapInsertStringName_AbslFlatHashMap);
+
+void BM_HashMapLookupStringName_Quarn(benchmark::State &state) {
+	const std::vector<StringName> &names = keys().names;
+	HashMap<StringName, int> m;
+	for (int i = 0; i < STRING_KEY_COUNT; i++) {
+		m.set(names[i], i);
+	}
+	for (auto _ : state) {
+		int64_t sum = 0;
+		for (const StringName &k : names) {
+			sum += *m.getptr(k);
+		}
+		benchmark::DoNotOptimize(sum);
+	}
+	state.SetItemsProcessed(state.iterations() * STRING_KEY_COUNT);
+}
+BENCHMARK(BM_HashMapLookupStringName_Quarn);
+
+void BM_HashMapLookupStringName_AbslFlatHashMap(benchmark::State &state) {
+	const std::vector<StringName> &names = keys().names;
+	absl::flat_hash_map<const void *, int> m;
+	for (int i = 0; i < STRING_KEY_COUNT; i++) {
+		m[name_id(names[i])] = i;
+	}
+	for (auto _ : state) {
+		int64_t sum = 0;
+		for (const StringName &k : names) {
+			sum += m.find(name_id(k))->second;
+		}
+		benchmark::DoNotOptimize(sum);
+	}
+	state.SetItemsProcessed(state.iterations() * STRING_KEY_COUNT);
+}
+BENCHMARK(BM_HashMapLookupStringName_AbslFlatHashMap);
+
+// --- 100k int keys: fill, then erase every key (both timed) ---
+
+void BM_HashMapFillEraseInt_Quarn(benchmark::State &state) {
+	const std::vector<int> &ints = keys().ints;
+	for (auto _ : state) {
+		HashMap<int, int> m;
+		for (int i = 0; i < INT_KEY_COUNT; i++) {
+			m.set(ints[i], i);
+		}
+		for (int i = 0; i < INT_KEY_COUNT; i++) {
+			m.erase(ints[i]);
+		}
+		benchmark::DoNotOptimize(m.size());
+	}
+	state.SetItemsProcessed(state.iterations() * INT_KEY_COUNT);
+}
+BENCHMARK(BM_HashMapFillEraseInt_Quarn);
+
+void BM_HashMapFillEraseInt_StdUnorderedMap(benchmark::State &state) {
+	const std::vector<int> &ints = keys().ints;
+	for (auto _ : state) {
+		std::unordered_map<int, int> m;
+		for (int i = 0; i < INT_KEY_COUNT; i++) {
+			m[ints[i]] = i;
+		}
+		for (int i = 0; i < INT_KEY_COUNT; i++) {
+			m.erase(ints[i]);
+		}
+		benchmark::DoNotOptimize(m.size());
+	}
+	state.SetItemsProcessed(state.iterations() * INT_KEY_COUNT);
+}
+BENCHMARK(BM_HashMapFillEraseInt_StdUnorderedMap);
+
+void BM_HashMapFillEraseInt_AbslFlatHashMap(benchmark::State &state) {
+	const std::vector<int> &ints = keys().ints;
+	for (auto _ : state) {
+		absl::flat_hash_map<int, int> m;
+		for (int i = 0; i < INT_KEY_COUNT; i++) {
+			m[ints[i]] = i;
+		}
+		for (int i = 0; i < INT_KEY_COUNT; i++) {
+			m.erase(ints[i]);
+		}
+		benchmark::DoNotOptimize(m.size());
+	}
+	state.SetItemsProcessed(state.iterations() * INT_KEY_COUNT);
+}
+BENCHMARK(BM_HashMapFillEraseInt_AbslFlatHashMap);
+
+// --- 100k int keys: walking every entry ---
+
+void BM_HashMapIterateInt_Quarn(benchmark::State &state) {
+	const std::vector<int> &ints = keys().ints;
+	HashMap<int, int> m;
+	for (int i = 0; i < INT_KEY_COUNT; i++) {
+		m.set(ints[i], i);
+	}
+	for (auto _ : state) {
+		int64_t sum = 0;
+		for (const int *k = m.next(nullptr); k; k = m.next(k)) {
+			sum += *k;
+		}
+		benchmark::DoNotOptimize(sum);
+	}
+	state.SetItemsProcessed(state.iterations() * INT_KEY_COUNT);
+}
+BENCHMARK(BM_HashMapIterateInt_Quarn);
+
+void BM_HashMapIterateInt_StdUnorderedMap(benchmark::State &state) {
+	const std::vector<int> &ints = keys().ints;
+	std::unordered_map<int, int> m;
+	for (int i = 0; i < INT_KEY_COUNT; i++) {
+		m[ints[i]] = i;
+	}
+	for (auto _ : state) {
+		int64_t sum = 0;
+		for (const auto &e : m) {
+			sum += e.first;
+		}
+		benchmark::DoNotOptimize(sum);
+	}
+	state.SetItemsProcessed(state.iterations() * INT_KEY_COUNT);
+}
+BENCHMARK(BM_HashMapIterateInt_StdUnorderedMap);
+
+void BM_HashMapIterateInt_AbslFlatHashMap(benchmark::State &state) {
+	const std::vector<int> &ints = keys().ints;
+	absl::flat_hash_map<int, int> m;
+	for (int i = 0; i < INT_KEY_COUNT; i++) {
+		m[ints[i]] = i;
+	}
+	for (auto _ : state) {
+		int64_t sum = 0;
+		for (const auto &e : m) {
+			sum += e.first;
+		}
+		benchmark::DoNotOptimize(sum);
+	}
+	state.SetItemsProcessed(state.iterations() * INT_KEY_COUNT);
+}
+BENCHMARK(BM_HashMapIterateInt_AbslFlatHashMap);
 
 } // namespace

@@ -1,4 +1,4 @@
-// Loading a large binary resource beside msgpack-c on the same data: a
+// Loading (and saving) a large binary resource beside msgpack-c on the same data: a
 // resource holding about 20 000 records (dictionaries of an integer, a real,
 // a short string and a small array), a 100 000-element int array, a
 // 50 000-element Vector3 array and a 256 KB byte array. Both sides read the
@@ -69,10 +69,60 @@ const int INTS = 100000;
 const int POINTS = 50000;
 const int BLOB = 256 * 1024;
 
+struct NativeRecord {
+	int64_t id;
+	double scale;
+	std::string name;
+};
+
 struct BinaryBenchData {
 	std::string dir;
 	String engine_path;
 	std::string msgpack_path;
+	Ref<BenchBinaryData> res;
+	// The same data as native values, for msgpack-c.
+	std::vector<NativeRecord> records;
+	std::vector<int> ints;
+	std::vector<float> points;
+	std::vector<char> blob;
+
+	// Packs the native data as the engine's resource holds it.
+	void pack(msgpack::sbuffer &r_buffer) const {
+		msgpack::packer<msgpack::sbuffer> pk(&r_buffer);
+		pk.pack_map(4);
+		pk.pack(std::string("records"));
+		pk.pack_array(RECORDS);
+		for (int i = 0; i < RECORDS; i++) {
+			const NativeRecord &r = records[i];
+			pk.pack_map(4);
+			pk.pack(std::string("id"));
+			pk.pack(r.id);
+			pk.pack(std::string("scale"));
+			pk.pack(float(r.scale));
+			pk.pack(std::string("name"));
+			pk.pack(r.name);
+			pk.pack(std::string("tags"));
+			pk.pack_array(2);
+			pk.pack(int64_t(i % 7));
+			pk.pack(int64_t(i % 11));
+		}
+		pk.pack(std::string("ints"));
+		pk.pack_array(INTS);
+		for (int v : ints) {
+			pk.pack(v);
+		}
+		pk.pack(std::string("points"));
+		pk.pack_array(POINTS);
+		for (int i = 0; i < POINTS; i++) {
+			pk.pack_array(3);
+			pk.pack(points[i * 3]);
+			pk.pack(points[i * 3 + 1]);
+			pk.pack(points[i * 3 + 2]);
+		}
+		pk.pack(std::string("blob"));
+		pk.pack_bin(BLOB);
+		pk.pack_bin_body(blob.data(), BLOB);
+	}
 
 	BinaryBenchData() {
 		if (!MemoryPool::allocs) {
@@ -95,68 +145,46 @@ struct BinaryBenchData {
 
 		static const char *const words[] = { "player", "enemy", "door", "light", "caf\xc3\xa9", "torch" };
 		std::mt19937 rng(4242);
-		Ref<BenchBinaryData> res(memnew(BenchBinaryData));
+		res = Ref<BenchBinaryData>(memnew(BenchBinaryData));
 
-		msgpack::sbuffer sbuf;
-		msgpack::packer<msgpack::sbuffer> pk(&sbuf);
-		pk.pack_map(4);
-
-		pk.pack(std::string("records"));
-		pk.pack_array(RECORDS);
 		for (int i = 0; i < RECORDS; i++) {
-			const int64_t id = int64_t(rng() % 1000000);
-			const double scale = double(rng() % 1000) / 8.0; // Exact in 32 bits.
-			const std::string name = std::string(words[rng() % 6]) + "_" + std::to_string(i);
+			NativeRecord r;
+			r.id = int64_t(rng() % 1000000);
+			r.scale = double(rng() % 1000) / 8.0; // Exact in 32 bits.
+			r.name = std::string(words[rng() % 6]) + "_" + std::to_string(i);
 			Dictionary d;
-			d["id"] = id;
-			d["scale"] = scale;
-			d["name"] = String::utf8(name.c_str());
+			d["id"] = r.id;
+			d["scale"] = r.scale;
+			d["name"] = String::utf8(r.name.c_str());
 			Array tags;
 			tags.push_back(int64_t(i % 7));
 			tags.push_back(int64_t(i % 11));
 			d["tags"] = tags;
 			res->records.push_back(d);
-
-			pk.pack_map(4);
-			pk.pack(std::string("id"));
-			pk.pack(id);
-			pk.pack(std::string("scale"));
-			pk.pack(float(scale));
-			pk.pack(std::string("name"));
-			pk.pack(name);
-			pk.pack(std::string("tags"));
-			pk.pack_array(2);
-			pk.pack(int64_t(i % 7));
-			pk.pack(int64_t(i % 11));
+			records.push_back(r);
 		}
 
-		pk.pack(std::string("ints"));
-		pk.pack_array(INTS);
 		res->ints.resize(INTS);
 		{
 			PoolVector<int>::Write w = res->ints.write();
 			for (int i = 0; i < INTS; i++) {
 				w[i] = int(rng());
-				pk.pack(w[i]);
+				ints.push_back(w[i]);
 			}
 		}
 
-		pk.pack(std::string("points"));
-		pk.pack_array(POINTS);
 		res->points.resize(POINTS);
 		{
 			PoolVector<Vector3>::Write w = res->points.write();
 			for (int i = 0; i < POINTS; i++) {
 				w[i] = Vector3(float(rng() % 1000), float(rng() % 1000), float(rng() % 1000));
-				pk.pack_array(3);
-				pk.pack(w[i].x);
-				pk.pack(w[i].y);
-				pk.pack(w[i].z);
+				points.push_back(w[i].x);
+				points.push_back(w[i].y);
+				points.push_back(w[i].z);
 			}
 		}
 
-		pk.pack(std::string("blob"));
-		std::vector<char> blob(BLOB);
+		blob.resize(BLOB);
 		res->blob.resize(BLOB);
 		{
 			PoolVector<uint8_t>::Write w = res->blob.write();
@@ -165,13 +193,13 @@ struct BinaryBenchData {
 				blob[i] = char(w[i]);
 			}
 		}
-		pk.pack_bin(BLOB);
-		pk.pack_bin_body(blob.data(), BLOB);
 
 		ResourceFormatSaverBinaryInstance saver;
 		if (saver.save(engine_path, res, 0) != OK) {
 			abort();
 		}
+		msgpack::sbuffer sbuf;
+		pack(sbuf);
 		FILE *f = fopen(msgpack_path.c_str(), "wb");
 		if (!f || fwrite(sbuf.data(), 1, sbuf.size(), f) != sbuf.size()) {
 			abort();
@@ -226,5 +254,36 @@ void BM_ResourceBinaryLoad_Msgpack(benchmark::State &state) {
 	}
 }
 BENCHMARK(BM_ResourceBinaryLoad_Msgpack)->Unit(benchmark::kMillisecond);
+
+// Saving the same data: the engine's binary saver writes the resource to a
+// file; msgpack-c packs the native values and writes the buffer to a file.
+void BM_ResourceBinarySave_Quarn(benchmark::State &state) {
+	BinaryBenchData &d = data();
+	const String path = String::utf8((d.dir + "/save.res").c_str());
+	for (auto _ : state) {
+		ResourceFormatSaverBinaryInstance saver;
+		if (saver.save(path, d.res, 0) != OK) {
+			state.SkipWithError("save failed");
+			break;
+		}
+	}
+}
+BENCHMARK(BM_ResourceBinarySave_Quarn)->Unit(benchmark::kMillisecond);
+
+void BM_ResourceBinarySave_Msgpack(benchmark::State &state) {
+	BinaryBenchData &d = data();
+	const std::string path = d.dir + "/save.msgpack";
+	for (auto _ : state) {
+		msgpack::sbuffer sbuf;
+		d.pack(sbuf);
+		FILE *f = fopen(path.c_str(), "wb");
+		if (!f || fwrite(sbuf.data(), 1, sbuf.size(), f) != sbuf.size()) {
+			state.SkipWithError("write failed");
+			break;
+		}
+		fclose(f);
+	}
+}
+BENCHMARK(BM_ResourceBinarySave_Msgpack)->Unit(benchmark::kMillisecond);
 
 } // namespace
