@@ -96,27 +96,19 @@ const Variant &Dictionary::operator[](const Variant &p_key) const {
 }
 
 const Variant *Dictionary::getptr(const Variant &p_key) const {
-	DictElement E = _p->variant_map.find(p_key);
-	if (!E) {
-		return nullptr;
-	}
-	return &E.value();
+	return _p->variant_map.getptr(p_key);
 }
 
 Variant *Dictionary::getptr(const Variant &p_key) {
-	DictElement E = _p->variant_map.find(p_key);
-	if (!E) {
-		return nullptr;
-	}
-	return &E.value();
+	return _p->variant_map.getptr(p_key);
 }
 
 Variant Dictionary::get_valid(const Variant &p_key) const {
-	DictConstElement E = _p->variant_map.find(p_key);
-	if (!E) {
+	const Variant *result = _p->variant_map.getptr(p_key);
+	if (!result) {
 		return Variant();
 	}
-	return E.value();
+	return *result;
 }
 
 Variant Dictionary::get(const Variant &p_key, const Variant &p_default) const {
@@ -226,8 +218,11 @@ void Dictionary::clear() {
 
 void Dictionary::merge(const Dictionary &p_dictionary, bool p_overwrite) {
 	for (DictConstElement E = p_dictionary._p->variant_map.front(); E; E = E.next()) {
-		if (p_overwrite || !has(E.key())) {
+		if (p_overwrite) {
 			_p->variant_map.insert(E.key(), E.value());
+		} else {
+			// One lookup: a present key keeps its value.
+			_p->variant_map.insert_if_absent(E.key(), E.value());
 		}
 	}
 }
@@ -309,18 +304,16 @@ Dictionary Dictionary::duplicate(bool p_deep) const {
 		}
 	}
 
+	// The entries are copied as a whole, at their final size and in the
+	// same order, without looking any key up.
 	Dictionary n;
 	if (!p_deep) {
-		for (DictConstElement E = _p->variant_map.front(); E; E = E.next()) {
-			n._p->variant_map.insert(E.key(), E.value());
-		}
+		n._p->variant_map = _p->variant_map;
 		return n;
 	}
 
 	ScopedFrame frame(duplicating, _p, nullptr, &n);
-	for (DictConstElement E = _p->variant_map.front(); E; E = E.next()) {
-		n._p->variant_map.insert(E.key(), E.value().duplicate(true));
-	}
+	n._p->variant_map.copy_from(_p->variant_map, [](const Variant &p_value) { return p_value.duplicate(true); });
 	return n;
 }
 

@@ -5,19 +5,31 @@
 #include "core/hashfuncs.h"
 #include "core/list.h"
 #include "core/os/memory.h"
+#include "core/slot_pool.h"
 
+#include <cstring>
 #include <new>
+#include <type_traits>
 
-// The engine's unordered key-to-data table: separate chaining over a
-// power-of-two array of bucket heads. The array is created with
-// 2^MIN_HASH_TABLE_POWER buckets on the first insertion, grows when there are
-// more than RELATIONSHIP elements per bucket on average, shrinks when there
-// are fewer than half that, and is freed with the last element.
+// The engine's unordered key-to-data table. Its order is that of a chained
+// table over 2^power buckets (bucket = hash & (2^power - 1)): created with
+// 2^MIN_HASH_TABLE_POWER buckets on the first insertion, grown when there
+// are more than RELATIONSHIP elements per bucket on average, shrunk when
+// there are fewer than half that, and freed with the last element. A new key
+// goes to the head of its bucket; a rehash moves the elements bucket by
+// bucket, head first, onto the heads of their new buckets.
 //
-// Each element is allocated by itself and never moves while it lives, so
-// pointers to keys and data stay valid; only the order of the chains changes
-// on a rehash. Iteration (next, get_key_list, get_key_value_ptr_array) runs
-// bucket by bucket, each chain newest first.
+// That order is kept without chains: the index is one array of (hash, id)
+// slots sorted by bucket, each bucket's run in chain order and starting at
+// or after the bucket's home slot (bucket << home_shift). The index has 2 to
+// 4 slots for each element, so a run is a few neighbouring slots: a lookup
+// reads one or two cache lines of hashes and compares a key only where the
+// hash matches. The last slot is always empty and ends every scan.
+//
+// The elements live in a SlotPool and never move while they live, so
+// pointers to keys and data stay valid; only the walk order changes on a
+// rehash. Iteration (next, get_key_list, get_key_value_ptr_array) runs
+// bucket by bucket, each bucket newest first.
 //
 // An erase may shrink the table, which reorders the walk; to erase while
 // walking, collect the keys first (get_key_list) or erase the first key
@@ -30,24 +42,24 @@ public:
 		TData data;
 
 		Pair() {}
-		Pair(const TKey &p_key) :
-				key(p_key), data() {}
-		Pair(const TKey &p_key, const TData &p_data) :
-				key(p_key), data(p_data) {}
+		Pair(const TKey &p_key)
+		    : key(p_key), data() {}
+		Pair(const TKey &p_key, const TData &p_data)
+		    : key(p_key), data(p_data) {}
 	};
 
 	struct Element {
 	private:
 		friend class HashMap;
 
-		uint32_t hash = 0;
-		Element *next = nullptr;
 		Pair pair;
 
-		Element(uint32_t p_hash, const TKey &p_key) :
-				hash(p_hash), pair(p_key) {}
+		Element(const TKey &p_key)
+		    : pair(p_key) {}
 
 	public:
+		Element(const Element &p_other) = default;
+
 		_FORCE_INLINE_ const TKey &key() const { return pair.key; }
 		_FORCE_INLINE_ TData &value() { return pair.data; }
 		_FORCE_INLINE_ const TData &value() const { return pair.data; }
@@ -55,26 +67,131 @@ public:
 	};
 
 private:
-	Element **hash_table = nullptr;
-	uint8_t hash_table_power = 0;
+	struct Slot {
+		uint32_t hash;
+		uint32_t id; // EMPTY for a free slot.
+	};
+
+	static constexpr uint32_t EMPTY = SlotPool<Element>::NONE;
+
+	// Index slots per bucket once the table is past its minimum: twice the
+	// most elements a bucket holds on average, as a power of two.
+	static constexpr uint32_t FULL_SHIFT = RELATIONSHIP <= 1 ? 1 : 32 - __builtin_clz(uint32_t(RELATIONSHIP) * 2 - 1);
+
+	Slot *hash_table = nullptr;
+	uint32_t hash_table_size = 0; // Slots, the spare ones at the end included.
 	uint32_t elements = 0;
+	uint8_t hash_table_power = 0;
+	uint8_t home_shift = 0;
+	SlotPool<Element> pool;
 
 	_FORCE_INLINE_ uint32_t _mask() const { return (uint32_t(1) << hash_table_power) - 1; }
 
-	void make_hash_table() {
-		ERR_FAIL_COND(hash_table);
+	// The index power for a count at a table power: 2 to 4 slots per element.
+	static uint32_t _index_power(uint32_t p_count, uint32_t p_table_power) {
+		if (p_table_power > MIN_HASH_TABLE_POWER) {
+			return p_table_power + FULL_SHIFT;
+		}
+		uint32_t power = MIN_HASH_TABLE_POWER;
+		while (power < MIN_HASH_TABLE_POWER + FULL_SHIFT && (uint64_t(1) << (power - 1)) < p_count) {
+			power++;
+		}
+		return power;
+	}
 
-		hash_table = memnew_arr(Element *, (uint64_t(1) << MIN_HASH_TABLE_POWER));
+	// Slots past the home area, for the runs of the last buckets.
+	static uint32_t _index_size(uint32_t p_index_power) {
+		return (uint32_t(1) << p_index_power) + (uint32_t(1) << p_index_power) / 16 + 8;
+	}
+
+	static Slot *_alloc_index(uint32_t p_size) {
+		Slot *index = (Slot *)Memory::alloc_static(sizeof(Slot) * p_size);
+		if (index) {
+			memset((void *)index, 0xFF, sizeof(Slot) * p_size);
+		}
+		return index;
+	}
+
+	void _free_table() {
+		Memory::free_static(hash_table);
+		hash_table = nullptr;
+		hash_table_size = 0;
+		hash_table_power = 0;
+		home_shift = 0;
+		elements = 0;
+		pool.reset();
+	}
+
+	bool make_hash_table() {
+		ERR_FAIL_COND_V(hash_table, false);
+
+		const uint32_t index_power = _index_power(1, MIN_HASH_TABLE_POWER);
+		const uint32_t size = _index_size(index_power);
+		hash_table = _alloc_index(size);
 		if (!hash_table) {
 			// The allocation printed its line; the map stays tableless and
 			// the insertion that asked for the table fails.
-			return;
+			return false;
 		}
-		for (int i = 0; i < (1 << MIN_HASH_TABLE_POWER); i++) {
-			hash_table[i] = nullptr;
-		}
+		hash_table_size = size;
 		hash_table_power = MIN_HASH_TABLE_POWER;
+		home_shift = uint8_t(index_power - MIN_HASH_TABLE_POWER);
 		elements = 0;
+		return true;
+	}
+
+	// Lays the index out again for another table or index power. With a new
+	// table power the elements are taken in walk order and each pushed onto
+	// the head of its new bucket, so every bucket's run comes out reversed;
+	// with the same table power the runs keep their order.
+	bool _rebuild(uint32_t p_table_power, uint32_t p_index_power) {
+		const bool reverse = p_table_power != hash_table_power;
+		const uint32_t buckets = uint32_t(1) << p_table_power;
+		const uint32_t mask = buckets - 1;
+		const uint32_t shift = p_index_power - p_table_power;
+
+		uint32_t *cursor = (uint32_t *)Memory::alloc_static(sizeof(uint32_t) * buckets);
+		if (!cursor) {
+			return false;
+		}
+		memset(cursor, 0, sizeof(uint32_t) * buckets);
+		for (uint32_t i = 0; i < hash_table_size; i++) {
+			if (hash_table[i].id != EMPTY) {
+				cursor[hash_table[i].hash & mask]++;
+			}
+		}
+		// Each run starts at its home or right after the run before it.
+		uint32_t end = 0;
+		for (uint32_t b = 0; b < buckets; b++) {
+			const uint32_t home = b << shift;
+			const uint32_t start = home > end ? home : end;
+			end = start + cursor[b];
+			cursor[b] = reverse ? end : start;
+		}
+
+		uint32_t size = _index_size(p_index_power);
+		if (size < end + 1) {
+			size = end + 1 + (end + 1) / 16;
+		}
+		Slot *new_hash_table = _alloc_index(size);
+		if (!new_hash_table) {
+			Memory::free_static(cursor);
+			return false;
+		}
+		for (uint32_t i = 0; i < hash_table_size; i++) {
+			const Slot &s = hash_table[i];
+			if (s.id != EMPTY) {
+				uint32_t &c = cursor[s.hash & mask];
+				new_hash_table[reverse ? --c : c++] = s;
+			}
+		}
+		Memory::free_static(cursor);
+		Memory::free_static(hash_table);
+		hash_table = new_hash_table;
+		hash_table_size = size;
+		hash_table_power = uint8_t(p_table_power);
+		home_shift = uint8_t(shift);
+		return true;
 	}
 
 	void check_hash_table() {
@@ -95,102 +212,135 @@ private:
 		}
 
 		if (new_hash_table_power == -1) {
+			// Same buckets; at the minimum table the index still follows
+			// the count (grown at once, shrunk at a quarter).
+			const uint32_t current = hash_table_power + home_shift;
+			const uint32_t wanted = _index_power(elements, hash_table_power);
+			if (wanted > current || wanted + 2 <= current) {
+				Slot *new_hash_table = _rebuild(hash_table_power, wanted) ? hash_table : nullptr;
+				ERR_FAIL_COND_MSG(!new_hash_table, "Out of memory.");
+			}
 			return;
 		}
 
-		Element **new_hash_table = memnew_arr(Element *, (uint64_t(1) << new_hash_table_power));
+		Slot *new_hash_table = _rebuild(new_hash_table_power, _index_power(elements, new_hash_table_power)) ? hash_table : nullptr;
 		ERR_FAIL_COND_MSG(!new_hash_table, "Out of memory.");
-
-		const uint32_t new_mask = (uint32_t(1) << new_hash_table_power) - 1;
-		for (uint32_t i = 0; i <= new_mask; i++) {
-			new_hash_table[i] = nullptr;
-		}
-
-		// Each element moves by its stored hash: keys are never hashed again.
-		const uint32_t old_count = uint32_t(1) << hash_table_power;
-		for (uint32_t i = 0; i < old_count; i++) {
-			while (hash_table[i]) {
-				Element *se = hash_table[i];
-				hash_table[i] = se->next;
-				uint32_t new_pos = se->hash & new_mask;
-				se->next = new_hash_table[new_pos];
-				new_hash_table[new_pos] = se;
-			}
-		}
-
-		memdelete_arr(hash_table);
-		hash_table = new_hash_table;
-		hash_table_power = (uint8_t)new_hash_table_power;
 	}
 
-	// Compares the stored hash first, the keys only on a hash match.
-	_FORCE_INLINE_ Element *get_element(const TKey &p_key, uint32_t p_hash) const {
-		if (!hash_table) {
-			return nullptr;
+	// The index position of the key, or EMPTY. r_head (when given) receives
+	// the position where the key's bucket run starts: where a new key goes.
+	_FORCE_INLINE_ uint32_t _find(const TKey &p_key, uint32_t p_hash, uint32_t *r_head = nullptr) const {
+		const uint32_t mask = _mask();
+		const uint32_t bucket = p_hash & mask;
+		uint32_t pos = bucket << home_shift;
+		// Runs of earlier buckets may reach past this bucket's home.
+		while (hash_table[pos].id != EMPTY && (hash_table[pos].hash & mask) < bucket) {
+			pos++;
 		}
-		Element *e = hash_table[p_hash & _mask()];
-		while (e) {
-			if (e->hash == p_hash && Comparator::compare(e->pair.key, p_key)) {
-				return e;
+		if (r_head) {
+			*r_head = pos;
+		}
+		// Compares the stored hash first, the keys only on a hash match.
+		for (; hash_table[pos].id != EMPTY; pos++) {
+			const uint32_t hash = hash_table[pos].hash;
+			if (hash == p_hash) {
+				if (Comparator::compare(pool.get(hash_table[pos].id)->pair.key, p_key)) {
+					return pos;
+				}
+			} else if ((hash & mask) != bucket) {
+				break;
 			}
-			e = e->next;
 		}
-		return nullptr;
+		return EMPTY;
 	}
 
 	_FORCE_INLINE_ Element *get_element(const TKey &p_key) const {
 		if (!hash_table) {
 			return nullptr;
 		}
-		return get_element(p_key, Hasher::hash(p_key));
+		const uint32_t pos = _find(p_key, Hasher::hash(p_key));
+		return pos == EMPTY ? nullptr : pool.get(hash_table[pos].id);
 	}
 
-	// The caller has hashed the key (once per operation).
-	Element *create_element(const TKey &p_key, uint32_t p_hash) {
-		void *mem = Memory::alloc_static(sizeof(Element), false);
-		Element *e = mem ? new (mem) Element(p_hash, p_key) : nullptr;
-		ERR_FAIL_COND_V_MSG(!e, nullptr, "Out of memory.");
+	// Opens a slot at p_pos by moving the run up to the next empty slot one
+	// place on. False when the spare slots could not be grown.
+	bool _open_slot(uint32_t p_pos) {
+		uint32_t end = p_pos;
+		while (hash_table[end].id != EMPTY) {
+			end++;
+		}
+		if (end == hash_table_size - 1) {
+			// The last slot must stay empty: add spare slots at the end.
+			const uint32_t size = hash_table_size + hash_table_size / 8 + 8;
+			Slot *grown = (Slot *)Memory::realloc_static(hash_table, sizeof(Slot) * size);
+			if (!grown) {
+				return false;
+			}
+			memset((void *)(grown + hash_table_size), 0xFF, sizeof(Slot) * (size - hash_table_size));
+			hash_table = grown;
+			hash_table_size = size;
+		}
+		memmove((void *)(hash_table + p_pos + 1), (const void *)(hash_table + p_pos), sizeof(Slot) * (end - p_pos));
+		return true;
+	}
 
-		uint32_t index = p_hash & _mask();
-		e->next = hash_table[index];
-		hash_table[index] = e;
+	// Closes the slot at p_pos: the slots after it move one place back while
+	// they are past their home.
+	void _close_slot(uint32_t p_pos) {
+		const uint32_t mask = _mask();
+		uint32_t pos = p_pos;
+		while (hash_table[pos + 1].id != EMPTY && pos + 1 > ((hash_table[pos + 1].hash & mask) << home_shift)) {
+			hash_table[pos] = hash_table[pos + 1];
+			pos++;
+		}
+		hash_table[pos].id = EMPTY;
+	}
+
+	// A new element at the head of its bucket's run, which starts at p_head.
+	Element *create_element(const TKey &p_key, uint32_t p_hash, uint32_t p_head) {
+		const uint32_t id = pool.alloc();
+		Element *e = nullptr;
+		if (id != EMPTY) {
+			if (_open_slot(p_head)) {
+				e = new (pool.get(id)) Element(p_key);
+				hash_table[p_head].hash = p_hash;
+				hash_table[p_head].id = id;
+			} else {
+				pool.free(id);
+			}
+		}
+		ERR_FAIL_COND_V_MSG(!e, nullptr, "Out of memory.");
 		elements++;
 		return e;
 	}
 
-	// Finds the key or creates its element with default data; null only when
-	// the table or the element cannot be allocated.
+	// Finds the key or creates its element with default data, in one walk
+	// of its bucket; null only when memory runs out.
 	Element *_find_or_create(const TKey &p_key) {
 		const uint32_t hash = Hasher::hash(p_key);
-		Element *e = nullptr;
-		if (!hash_table) {
-			make_hash_table();
-			if (!hash_table) {
-				return nullptr;
-			}
-		} else {
-			e = get_element(p_key, hash);
+		if (!hash_table && !make_hash_table()) {
+			return nullptr;
 		}
-
+		uint32_t head;
+		const uint32_t pos = _find(p_key, hash, &head);
+		if (pos != EMPTY) {
+			return pool.get(hash_table[pos].id);
+		}
+		Element *e = create_element(p_key, hash, head);
 		if (!e) {
-			e = create_element(p_key, hash);
-			if (!e) {
-				if (elements == 0) {
-					// An empty map owns no array.
-					memdelete_arr(hash_table);
-					hash_table = nullptr;
-					hash_table_power = 0;
-				}
-				return nullptr;
+			if (elements == 0) {
+				// An empty map owns no memory.
+				_free_table();
 			}
-			check_hash_table();
+			return nullptr;
 		}
+		check_hash_table();
 		return e;
 	}
 
-	static void _free_element(Element *p_element) {
-		p_element->~Element();
-		Memory::free_static(p_element, false);
+	void _free_element(uint32_t p_id) {
+		pool.get(p_id)->~Element();
+		pool.free(p_id);
 	}
 
 	void copy_from(const HashMap &p_t) {
@@ -198,32 +348,27 @@ private:
 			return;
 		}
 		clear();
-		if (!p_t.hash_table || p_t.hash_table_power == 0) {
+		if (!p_t.hash_table) {
 			return;
 		}
 
-		const uint32_t count = uint32_t(1) << p_t.hash_table_power;
-		hash_table = memnew_arr(Element *, count);
+		// The same index and the same ids: the copy iterates like the source.
+		hash_table = (Slot *)Memory::alloc_static(sizeof(Slot) * p_t.hash_table_size);
 		ERR_FAIL_COND_MSG(!hash_table, "Out of memory.");
-		hash_table_power = p_t.hash_table_power;
-		for (uint32_t i = 0; i < count; i++) {
-			hash_table[i] = nullptr;
+		if (!pool.copy_layout(p_t.pool)) {
+			Memory::free_static(hash_table);
+			hash_table = nullptr;
+			return;
 		}
-
-		// Each chain keeps its order, so the copy iterates like the source.
-		for (uint32_t i = 0; i < count; i++) {
-			Element **tail = &hash_table[i];
-			for (const Element *src = p_t.hash_table[i]; src; src = src->next) {
-				void *mem = Memory::alloc_static(sizeof(Element), false);
-				if (!mem) {
-					ERR_PRINT("Out of memory.");
-					return;
-				}
-				Element *e = new (mem) Element(src->hash, src->pair.key);
-				e->pair.data = src->pair.data;
-				*tail = e;
-				tail = &e->next;
-				elements++;
+		memcpy((void *)hash_table, (const void *)p_t.hash_table, sizeof(Slot) * p_t.hash_table_size);
+		hash_table_size = p_t.hash_table_size;
+		hash_table_power = p_t.hash_table_power;
+		home_shift = p_t.home_shift;
+		elements = p_t.elements;
+		for (uint32_t i = 0; i < hash_table_size; i++) {
+			const uint32_t id = hash_table[i].id;
+			if (id != EMPTY) {
+				new (pool.get(id)) Element(*p_t.pool.get(id));
 			}
 		}
 	}
@@ -289,37 +434,22 @@ public:
 		if (!hash_table) {
 			return false;
 		}
-
-		uint32_t hash = Hasher::hash(p_key);
-		uint32_t index = hash & _mask();
-
-		Element *e = hash_table[index];
-		Element *p = nullptr;
-		while (e) {
-			if (e->hash == hash && Comparator::compare(e->pair.key, p_key)) {
-				if (p) {
-					p->next = e->next;
-				} else {
-					hash_table[index] = e->next;
-				}
-				// p_key may be the key stored in e: not read after this.
-				_free_element(e);
-				elements--;
-
-				if (elements == 0) {
-					memdelete_arr(hash_table);
-					hash_table = nullptr;
-					hash_table_power = 0;
-					elements = 0;
-				} else {
-					check_hash_table();
-				}
-				return true;
-			}
-			p = e;
-			e = e->next;
+		const uint32_t pos = _find(p_key, Hasher::hash(p_key));
+		if (pos == EMPTY) {
+			return false;
 		}
-		return false;
+		const uint32_t id = hash_table[pos].id;
+		_close_slot(pos);
+		// p_key may be the key stored in the element: not read after this.
+		_free_element(id);
+		elements--;
+
+		if (elements == 0) {
+			_free_table();
+		} else {
+			check_hash_table();
+		}
+		return true;
 	}
 
 	// Inserts the key with default data when absent. Allocation failure of a
@@ -335,53 +465,43 @@ public:
 	const TKey *next(const TKey *p_key) const {
 		uint32_t start = 0;
 		if (p_key) {
-			const Element *e = get_element(*p_key);
+			const uint32_t pos = hash_table ? _find(*p_key, Hasher::hash(*p_key)) : EMPTY;
+			const Element *e = pos == EMPTY ? nullptr : pool.get(hash_table[pos].id);
 			ERR_FAIL_COND_V_MSG(!e, nullptr, "Invalid key supplied.");
-			if (e->next) {
-				return &e->next->pair.key;
-			}
-			start = (e->hash & _mask()) + 1;
+			start = pos + 1;
 		} else if (!hash_table) {
 			return nullptr;
 		}
 
-		const uint32_t count = uint32_t(1) << hash_table_power;
-		for (uint32_t i = start; i < count; i++) {
-			if (hash_table[i]) {
-				return &hash_table[i]->pair.key;
+		for (uint32_t i = start; i < hash_table_size; i++) {
+			if (hash_table[i].id != EMPTY) {
+				return &pool.get(hash_table[i].id)->pair.key;
 			}
 		}
 		return nullptr;
 	}
 
+	// Destroys the elements in walk order, then frees everything at once.
 	void clear() {
 		if (hash_table) {
-			const uint32_t count = uint32_t(1) << hash_table_power;
-			for (uint32_t i = 0; i < count; i++) {
-				while (hash_table[i]) {
-					Element *e = hash_table[i];
-					hash_table[i] = e->next;
-					_free_element(e);
+			if (!std::is_trivially_destructible<Element>::value) {
+				for (uint32_t i = 0; i < hash_table_size; i++) {
+					if (hash_table[i].id != EMPTY) {
+						pool.get(hash_table[i].id)->~Element();
+					}
 				}
 			}
-			memdelete_arr(hash_table);
+			_free_table();
 		}
-		hash_table = nullptr;
-		hash_table_power = 0;
-		elements = 0;
 	}
 
 	// Fills p_pairs (room for size() entries) in iteration order; returns
 	// the number written.
 	int get_key_value_ptr_array(const Pair **p_pairs) const {
-		if (unlikely(!hash_table)) {
-			return 0;
-		}
 		int index = 0;
-		const uint32_t count = uint32_t(1) << hash_table_power;
-		for (uint32_t i = 0; i < count; i++) {
-			for (const Element *e = hash_table[i]; e; e = e->next) {
-				p_pairs[index++] = &e->pair;
+		for (uint32_t i = 0; i < hash_table_size; i++) {
+			if (hash_table[i].id != EMPTY) {
+				p_pairs[index++] = &pool.get(hash_table[i].id)->pair;
 			}
 		}
 		return index;
@@ -389,13 +509,9 @@ public:
 
 	// Appends every key in iteration order.
 	void get_key_list(List<TKey> *p_keys) const {
-		if (unlikely(!hash_table)) {
-			return;
-		}
-		const uint32_t count = uint32_t(1) << hash_table_power;
-		for (uint32_t i = 0; i < count; i++) {
-			for (const Element *e = hash_table[i]; e; e = e->next) {
-				p_keys->push_back(e->pair.key);
+		for (uint32_t i = 0; i < hash_table_size; i++) {
+			if (hash_table[i].id != EMPTY) {
+				p_keys->push_back(pool.get(hash_table[i].id)->pair.key);
 			}
 		}
 	}

@@ -428,6 +428,118 @@ TEST(Dictionary, CyclesEndHashCompareAndCopy) {
 	copy.clear();
 }
 
+TEST(Dictionary, StoredValuesNeverMove) {
+	Dictionary d;
+	d["first"] = 1;
+	Variant *first = d.getptr("first");
+	const Variant *first_key = d.next();
+	for (int i = 0; i < 5000; i++) {
+		d[i] = i;
+	}
+	for (int i = 0; i < 5000; i += 2) {
+		d.erase(i);
+	}
+	for (int i = 10000; i < 13000; i++) {
+		d[i] = i; // takes the freed entries and grows the index again
+	}
+	ASSERT_EQ(d.getptr("first"), first);
+	EXPECT_EQ(int(*first), 1);
+	EXPECT_EQ(d.next(), first_key);
+
+	// A value read from the dictionary and stored under a new key in one
+	// statement: the read reference stays valid while the key is inserted.
+	Dictionary e;
+	e["src"] = "text";
+	for (int i = 0; i < 200; i++) {
+		e[i] = e["src"];
+	}
+	for (int i = 0; i < 200; i++) {
+		ASSERT_EQ(String(e[i]), "text");
+	}
+}
+
+TEST(Dictionary, EraseWhileWalking) {
+	Dictionary d;
+	for (int i = 0; i < 400; i++) {
+		d[i] = i;
+	}
+	// Take the next key first, then erase the current one: the walk visits
+	// every key once while the index shrinks under it.
+	int visited = 0;
+	const Variant *k = d.next();
+	while (k) {
+		const Variant *following = d.next(k);
+		if (int(*k) % 4 != 3) {
+			ASSERT_TRUE(d.erase(*k));
+		}
+		visited++;
+		k = following;
+	}
+	EXPECT_EQ(visited, 400);
+	ASSERT_EQ(d.size(), 100);
+	for (int i = 0; i < 100; i++) {
+		ASSERT_EQ(int(d.get_key_at_index(i)), i * 4 + 3);
+	}
+}
+
+TEST(Dictionary, ReinsertedKeysGoLastAtScale) {
+	Dictionary d;
+	for (int i = 0; i < 1000; i++) {
+		d[String::num_int64(i)] = i;
+	}
+	for (int i = 0; i < 1000; i += 2) {
+		ASSERT_TRUE(d.erase(String::num_int64(i)));
+	}
+	for (int i = 0; i < 1000; i += 2) {
+		d[String::num_int64(i)] = i;
+	}
+	// The same entries built directly in the resulting order.
+	Dictionary expected;
+	for (int i = 1; i < 1000; i += 2) {
+		expected[String::num_int64(i)] = i;
+	}
+	for (int i = 0; i < 1000; i += 2) {
+		expected[String::num_int64(i)] = i;
+	}
+	EXPECT_TRUE(d.keys().deep_equal(expected.keys()));
+	EXPECT_TRUE(d.values().deep_equal(expected.values()));
+	EXPECT_EQ(d.hash(), expected.hash());
+	EXPECT_TRUE(d.deep_equal(expected));
+}
+
+TEST(Dictionary, DuplicateOfADictionaryWithHoles) {
+	Dictionary d;
+	for (int i = 0; i < 300; i++) {
+		d[i] = make_array({ i });
+	}
+	for (int i = 0; i < 300; i += 3) {
+		d.erase(i);
+	}
+	for (bool deep : { false, true }) {
+		Dictionary copy = d.duplicate(deep);
+		EXPECT_TRUE(copy.keys().deep_equal(d.keys()));
+		EXPECT_EQ(copy.hash(), d.hash());
+		EXPECT_EQ(Array(copy[1]) == Array(d[1]), !deep);
+
+		// Changes through either side stay on that side; the copy fills its
+		// own holes.
+		for (int i = 0; i < 300; i += 3) {
+			copy[i] = -i;
+		}
+		copy.erase(1);
+		d.erase(2);
+		EXPECT_EQ(copy.size(), 299);
+		EXPECT_EQ(int(copy.get_key_at_index(298)), 297);
+		EXPECT_TRUE(copy.has(2));
+		EXPECT_FALSE(d.has(2));
+		EXPECT_TRUE(d.has(1));
+		EXPECT_EQ(d.size(), 199);
+		d[2] = make_array({ 2 });
+		d.erase(2);
+		d[2] = make_array({ 2 }); // back in, last
+	}
+}
+
 TEST(Dictionary, RefcountAcrossThreads) {
 	const uint64_t usage0 = Memory::get_mem_usage();
 	{

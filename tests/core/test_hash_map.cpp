@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -153,10 +154,10 @@ struct Live {
 	static int alive;
 	int v = 0;
 	Live() { alive++; }
-	Live(int p_v) :
-			v(p_v) { alive++; }
-	Live(const Live &p_o) :
-			v(p_o.v) { alive++; }
+	Live(int p_v)
+	    : v(p_v) { alive++; }
+	Live(const Live &p_o)
+	    : v(p_o.v) { alive++; }
 	Live &operator=(const Live &p_o) {
 		v = p_o.v;
 		return *this;
@@ -173,6 +174,12 @@ struct LiveHasher {
 // Hashes every key to 0: all keys share one chain.
 struct ZeroHasher {
 	static uint32_t hash(int) { return 0; }
+};
+
+// Hashes every key to all ones: every key sits in the last bucket, whose run
+// reaches past the end of the index's home area.
+struct LastBucketHasher {
+	static uint32_t hash(int) { return 0xFFFFFFFFu; }
 };
 
 // Counts how often keys are compared.
@@ -254,7 +261,7 @@ TEST(HashMap, StringNameKeysHashByRecord) {
 	HashMap<StringName, int> m;
 	m.set(a, 1);
 	m.set(StringName("hash_map_name_b"), 2);
-	m.set(StringName(), 3); // the empty name is an ordinary key
+	m.set(StringName(), 3);                             // the empty name is an ordinary key
 	EXPECT_EQ(m.get(StringName("hash_map_name_a")), 1); // same record
 	EXPECT_EQ(m.get(StringName("hash_map_name_b")), 2);
 	EXPECT_EQ(m.get(StringName()), 3);
@@ -323,9 +330,10 @@ TEST(HashMap, TableLifecycleOwnsNoMemoryWhenEmpty) {
 		HashMap<int, int> m;
 		EXPECT_EQ(Memory::get_alloc_count(), count0); // no array yet
 		m.set(1, 10);
-		EXPECT_EQ(Memory::get_alloc_count(), count0 + 2); // 8-bucket array and one element
+		const uint64_t with_one = Memory::get_alloc_count();
+		EXPECT_GT(with_one, count0); // the index and the first elements' chunk
 		m.set(2, 20);
-		EXPECT_EQ(Memory::get_alloc_count(), count0 + 3);
+		EXPECT_EQ(Memory::get_alloc_count(), with_one); // no allocation per element
 		EXPECT_TRUE(m.erase(1));
 		EXPECT_TRUE(m.erase(2));
 		// The last erase frees the array too.
@@ -399,7 +407,7 @@ TEST(HashMap, GrowthAndShrinkThresholds) {
 	EXPECT_EQ(walk(m), model.order());
 	add(64);
 	EXPECT_EQ(observed_buckets(m), 16); // the 65th rehashes
-	EXPECT_EQ(walk(m), model.order()); // exact chain order after the move
+	EXPECT_EQ(walk(m), model.order());  // exact chain order after the move
 
 	remove(64);
 	EXPECT_EQ(observed_buckets(m), 16); // down to 64 keeps 16
@@ -466,6 +474,133 @@ TEST(HashMap, ComparesHashesBeforeKeys) {
 		expected.push_back(i);
 	}
 	EXPECT_EQ(walk(z), expected);
+}
+
+TEST(HashMap, WalkMatchesChainedModelAtEveryCount) {
+	// Dense keys, keys that pile into bucket 0 of the small tables, and keys
+	// that pile into the last buckets (their runs reach the spare slots).
+	std::vector<std::vector<int>> key_sets(3);
+	for (int i = 0; i < 600; i++) {
+		key_sets[0].push_back(i);
+		key_sets[1].push_back(i * 8);
+		key_sets[2].push_back(int(0x7FFFFFFF - i * 8));
+	}
+	for (const std::vector<int> &keys : key_sets) {
+		HashMap<int, int> m;
+		BucketModel model;
+		for (size_t i = 0; i < keys.size(); i++) {
+			ASSERT_NE(m.set(keys[i], int(i)), nullptr);
+			model.insert(uint32_t(keys[i]));
+			ASSERT_EQ(walk(m), model.order()) << "after inserting " << i + 1;
+		}
+		for (size_t i = 0; i < keys.size(); i++) {
+			ASSERT_EQ(m.get(keys[i]), int(i));
+		}
+		// Erase in a scattered order, down through every shrink.
+		for (size_t step = 0; step < keys.size(); step++) {
+			const int k = keys[(step * 7) % keys.size()];
+			ASSERT_TRUE(m.erase(k));
+			ASSERT_FALSE(m.has(k));
+			model.erase(uint32_t(k));
+			ASSERT_EQ(walk(m), model.order()) << "after erasing " << step + 1;
+		}
+		EXPECT_TRUE(m.empty());
+		EXPECT_EQ(m.next(nullptr), nullptr);
+	}
+}
+
+TEST(HashMap, OneBucketForEveryKey) {
+	// One chain of 600 keys, newest first, reversed by every rehash (at the
+	// 65th, 129th, 257th and 513th key).
+	HashMap<int, int, LastBucketHasher> m;
+	std::vector<int> chain;
+	for (int i = 0; i < 600; i++) {
+		m.set(i, -i);
+		chain.insert(chain.begin(), i);
+		if (i + 1 == 65 || i + 1 == 129 || i + 1 == 257 || i + 1 == 513) {
+			std::reverse(chain.begin(), chain.end());
+		}
+	}
+	EXPECT_EQ(walk(m), chain);
+	for (int i = 0; i < 600; i++) {
+		ASSERT_EQ(m.get(i), -i);
+	}
+	EXPECT_FALSE(m.has(600));
+	for (int i = 0; i < 600; i += 2) {
+		ASSERT_TRUE(m.erase(i));
+	}
+	for (int i = 0; i < 600; i++) {
+		ASSERT_EQ(m.has(i), i % 2 == 1);
+	}
+	EXPECT_EQ(m.size(), 300);
+}
+
+TEST(HashMap, PointersSurviveErasureAndReuse) {
+	HashMap<int, Live, HashMapHasherDefault, HashMapComparatorDefault<int>> m;
+	std::vector<Live *> data;
+	std::vector<const int *> keys;
+	for (int i = 0; i < 200; i++) {
+		data.push_back(&m[i]);
+		data.back()->v = i;
+	}
+	for (const int *k = m.next(nullptr); k; k = m.next(k)) {
+		keys.push_back(k);
+	}
+	for (int i = 0; i < 200; i += 2) {
+		m.erase(i);
+	}
+	// New keys take the freed places; the others stay where they were.
+	for (int i = 1000; i < 1300; i++) {
+		m[i] = Live(i);
+	}
+	for (int i = 1; i < 200; i += 2) {
+		ASSERT_EQ(m.getptr(i), data[i]);
+		ASSERT_EQ(data[i]->v, i);
+	}
+	for (const int *k : keys) {
+		if (*k % 2 == 1 && *k < 200) {
+			ASSERT_EQ(m.getptr(*k), data[*k]);
+		}
+	}
+	for (int i = 1000; i < 1300; i++) {
+		ASSERT_EQ(m.get(i).v, i);
+	}
+}
+
+TEST(HashMap, CopyOfAMapWithHolesIsIndependent) {
+	Live::alive = 0;
+	{
+		HashMap<int, Live, HashMapHasherDefault, HashMapComparatorDefault<int>> a;
+		for (int i = 0; i < 300; i++) {
+			a[i] = Live(i);
+		}
+		for (int i = 0; i < 300; i += 3) {
+			a.erase(i);
+		}
+		HashMap<int, Live, HashMapHasherDefault, HashMapComparatorDefault<int>> b(a);
+		EXPECT_EQ(walk(a), walk(b));
+		// Each map reuses its own freed places.
+		for (int i = 300; i < 400; i++) {
+			b[i] = Live(-i);
+		}
+		for (int i = 1; i < 300; i += 3) {
+			a.erase(i);
+		}
+		EXPECT_EQ(a.size(), 100);
+		EXPECT_EQ(b.size(), 300);
+		for (int i = 0; i < 300; i++) {
+			ASSERT_EQ(a.has(i), i % 3 == 2);
+			ASSERT_EQ(b.has(i), i % 3 != 0);
+			if (b.has(i)) {
+				ASSERT_EQ(b.get(i).v, i);
+			}
+		}
+		for (int i = 300; i < 400; i++) {
+			ASSERT_FALSE(a.has(i));
+			ASSERT_EQ(b.get(i).v, -i);
+		}
+	}
+	EXPECT_EQ(Live::alive, 0);
 }
 
 TEST(HashMap, KeyTypes) {
@@ -668,15 +803,15 @@ TEST(HashMapDeathTest, GetOfAbsentKeyIsFatal) {
 	const HashMap<int, int> &cm = m;
 	const std::string line = echoed("get", "./core/hash_map.h", "FATAL: Condition \"!res\" is true.", "Map key not found.");
 	EXPECT_DEATH(
-			{
-				FatalEcho echo;
-				m.get(2);
-			},
-			line);
+	    {
+		    FatalEcho echo;
+		    m.get(2);
+	    },
+	    line);
 	EXPECT_DEATH(
-			{
-				FatalEcho echo;
-				cm.get(2);
-			},
-			line);
+	    {
+		    FatalEcho echo;
+		    cm.get(2);
+	    },
+	    line);
 }

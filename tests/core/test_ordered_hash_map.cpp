@@ -59,10 +59,10 @@ struct Counted {
 	static int alive;
 	int v = 0;
 	Counted() { alive++; }
-	Counted(int p_v) :
-			v(p_v) { alive++; }
-	Counted(const Counted &p_o) :
-			v(p_o.v) { alive++; }
+	Counted(int p_v)
+	    : v(p_v) { alive++; }
+	Counted(const Counted &p_o)
+	    : v(p_o.v) { alive++; }
 	Counted &operator=(const Counted &p_o) {
 		v = p_o.v;
 		return *this;
@@ -70,6 +70,11 @@ struct Counted {
 	~Counted() { alive--; }
 };
 int Counted::alive = 0;
+
+// Hashes every key to 0: every probe runs through all the keys.
+struct ZeroHasher {
+	static uint32_t hash(int) { return 0; }
+};
 
 } // namespace
 
@@ -317,6 +322,136 @@ TEST(OrderedHashMap, RandomOpsKeepOrder) {
 	ASSERT_EQ(entries(m), ref);
 }
 
+TEST(OrderedHashMap, OrderAndLookupsThroughEveryResize) {
+	// Up through every growth of the index and down through every shrink,
+	// checking the order and every lookup at each step.
+	IntMap m;
+	Pairs ref;
+	for (int i = 0; i < 700; i++) {
+		const int key = (i * 7919) % 700;
+		m.insert(key, i);
+		ref.push_back({ key, i });
+		ASSERT_EQ(m.size(), i + 1);
+		if (i < 80 || i % 37 == 0) {
+			ASSERT_EQ(entries(m), ref) << "after inserting " << i + 1;
+			for (const std::pair<int, int> &p : ref) {
+				ASSERT_EQ(m[p.first], p.second);
+			}
+		}
+	}
+	ASSERT_EQ(entries(m), ref);
+	for (int step = 0; step < 700; step++) {
+		const int key = (step * 263) % 700;
+		ASSERT_TRUE(m.erase(key));
+		ref.erase(std::find_if(ref.begin(), ref.end(), [key](const std::pair<int, int> &p) { return p.first == key; }));
+		if (ref.size() < 80 || step % 37 == 0) {
+			ASSERT_EQ(entries(m), ref) << "after erasing " << step + 1;
+			for (const std::pair<int, int> &p : ref) {
+				ASSERT_TRUE(m.has(p.first));
+			}
+			ASSERT_FALSE(m.has(key));
+		}
+	}
+	EXPECT_TRUE(m.empty());
+	EXPECT_FALSE(m.front());
+	EXPECT_FALSE(m.back());
+	m.insert(5, 5); // usable again after the last erase
+	EXPECT_EQ(entries(m), Pairs({ { 5, 5 } }));
+}
+
+TEST(OrderedHashMap, CollidingHashes) {
+	typedef OrderedHashMap<int, int, ZeroHasher> ZeroMap;
+	ZeroMap m;
+	for (int i = 0; i < 300; i++) {
+		m.insert(i, -i);
+	}
+	for (int i = 0; i < 300; i += 3) {
+		ASSERT_TRUE(m.erase(i));
+	}
+	for (int i = 0; i < 300; i++) {
+		ASSERT_EQ(m.has(i), i % 3 != 0);
+	}
+	for (int i = 0; i < 300; i += 3) {
+		m[i] = i; // back in, at the end
+	}
+	std::vector<int> order;
+	for (ZeroMap::Element e = m.front(); e; e = e.next()) {
+		order.push_back(e.key());
+		ASSERT_EQ(e.value(), e.key() % 3 ? -e.key() : e.key());
+	}
+	std::vector<int> expected;
+	for (int i = 0; i < 300; i++) {
+		if (i % 3) {
+			expected.push_back(i);
+		}
+	}
+	for (int i = 0; i < 300; i += 3) {
+		expected.push_back(i);
+	}
+	EXPECT_EQ(order, expected);
+}
+
+TEST(OrderedHashMap, EntriesNeverMove) {
+	OrderedHashMap<int, Counted> m;
+	std::vector<Counted *> values;
+	for (int i = 0; i < 100; i++) {
+		values.push_back(&m.insert(i, Counted(i)).value());
+	}
+	for (int i = 0; i < 100; i += 2) {
+		m.erase(i);
+	}
+	for (int i = 100; i < 5000; i++) {
+		m[i].v = i; // reuses the freed entries, grows the index many times
+	}
+	for (int i = 1; i < 100; i += 2) {
+		ASSERT_EQ(&m.find(i).value(), values[i]);
+		ASSERT_EQ(values[i]->v, i);
+	}
+}
+
+TEST(OrderedHashMap, CopyWithHolesKeepsOrderAndIsIndependent) {
+	Counted::alive = 0;
+	{
+		OrderedHashMap<int, Counted> a;
+		for (int i = 0; i < 200; i++) {
+			a.insert(i, Counted(i));
+		}
+		for (int i = 0; i < 200; i += 4) {
+			a.erase(i);
+		}
+		OrderedHashMap<int, Counted> b(a);
+		std::vector<int> ka, kb;
+		for (OrderedHashMap<int, Counted>::Element e = a.front(); e; e = e.next()) {
+			ka.push_back(e.key());
+		}
+		for (OrderedHashMap<int, Counted>::Element e = b.front(); e; e = e.next()) {
+			kb.push_back(e.key());
+			ASSERT_EQ(e.value().v, e.key());
+		}
+		EXPECT_EQ(ka, kb);
+		// Each map fills its own holes.
+		for (int i = 0; i < 200; i += 4) {
+			b.insert(i, Counted(-i));
+		}
+		a.erase(1);
+		EXPECT_EQ(a.size(), 149);
+		EXPECT_EQ(b.size(), 200);
+		EXPECT_EQ(b.back().key(), 196);
+		EXPECT_EQ(b.back().value().v, -196);
+		EXPECT_FALSE(a.has(0));
+		EXPECT_TRUE(b.has(1));
+
+		// A copy made by value transform.
+		OrderedHashMap<int, Counted> c;
+		c.copy_from(b, [](const Counted &p_v) { return Counted(p_v.v * 10); });
+		EXPECT_EQ(c.size(), 200);
+		EXPECT_EQ(c.front().key(), 1);
+		EXPECT_EQ(c.front().value().v, 10);
+		EXPECT_EQ(c.back().value().v, -1960);
+	}
+	EXPECT_EQ(Counted::alive, 0);
+}
+
 TEST(OrderedHashMapDeathTest, InvalidCursorAndAbsentKeyAreFatal) {
 	GTEST_FLAG_SET(death_test_style, "threadsafe");
 	IntMap m;
@@ -327,35 +462,35 @@ TEST(OrderedHashMapDeathTest, InvalidCursorAndAbsentKeyAreFatal) {
 	const std::string no_element = "FATAL: Condition \"!list_element\" is true.";
 
 	EXPECT_DEATH(
-			{
-				FatalEcho echo;
-				none.key();
-			},
-			echoed("key", no_element.c_str()));
+	    {
+		    FatalEcho echo;
+		    none.key();
+	    },
+	    echoed("key", no_element.c_str()));
 	EXPECT_DEATH(
-			{
-				FatalEcho echo;
-				none.value();
-			},
-			echoed("value", no_element.c_str()));
+	    {
+		    FatalEcho echo;
+		    none.value();
+	    },
+	    echoed("value", no_element.c_str()));
 	EXPECT_DEATH(
-			{
-				FatalEcho echo;
-				const_none.value();
-			},
-			echoed("value", no_element.c_str()));
+	    {
+		    FatalEcho echo;
+		    const_none.value();
+	    },
+	    echoed("value", no_element.c_str()));
 	// Erasing through an empty cursor fails in its key lookup.
 	EXPECT_DEATH(
-			{
-				FatalEcho echo;
-				m.erase(none);
-			},
-			echoed("key", no_element.c_str()));
+	    {
+		    FatalEcho echo;
+		    m.erase(none);
+	    },
+	    echoed("key", no_element.c_str()));
 	// The read-only lookup of an absent key.
 	EXPECT_DEATH(
-			{
-				FatalEcho echo;
-				cm[2];
-			},
-			echoed("operator[]", "FATAL: Condition \"!e\" is true."));
+	    {
+		    FatalEcho echo;
+		    cm[2];
+	    },
+	    echoed("operator[]", "FATAL: Condition \"!e\" is true."));
 }
