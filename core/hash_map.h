@@ -9,6 +9,9 @@
 
 #include <cstring>
 #include <new>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 #include <type_traits>
 
 // The engine's unordered key-to-data table. Its order is that of a chained
@@ -78,6 +81,9 @@ private:
 	// most elements a bucket holds on average, as a power of two.
 	static constexpr uint32_t FULL_SHIFT = RELATIONSHIP <= 1 ? 1 : 32 - __builtin_clz(uint32_t(RELATIONSHIP) * 2 - 1);
 
+	// Slots matched at once from a bucket's home: one cache line.
+	static constexpr uint32_t WINDOW = 8;
+
 	Slot *hash_table = nullptr;
 	uint32_t hash_table_size = 0; // Slots, the spare ones at the end included.
 	uint32_t elements = 0;
@@ -85,7 +91,31 @@ private:
 	uint8_t home_shift = 0;
 	SlotPool<Element> pool;
 
-	_FORCE_INLINE_ uint32_t _mask() const { return (uint32_t(1) << hash_table_power) - 1; }
+	// Bit i set where slot p_from + i holds p_hash (free slots too).
+	_FORCE_INLINE_ uint32_t _match_window(uint32_t p_from, uint32_t p_hash) const {
+		const Slot *s = hash_table + p_from;
+#if defined(__SSE2__)
+		const __m128i needle = _mm_set1_epi32(int(p_hash));
+		uint32_t bits = 0;
+		for (uint32_t i = 0; i < WINDOW / 2; i++) {
+			// Two slots per load: their hashes are lanes 0 and 2.
+			const __m128i pair = _mm_loadu_si128((const __m128i *)(s + 2 * i));
+			const uint32_t m = uint32_t(_mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(pair, needle))));
+			bits |= ((m & 1) | ((m >> 1) & 2)) << (2 * i);
+		}
+		return bits;
+#else
+		uint32_t bits = 0;
+		for (uint32_t i = 0; i < WINDOW; i++) {
+			bits |= uint32_t(s[i].hash == p_hash) << i;
+		}
+		return bits;
+#endif
+	}
+
+	_FORCE_INLINE_ uint32_t _mask() const {
+		return (uint32_t(1) << hash_table_power) - 1;
+	}
 
 	// The index power for a count at a table power: 2 to 4 slots per element.
 	static uint32_t _index_power(uint32_t p_count, uint32_t p_table_power) {
@@ -227,31 +257,46 @@ private:
 		ERR_FAIL_COND_MSG(!new_hash_table, "Out of memory.");
 	}
 
-	// The index position of the key, or EMPTY. r_head (when given) receives
-	// the position where the key's bucket run starts: where a new key goes.
-	_FORCE_INLINE_ uint32_t _find(const TKey &p_key, uint32_t p_hash, uint32_t *r_head = nullptr) const {
+	// The index position of the key, or EMPTY. A key can only sit in its
+	// bucket's run, which starts at or after the bucket's home; every slot
+	// that holds the key's exact hash is in that run. So the eight slots from
+	// the home are matched against the hash at once, without a branch per
+	// slot (a run rarely has more), and keys are compared only where the
+	// hash matched. Past those slots the run is followed one slot at a time
+	// until a later bucket or a free slot ends it.
+	_FORCE_INLINE_ uint32_t _find(const TKey &p_key, uint32_t p_hash) const {
+		const uint32_t mask = _mask();
+		const uint32_t bucket = p_hash & mask;
+		const uint32_t home = bucket << home_shift;
+		uint32_t matches = _match_window(home, p_hash);
+		while (matches) {
+			const uint32_t pos = home + __builtin_ctz(matches);
+			matches &= matches - 1;
+			const uint32_t id = hash_table[pos].id;
+			if (id != EMPTY && Comparator::compare(pool.get(id)->pair.key, p_key)) {
+				return pos;
+			}
+		}
+		for (uint32_t pos = home + WINDOW - 1;; pos++) {
+			const Slot &s = hash_table[pos];
+			if (s.id == EMPTY || (s.hash & mask) > bucket) {
+				return EMPTY;
+			}
+			if (pos >= home + WINDOW && s.hash == p_hash && Comparator::compare(pool.get(s.id)->pair.key, p_key)) {
+				return pos;
+			}
+		}
+	}
+
+	// Where a new key of the bucket goes: the head of its run.
+	_FORCE_INLINE_ uint32_t _run_head(uint32_t p_hash) const {
 		const uint32_t mask = _mask();
 		const uint32_t bucket = p_hash & mask;
 		uint32_t pos = bucket << home_shift;
-		// Runs of earlier buckets may reach past this bucket's home.
 		while (hash_table[pos].id != EMPTY && (hash_table[pos].hash & mask) < bucket) {
 			pos++;
 		}
-		if (r_head) {
-			*r_head = pos;
-		}
-		// Compares the stored hash first, the keys only on a hash match.
-		for (; hash_table[pos].id != EMPTY; pos++) {
-			const uint32_t hash = hash_table[pos].hash;
-			if (hash == p_hash) {
-				if (Comparator::compare(pool.get(hash_table[pos].id)->pair.key, p_key)) {
-					return pos;
-				}
-			} else if ((hash & mask) != bucket) {
-				break;
-			}
-		}
-		return EMPTY;
+		return pos;
 	}
 
 	_FORCE_INLINE_ Element *get_element(const TKey &p_key) const {
@@ -280,7 +325,10 @@ private:
 			hash_table = grown;
 			hash_table_size = size;
 		}
-		memmove((void *)(hash_table + p_pos + 1), (const void *)(hash_table + p_pos), sizeof(Slot) * (end - p_pos));
+		// Runs are short: a plain loop beats a library call.
+		for (uint32_t i = end; i > p_pos; i--) {
+			hash_table[i] = hash_table[i - 1];
+		}
 		return true;
 	}
 
@@ -321,12 +369,11 @@ private:
 		if (!hash_table && !make_hash_table()) {
 			return nullptr;
 		}
-		uint32_t head;
-		const uint32_t pos = _find(p_key, hash, &head);
+		const uint32_t pos = _find(p_key, hash);
 		if (pos != EMPTY) {
 			return pool.get(hash_table[pos].id);
 		}
-		Element *e = create_element(p_key, hash, head);
+		Element *e = create_element(p_key, hash, _run_head(hash));
 		if (!e) {
 			if (elements == 0) {
 				// An empty map owns no memory.
@@ -374,8 +421,12 @@ private:
 	}
 
 public:
-	_FORCE_INLINE_ int size() const { return (int)elements; }
-	_FORCE_INLINE_ bool empty() const { return elements == 0; }
+	_FORCE_INLINE_ int size() const {
+		return (int)elements;
+	}
+	_FORCE_INLINE_ bool empty() const {
+		return elements == 0;
+	}
 
 	// Inserts the key or overwrites its data. Returns the element, or null
 	// when it could not be allocated.
@@ -524,8 +575,12 @@ public:
 	// constexpr: maps in static storage (ObjectDB's) are ready before any
 	// dynamic initialiser runs.
 	constexpr HashMap() {}
-	HashMap(const HashMap &p_table) { copy_from(p_table); }
-	~HashMap() { clear(); }
+	HashMap(const HashMap &p_table) {
+		copy_from(p_table);
+	}
+	~HashMap() {
+		clear();
+	}
 };
 
 #endif // HASH_MAP_H
