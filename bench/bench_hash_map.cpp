@@ -330,10 +330,12 @@ void BM_HashMapFillEraseInt_Quarn(benchmark::State &state) {
 }
 BENCHMARK(BM_HashMapFillEraseInt_Quarn);
 
-void BM_HashMapFillEraseInt_StdUnorderedMap(benchmark::State &state) {
+// The peers' fill and erase: the same code for both.
+template <class M>
+void fill_erase_peer(benchmark::State &state) {
 	const std::vector<int> &ints = keys().ints;
 	for (auto _ : state) {
-		std::unordered_map<int, int> m;
+		M m;
 		for (int i = 0; i < INT_KEY_COUNT; i++) {
 			m[ints[i]] = i;
 		}
@@ -344,21 +346,14 @@ void BM_HashMapFillEraseInt_StdUnorderedMap(benchmark::State &state) {
 	}
 	state.SetItemsProcessed(state.iterations() * INT_KEY_COUNT);
 }
+
+void BM_HashMapFillEraseInt_StdUnorderedMap(benchmark::State &state) {
+	fill_erase_peer<std::unordered_map<int, int>>(state);
+}
 BENCHMARK(BM_HashMapFillEraseInt_StdUnorderedMap);
 
 void BM_HashMapFillEraseInt_AbslFlatHashMap(benchmark::State &state) {
-	const std::vector<int> &ints = keys().ints;
-	for (auto _ : state) {
-		absl::flat_hash_map<int, int> m;
-		for (int i = 0; i < INT_KEY_COUNT; i++) {
-			m[ints[i]] = i;
-		}
-		for (int i = 0; i < INT_KEY_COUNT; i++) {
-			m.erase(ints[i]);
-		}
-		benchmark::DoNotOptimize(m.size());
-	}
-	state.SetItemsProcessed(state.iterations() * INT_KEY_COUNT);
+	fill_erase_peer<absl::flat_hash_map<int, int>>(state);
 }
 BENCHMARK(BM_HashMapFillEraseInt_AbslFlatHashMap);
 
@@ -381,9 +376,10 @@ void BM_HashMapIterateInt_Quarn(benchmark::State &state) {
 }
 BENCHMARK(BM_HashMapIterateInt_Quarn);
 
-void BM_HashMapIterateInt_StdUnorderedMap(benchmark::State &state) {
+template <class M>
+void iterate_peer(benchmark::State &state) {
 	const std::vector<int> &ints = keys().ints;
-	std::unordered_map<int, int> m;
+	M m;
 	for (int i = 0; i < INT_KEY_COUNT; i++) {
 		m[ints[i]] = i;
 	}
@@ -396,22 +392,14 @@ void BM_HashMapIterateInt_StdUnorderedMap(benchmark::State &state) {
 	}
 	state.SetItemsProcessed(state.iterations() * INT_KEY_COUNT);
 }
+
+void BM_HashMapIterateInt_StdUnorderedMap(benchmark::State &state) {
+	iterate_peer<std::unordered_map<int, int>>(state);
+}
 BENCHMARK(BM_HashMapIterateInt_StdUnorderedMap);
 
 void BM_HashMapIterateInt_AbslFlatHashMap(benchmark::State &state) {
-	const std::vector<int> &ints = keys().ints;
-	absl::flat_hash_map<int, int> m;
-	for (int i = 0; i < INT_KEY_COUNT; i++) {
-		m[ints[i]] = i;
-	}
-	for (auto _ : state) {
-		int64_t sum = 0;
-		for (const auto &e : m) {
-			sum += e.first;
-		}
-		benchmark::DoNotOptimize(sum);
-	}
-	state.SetItemsProcessed(state.iterations() * INT_KEY_COUNT);
+	iterate_peer<absl::flat_hash_map<int, int>>(state);
 }
 BENCHMARK(BM_HashMapIterateInt_AbslFlatHashMap);
 

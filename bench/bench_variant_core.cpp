@@ -80,65 +80,55 @@ void setup_once() {
 
 typedef std::variant<std::monostate, bool, int64_t, double, std::shared_ptr<std::string>> StdValue;
 
-void BM_VariantCopyInt_Quarn(benchmark::State &state) {
-	Variant src = int64_t(42);
+template <class T>
+void copy_loop(benchmark::State &state, const T &p_src) {
 	for (auto _ : state) {
-		Variant copy(src);
+		T copy(p_src);
 		benchmark::DoNotOptimize(copy);
 	}
+}
+
+void BM_VariantCopyInt_Quarn(benchmark::State &state) {
+	copy_loop(state, Variant(int64_t(42)));
 }
 BENCHMARK(BM_VariantCopyInt_Quarn);
 
 void BM_VariantCopyInt_StdVariant(benchmark::State &state) {
-	StdValue src = int64_t(42);
-	for (auto _ : state) {
-		StdValue copy(src);
-		benchmark::DoNotOptimize(copy);
-	}
+	copy_loop(state, StdValue(int64_t(42)));
 }
 BENCHMARK(BM_VariantCopyInt_StdVariant);
 
 void BM_VariantCopyString_Quarn(benchmark::State &state) {
-	Variant src = String("a shared text value");
-	for (auto _ : state) {
-		Variant copy(src);
-		benchmark::DoNotOptimize(copy);
-	}
+	copy_loop(state, Variant(String("a shared text value")));
 }
 BENCHMARK(BM_VariantCopyString_Quarn);
 
 void BM_VariantCopyString_StdVariant(benchmark::State &state) {
-	StdValue src = std::make_shared<std::string>("a shared text value");
-	for (auto _ : state) {
-		StdValue copy(src);
-		benchmark::DoNotOptimize(copy);
-	}
+	copy_loop(state, StdValue(std::make_shared<std::string>("a shared text value")));
 }
 BENCHMARK(BM_VariantCopyString_StdVariant);
+
+template <class T>
+void assign_loop(benchmark::State &state, const T &p_int, const T &p_text) {
+	const T values[2] = { p_int, p_text };
+	T dst;
+	int i = 0;
+	for (auto _ : state) {
+		dst = values[i & 1];
+		i++;
+		benchmark::DoNotOptimize(dst);
+	}
+}
 
 // Assignment alternating between an int and a String: every second one
 // changes the type.
 void BM_VariantAssignMixed_Quarn(benchmark::State &state) {
-	Variant values[2] = { Variant(int64_t(7)), Variant(String("a shared text value")) };
-	Variant dst;
-	int i = 0;
-	for (auto _ : state) {
-		dst = values[i & 1];
-		i++;
-		benchmark::DoNotOptimize(dst);
-	}
+	assign_loop(state, Variant(int64_t(7)), Variant(String("a shared text value")));
 }
 BENCHMARK(BM_VariantAssignMixed_Quarn);
 
 void BM_VariantAssignMixed_StdVariant(benchmark::State &state) {
-	StdValue values[2] = { StdValue(int64_t(7)), StdValue(std::make_shared<std::string>("a shared text value")) };
-	StdValue dst;
-	int i = 0;
-	for (auto _ : state) {
-		dst = values[i & 1];
-		i++;
-		benchmark::DoNotOptimize(dst);
-	}
+	assign_loop(state, StdValue(int64_t(7)), StdValue(std::make_shared<std::string>("a shared text value")));
 }
 BENCHMARK(BM_VariantAssignMixed_StdVariant);
 
