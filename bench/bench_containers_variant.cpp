@@ -67,20 +67,22 @@ struct VariantStdEqual {
 typedef tsl::ordered_map<Variant, Variant, VariantStdHash, VariantStdEqual> TslVariantMap;
 
 template <class M, class K>
-void insert_all(M &p_map, const std::vector<K> &p_keys) {
+__attribute__((noinline)) void insert_all(M &p_map, const std::vector<K> &p_keys) {
 	for (int i = 0; i < KEY_COUNT; i++) {
 		p_map[p_keys[i]] = i;
 	}
 }
 
-void fill(Dictionary &p_dict, const std::vector<Variant> &p_keys) {
+// The fills and the lookup sums are functions of their own, so that an
+// instruction count (callgrind --toggle-collect) sees exactly that work.
+__attribute__((noinline)) void fill(Dictionary &p_dict, const std::vector<Variant> &p_keys) {
 	const std::vector<Variant> &values = keys().values;
 	for (int i = 0; i < KEY_COUNT; i++) {
 		p_dict[p_keys[i]] = values[i];
 	}
 }
 
-void fill_tsl(TslVariantMap &p_map, const std::vector<Variant> &p_keys) {
+__attribute__((noinline)) void fill_tsl(TslVariantMap &p_map, const std::vector<Variant> &p_keys) {
 	const std::vector<Variant> &values = keys().values;
 	for (int i = 0; i < KEY_COUNT; i++) {
 		p_map[p_keys[i]] = values[i];
@@ -179,25 +181,32 @@ BENCHMARK(BM_DictInsertString_TslOrderedMap);
 
 // --- lookup of every key in a filled map ---
 
+int64_t value_of(const Dictionary &p_dict, const Variant &p_key) {
+	return int64_t(*p_dict.getptr(p_key));
+}
+
+int64_t value_of(const TslVariantMap &p_map, const Variant &p_key) {
+	return int64_t(p_map.find(p_key)->second);
+}
+
+template <class M, class K>
+int64_t value_of(const M &p_map, const K &p_key) {
+	return p_map.find(p_key)->second;
+}
+
+template <class M, class K>
+__attribute__((noinline)) int64_t sum_values(const M &p_map, const std::vector<K> &p_keys) {
+	int64_t sum = 0;
+	for (int i = 0; i < KEY_COUNT; i++) {
+		sum += value_of(p_map, p_keys[i]);
+	}
+	return sum;
+}
+
 template <class M, class K>
 void lookup_all(benchmark::State &state, const M &p_map, const std::vector<K> &p_keys) {
 	for (auto _ : state) {
-		int64_t sum = 0;
-		for (int i = 0; i < KEY_COUNT; i++) {
-			sum += p_map.find(p_keys[i])->second;
-		}
-		benchmark::DoNotOptimize(sum);
-	}
-	state.SetItemsProcessed(state.iterations() * KEY_COUNT);
-}
-
-void lookup_all_dict(benchmark::State &state, const Dictionary &p_dict, const std::vector<Variant> &p_keys) {
-	for (auto _ : state) {
-		int64_t sum = 0;
-		for (int i = 0; i < KEY_COUNT; i++) {
-			sum += int64_t(*p_dict.getptr(p_keys[i]));
-		}
-		benchmark::DoNotOptimize(sum);
+		benchmark::DoNotOptimize(sum_values(p_map, p_keys));
 	}
 	state.SetItemsProcessed(state.iterations() * KEY_COUNT);
 }
@@ -205,7 +214,7 @@ void lookup_all_dict(benchmark::State &state, const Dictionary &p_dict, const st
 void BM_DictLookupInt_Quarn(benchmark::State &state) {
 	Dictionary d;
 	fill(d, keys().int_variants);
-	lookup_all_dict(state, d, keys().int_variants);
+	lookup_all(state, d, keys().int_variants);
 }
 BENCHMARK(BM_DictLookupInt_Quarn);
 
@@ -223,28 +232,17 @@ void BM_DictLookupInt_Absl(benchmark::State &state) {
 }
 BENCHMARK(BM_DictLookupInt_Absl);
 
-void lookup_all_tsl(benchmark::State &state, const TslVariantMap &p_map, const std::vector<Variant> &p_keys) {
-	for (auto _ : state) {
-		int64_t sum = 0;
-		for (int i = 0; i < KEY_COUNT; i++) {
-			sum += int64_t(p_map.find(p_keys[i])->second);
-		}
-		benchmark::DoNotOptimize(sum);
-	}
-	state.SetItemsProcessed(state.iterations() * KEY_COUNT);
-}
-
 void BM_DictLookupInt_TslOrderedMap(benchmark::State &state) {
 	TslVariantMap m;
 	fill_tsl(m, keys().int_variants);
-	lookup_all_tsl(state, m, keys().int_variants);
+	lookup_all(state, m, keys().int_variants);
 }
 BENCHMARK(BM_DictLookupInt_TslOrderedMap);
 
 void BM_DictLookupString_Quarn(benchmark::State &state) {
 	Dictionary d;
 	fill(d, keys().text_variants);
-	lookup_all_dict(state, d, keys().text_variants);
+	lookup_all(state, d, keys().text_variants);
 }
 BENCHMARK(BM_DictLookupString_Quarn);
 
@@ -265,7 +263,7 @@ BENCHMARK(BM_DictLookupString_Absl);
 void BM_DictLookupString_TslOrderedMap(benchmark::State &state) {
 	TslVariantMap m;
 	fill_tsl(m, keys().text_variants);
-	lookup_all_tsl(state, m, keys().text_variants);
+	lookup_all(state, m, keys().text_variants);
 }
 BENCHMARK(BM_DictLookupString_TslOrderedMap);
 

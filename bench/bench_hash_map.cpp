@@ -58,97 +58,97 @@ const Keys &keys() {
 	return k;
 }
 
-// --- 100k int keys: insertion ---
+// --- 100k int keys: insertion and lookup ---
+// The measured work of one iteration is a function of its own, so that an
+// instruction count (callgrind --toggle-collect=*insert_ints<...>*) sees
+// exactly that work.
 
-void BM_HashMapInsertInt_Quarn(benchmark::State &state) {
+void put(HashMap<int, int> &p_map, int p_key, int p_value) {
+	p_map.set(p_key, p_value);
+}
+
+template <class M>
+void put(M &p_map, int p_key, int p_value) {
+	p_map[p_key] = p_value;
+}
+
+int get(const HashMap<int, int> &p_map, int p_key) {
+	return *p_map.getptr(p_key);
+}
+
+template <class M>
+int get(const M &p_map, int p_key) {
+	return p_map.find(p_key)->second;
+}
+
+// Fills a new map with every key and destroys it.
+template <class M>
+__attribute__((noinline)) int insert_ints(const std::vector<int> &p_keys) {
+	M m;
+	for (int i = 0; i < INT_KEY_COUNT; i++) {
+		put(m, p_keys[i], i);
+	}
+	return int(m.size());
+}
+
+template <class M>
+__attribute__((noinline)) int64_t lookup_ints(const M &p_map, const std::vector<int> &p_keys) {
+	int64_t sum = 0;
+	for (int k : p_keys) {
+		sum += get(p_map, k);
+	}
+	return sum;
+}
+
+template <class M>
+void insert_int_bench(benchmark::State &state) {
 	const std::vector<int> &ints = keys().ints;
 	for (auto _ : state) {
-		HashMap<int, int> m;
-		for (int i = 0; i < INT_KEY_COUNT; i++) {
-			m.set(ints[i], i);
-		}
-		benchmark::DoNotOptimize(m.size());
+		benchmark::DoNotOptimize(insert_ints<M>(ints));
 	}
 	state.SetItemsProcessed(state.iterations() * INT_KEY_COUNT);
+}
+
+template <class M>
+void lookup_int_bench(benchmark::State &state) {
+	const std::vector<int> &ints = keys().ints;
+	M m;
+	for (int i = 0; i < INT_KEY_COUNT; i++) {
+		put(m, ints[i], i);
+	}
+	for (auto _ : state) {
+		benchmark::DoNotOptimize(lookup_ints(m, ints));
+	}
+	state.SetItemsProcessed(state.iterations() * INT_KEY_COUNT);
+}
+
+void BM_HashMapInsertInt_Quarn(benchmark::State &state) {
+	insert_int_bench<HashMap<int, int>>(state);
 }
 BENCHMARK(BM_HashMapInsertInt_Quarn);
 
 void BM_HashMapInsertInt_StdUnorderedMap(benchmark::State &state) {
-	const std::vector<int> &ints = keys().ints;
-	for (auto _ : state) {
-		std::unordered_map<int, int> m;
-		for (int i = 0; i < INT_KEY_COUNT; i++) {
-			m[ints[i]] = i;
-		}
-		benchmark::DoNotOptimize(m.size());
-	}
-	state.SetItemsProcessed(state.iterations() * INT_KEY_COUNT);
+	insert_int_bench<std::unordered_map<int, int>>(state);
 }
 BENCHMARK(BM_HashMapInsertInt_StdUnorderedMap);
 
 void BM_HashMapInsertInt_AbslFlatHashMap(benchmark::State &state) {
-	const std::vector<int> &ints = keys().ints;
-	for (auto _ : state) {
-		absl::flat_hash_map<int, int> m;
-		for (int i = 0; i < INT_KEY_COUNT; i++) {
-			m[ints[i]] = i;
-		}
-		benchmark::DoNotOptimize(m.size());
-	}
-	state.SetItemsProcessed(state.iterations() * INT_KEY_COUNT);
+	insert_int_bench<absl::flat_hash_map<int, int>>(state);
 }
 BENCHMARK(BM_HashMapInsertInt_AbslFlatHashMap);
 
-// --- 100k int keys: lookup of every key ---
-
 void BM_HashMapLookupInt_Quarn(benchmark::State &state) {
-	const std::vector<int> &ints = keys().ints;
-	HashMap<int, int> m;
-	for (int i = 0; i < INT_KEY_COUNT; i++) {
-		m.set(ints[i], i);
-	}
-	for (auto _ : state) {
-		int64_t sum = 0;
-		for (int k : ints) {
-			sum += *m.getptr(k);
-		}
-		benchmark::DoNotOptimize(sum);
-	}
-	state.SetItemsProcessed(state.iterations() * INT_KEY_COUNT);
+	lookup_int_bench<HashMap<int, int>>(state);
 }
 BENCHMARK(BM_HashMapLookupInt_Quarn);
 
 void BM_HashMapLookupInt_StdUnorderedMap(benchmark::State &state) {
-	const std::vector<int> &ints = keys().ints;
-	std::unordered_map<int, int> m;
-	for (int i = 0; i < INT_KEY_COUNT; i++) {
-		m[ints[i]] = i;
-	}
-	for (auto _ : state) {
-		int64_t sum = 0;
-		for (int k : ints) {
-			sum += m.find(k)->second;
-		}
-		benchmark::DoNotOptimize(sum);
-	}
-	state.SetItemsProcessed(state.iterations() * INT_KEY_COUNT);
+	lookup_int_bench<std::unordered_map<int, int>>(state);
 }
 BENCHMARK(BM_HashMapLookupInt_StdUnorderedMap);
 
 void BM_HashMapLookupInt_AbslFlatHashMap(benchmark::State &state) {
-	const std::vector<int> &ints = keys().ints;
-	absl::flat_hash_map<int, int> m;
-	for (int i = 0; i < INT_KEY_COUNT; i++) {
-		m[ints[i]] = i;
-	}
-	for (auto _ : state) {
-		int64_t sum = 0;
-		for (int k : ints) {
-			sum += m.find(k)->second;
-		}
-		benchmark::DoNotOptimize(sum);
-	}
-	state.SetItemsProcessed(state.iterations() * INT_KEY_COUNT);
+	lookup_int_bench<absl::flat_hash_map<int, int>>(state);
 }
 BENCHMARK(BM_HashMapLookupInt_AbslFlatHashMap);
 
