@@ -95,15 +95,17 @@ private:
 	_FORCE_INLINE_ uint32_t _match_window(uint32_t p_from, uint32_t p_hash) const {
 		const Slot *s = hash_table + p_from;
 #if defined(__SSE2__)
+		// The hashes of four slots gathered from two loads of two slots each.
 		const __m128i needle = _mm_set1_epi32(int(p_hash));
-		uint32_t bits = 0;
-		for (uint32_t i = 0; i < WINDOW / 2; i++) {
-			// Two slots per load: their hashes are lanes 0 and 2.
-			const __m128i pair = _mm_loadu_si128((const __m128i *)(s + 2 * i));
-			const uint32_t m = uint32_t(_mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(pair, needle))));
-			bits |= ((m & 1) | ((m >> 1) & 2)) << (2 * i);
-		}
-		return bits;
+		const __m128 s01 = _mm_loadu_ps((const float *)s);
+		const __m128 s23 = _mm_loadu_ps((const float *)(s + 2));
+		const __m128 s45 = _mm_loadu_ps((const float *)(s + 4));
+		const __m128 s67 = _mm_loadu_ps((const float *)(s + 6));
+		const __m128i h0 = _mm_castps_si128(_mm_shuffle_ps(s01, s23, _MM_SHUFFLE(2, 0, 2, 0)));
+		const __m128i h1 = _mm_castps_si128(_mm_shuffle_ps(s45, s67, _MM_SHUFFLE(2, 0, 2, 0)));
+		const uint32_t low = uint32_t(_mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(h0, needle))));
+		const uint32_t high = uint32_t(_mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(h1, needle))));
+		return low | (high << 4);
 #else
 		uint32_t bits = 0;
 		for (uint32_t i = 0; i < WINDOW; i++) {
@@ -264,7 +266,7 @@ private:
 	// slot (a run rarely has more), and keys are compared only where the
 	// hash matched. Past those slots the run is followed one slot at a time
 	// until a later bucket or a free slot ends it.
-	_FORCE_INLINE_ uint32_t _find(const TKey &p_key, uint32_t p_hash) const {
+	_FORCE_INLINE_ uint32_t _find(const TKey &p_key, uint32_t p_hash, Element **r_element = nullptr) const {
 		const uint32_t mask = _mask();
 		const uint32_t bucket = p_hash & mask;
 		const uint32_t home = bucket << home_shift;
@@ -273,8 +275,14 @@ private:
 			const uint32_t pos = home + __builtin_ctz(matches);
 			matches &= matches - 1;
 			const uint32_t id = hash_table[pos].id;
-			if (id != EMPTY && Comparator::compare(pool.get(id)->pair.key, p_key)) {
-				return pos;
+			if (id != EMPTY) {
+				Element *e = pool.get(id);
+				if (Comparator::compare(e->pair.key, p_key)) {
+					if (r_element) {
+						*r_element = e;
+					}
+					return pos;
+				}
 			}
 		}
 		for (uint32_t pos = home + WINDOW - 1;; pos++) {
@@ -282,8 +290,14 @@ private:
 			if (s.id == EMPTY || (s.hash & mask) > bucket) {
 				return EMPTY;
 			}
-			if (pos >= home + WINDOW && s.hash == p_hash && Comparator::compare(pool.get(s.id)->pair.key, p_key)) {
-				return pos;
+			if (pos >= home + WINDOW && s.hash == p_hash) {
+				Element *e = pool.get(s.id);
+				if (Comparator::compare(e->pair.key, p_key)) {
+					if (r_element) {
+						*r_element = e;
+					}
+					return pos;
+				}
 			}
 		}
 	}
@@ -303,8 +317,9 @@ private:
 		if (!hash_table) {
 			return nullptr;
 		}
-		const uint32_t pos = _find(p_key, Hasher::hash(p_key));
-		return pos == EMPTY ? nullptr : pool.get(hash_table[pos].id);
+		Element *e = nullptr;
+		_find(p_key, Hasher::hash(p_key), &e);
+		return e;
 	}
 
 	// Opens a slot at p_pos by moving the run up to the next empty slot one
@@ -369,9 +384,9 @@ private:
 		if (!hash_table && !make_hash_table()) {
 			return nullptr;
 		}
-		const uint32_t pos = _find(p_key, hash);
-		if (pos != EMPTY) {
-			return pool.get(hash_table[pos].id);
+		Element *found = nullptr;
+		if (_find(p_key, hash, &found) != EMPTY) {
+			return found;
 		}
 		Element *e = create_element(p_key, hash, _run_head(hash));
 		if (!e) {
