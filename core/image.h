@@ -198,10 +198,11 @@ private:
 	void _set_color_at_ofs(uint8_t *p_ptr, uint32_t p_ofs, const Color &p_color);
 	Color _get_color_at_ofs(const uint8_t *p_ptr, uint32_t p_ofs) const;
 
+public:
+	// The stored form: the setter and getter of the property "data".
 	Dictionary _get_data() const;
 	void _set_data(const Dictionary &p_data);
 
-public:
 	int get_width() const;
 	int get_height() const;
 	Vector2 get_size() const;
