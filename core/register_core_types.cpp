@@ -7,8 +7,10 @@
 #include "core/error_macros.h"
 #include "core/func_ref.h"
 #include "core/global_constants.h"
+#include "core/image.h"
 #include "core/input_map.h"
 #include "core/io/config_file.h"
+#include "core/io/image_loader.h"
 #include "core/io/json.h"
 #include "core/io/marshalls.h"
 #include "core/io/pck_packer.h"
@@ -43,6 +45,7 @@ static Ref<TranslationLoaderPO> po_translation_loader;
 static Ref<ResourceFormatSaverBinary> binary_saver;
 static Ref<ResourceFormatLoaderBinary> binary_loader;
 static Ref<ResourceFormatImporter> import_loader;
+static Ref<ResourceFormatLoaderImage> image_loader;
 
 // The script-facing service objects that register_core_types makes and
 // unregister_core_types deletes.
@@ -88,18 +91,19 @@ void register_core_types() {
 	CoreStringNames::create();
 
 	// Appended in this order, which is the order the lists are searched in.
-	// The image and crypto formats come with the image and crypto layers.
+	// The crypto formats come with the crypto layer.
 	_install_loader(po_translation_loader);
 	_install_saver(binary_saver);
 	_install_loader(binary_loader);
 	_install_loader(import_loader);
+	_install_loader(image_loader);
 
 	ClassDB::register_class<Object>();
 	ClassDB::register_virtual_class<Script>();
 	ClassDB::register_class<Reference>();
 	ClassDB::register_class<WeakRef>();
 	ClassDB::register_class<Resource>();
-	// Image comes with the image layer.
+	ClassDB::register_class<Image>();
 	register_input_event_classes();
 	ClassDB::register_class<FuncRef>();
 	// The stream, packet, TCP/UDP, DTLS and crypto classes come with the
@@ -166,8 +170,9 @@ void unregister_core_types() {
 		core_json = nullptr;
 	}
 
-	// Not the mirror of the installation order: the image loader would go
+	// Not the mirror of the installation order: the image loader goes
 	// first and the catalogue loader last.
+	_remove_loader(image_loader);
 	_remove_saver(binary_saver);
 	_remove_loader(binary_loader);
 	_remove_loader(import_loader);

@@ -79,7 +79,7 @@ void start_up_and_shut_down() {
 	p.check(_JSON::get_singleton() != nullptr, "JSON service object made");
 
 	// Creatable classes instance by name, in their own class.
-	const char *creatable[] = { "Object", "Reference", "WeakRef", "Resource", "FuncRef", "MainLoop", "UndoRedo", "TriangleMesh", "XMLParser", "ConfigFile", "PCKPacker", "AStar", "AStar2D", "EncodedObjectAsID", "RandomNumberGenerator", "JSONParseResult", "InputEventKey", "InputEventMouseButton", "InputEventMouseMotion", "InputEventJoypadButton", "InputEventJoypadMotion", "InputEventScreenDrag", "InputEventScreenTouch", "InputEventAction", "InputEventMagnifyGesture", "InputEventPanGesture", "InputEventMIDI" };
+	const char *creatable[] = { "Object", "Reference", "WeakRef", "Resource", "FuncRef", "MainLoop", "UndoRedo", "Image", "TriangleMesh", "XMLParser", "ConfigFile", "PCKPacker", "AStar", "AStar2D", "EncodedObjectAsID", "RandomNumberGenerator", "JSONParseResult", "InputEventKey", "InputEventMouseButton", "InputEventMouseMotion", "InputEventJoypadButton", "InputEventJoypadMotion", "InputEventScreenDrag", "InputEventScreenTouch", "InputEventAction", "InputEventMagnifyGesture", "InputEventPanGesture", "InputEventMIDI" };
 	for (const char *name : creatable) {
 		p.check(ClassDB::class_exists(name) && ClassDB::is_class_exposed(name) && ClassDB::can_instance(name), std::string(name) + " registered and creatable");
 		Object *obj = ClassDB::instance(name);
@@ -106,7 +106,7 @@ void start_up_and_shut_down() {
 	for (int i = 0; i < ResourceLoader::get_loader_count(); i++) {
 		loaders += S(ResourceLoader::get_loader(i)->get_class()) + " ";
 	}
-	p.check(loaders == "TranslationLoaderPO ResourceFormatLoaderBinary ResourceFormatImporter ", "loader order, got: " + loaders);
+	p.check(loaders == "TranslationLoaderPO ResourceFormatLoaderBinary ResourceFormatImporter ResourceFormatLoaderImage ", "loader order, got: " + loaders);
 	std::string savers;
 	for (int i = 0; i < ResourceSaver::get_saver_count(); i++) {
 		savers += S(ResourceSaver::get_saver(i)->get_class()) + " ";
