@@ -1,16 +1,19 @@
 #include "modules/register_module_types.h"
 
+#include "modules/opensimplex/register_types.h"
 #include "modules/regex/register_types.h"
 #include "modules/squish/register_types.h"
 #include "modules/webp/register_types.h"
 
 void register_module_types() {
+	register_opensimplex_types();
 	register_regex_types();
 	register_squish_types();
 	register_webp_types();
 }
 
 void unregister_module_types() {
+	unregister_opensimplex_types();
 	unregister_regex_types();
 	unregister_squish_types();
 	unregister_webp_types();
