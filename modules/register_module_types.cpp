@@ -1,11 +1,13 @@
 #include "modules/register_module_types.h"
 
+#include "modules/etc/register_types.h"
 #include "modules/opensimplex/register_types.h"
 #include "modules/regex/register_types.h"
 #include "modules/squish/register_types.h"
 #include "modules/webp/register_types.h"
 
 void register_module_types() {
+	register_etc_types();
 	register_opensimplex_types();
 	register_regex_types();
 	register_squish_types();
@@ -13,6 +15,7 @@ void register_module_types() {
 }
 
 void unregister_module_types() {
+	unregister_etc_types();
 	unregister_opensimplex_types();
 	unregister_regex_types();
 	unregister_squish_types();
