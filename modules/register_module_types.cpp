@@ -1,5 +1,6 @@
 #include "modules/register_module_types.h"
 
+#include "modules/cvtt/register_types.h"
 #include "modules/etc/register_types.h"
 #include "modules/opensimplex/register_types.h"
 #include "modules/regex/register_types.h"
@@ -7,6 +8,7 @@
 #include "modules/webp/register_types.h"
 
 void register_module_types() {
+	register_cvtt_types();
 	register_etc_types();
 	register_opensimplex_types();
 	register_regex_types();
@@ -15,6 +17,7 @@ void register_module_types() {
 }
 
 void unregister_module_types() {
+	unregister_cvtt_types();
 	unregister_etc_types();
 	unregister_opensimplex_types();
 	unregister_regex_types();
