@@ -3,6 +3,7 @@
 #include "modules/cvtt/register_types.h"
 #include "modules/etc/register_types.h"
 #include "modules/opensimplex/register_types.h"
+#include "modules/pvr/register_types.h"
 #include "modules/regex/register_types.h"
 #include "modules/squish/register_types.h"
 #include "modules/webp/register_types.h"
@@ -11,6 +12,7 @@ void register_module_types() {
 	register_cvtt_types();
 	register_etc_types();
 	register_opensimplex_types();
+	register_pvr_types();
 	register_regex_types();
 	register_squish_types();
 	register_webp_types();
@@ -20,6 +22,7 @@ void unregister_module_types() {
 	unregister_cvtt_types();
 	unregister_etc_types();
 	unregister_opensimplex_types();
+	unregister_pvr_types();
 	unregister_regex_types();
 	unregister_squish_types();
 	unregister_webp_types();
