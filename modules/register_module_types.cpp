@@ -6,6 +6,7 @@
 #include "modules/pvr/register_types.h"
 #include "modules/regex/register_types.h"
 #include "modules/squish/register_types.h"
+#include "modules/svg/register_types.h"
 #include "modules/webp/register_types.h"
 
 void register_module_types() {
@@ -15,6 +16,7 @@ void register_module_types() {
 	register_pvr_types();
 	register_regex_types();
 	register_squish_types();
+	register_svg_types();
 	register_webp_types();
 }
 
@@ -25,5 +27,6 @@ void unregister_module_types() {
 	unregister_pvr_types();
 	unregister_regex_types();
 	unregister_squish_types();
+	unregister_svg_types();
 	unregister_webp_types();
 }
