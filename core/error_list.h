@@ -3,7 +3,9 @@
 
 // Result code of every fallible operation. The numbers are visible to
 // scripts and stored by saved data and the debugger protocol: never renumber.
-enum Error {
+// A fixed underlying type: an integer from a script or a file may name no
+// code at all, and the callee decides what to do with it.
+enum Error : int {
 	OK, // 0
 	FAILED,
 	ERR_UNAVAILABLE,

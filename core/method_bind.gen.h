@@ -38,6 +38,7 @@ struct VariantCaster<Variant> {
 
 template <class E>
 struct VariantCaster<E, std::enable_if_t<std::is_enum<E>::value>> {
+	static_assert(EnumHasFixedType<E>::value, "a bound enumeration needs a fixed underlying type (enum E : int)");
 	_FORCE_INLINE_ static E cast(const Variant &p_variant) { return E(int64_t(p_variant)); }
 };
 

@@ -45,8 +45,19 @@ struct PtrToArg<T, std::enable_if_t<std::is_floating_point<T>::value>> {
 	_FORCE_INLINE_ static void encode(T p_val, void *p_ptr) { *reinterpret_cast<double *>(p_ptr) = double(p_val); }
 };
 
+// Whether E has a fixed underlying type (only then does E{v} compile). A
+// bound enumeration needs one: scripts pass any integer, and a value outside
+// the named ones is undefined behaviour in an enumeration without it. With
+// one, every integer is a valid value and the callee's range check decides.
+template <class E, class = void>
+struct EnumHasFixedType : std::false_type {};
+
+template <class E>
+struct EnumHasFixedType<E, std::void_t<decltype(E{ std::underlying_type_t<E>() })>> : std::true_type {};
+
 template <class E>
 struct PtrToArg<E, std::enable_if_t<std::is_enum<E>::value>> {
+	static_assert(EnumHasFixedType<E>::value, "a bound enumeration needs a fixed underlying type (enum E : int)");
 	_FORCE_INLINE_ static E convert(const void *p_ptr) { return E(*reinterpret_cast<const int32_t *>(p_ptr)); }
 	_FORCE_INLINE_ static void encode(E p_val, void *p_ptr) { *reinterpret_cast<int32_t *>(p_ptr) = int32_t(p_val); }
 };

@@ -194,10 +194,10 @@ private:
 	// --- end of fields: properties, metadata, scripts, calls ---
 	// --- fields: signals and connections ---
 public:
-	enum ConnectFlags {
-		CONNECT_DEFERRED = 1, // Queued on the message queue instead of called at once.
-		CONNECT_PERSIST = 2, // Saved with the scene.
-		CONNECT_ONESHOT = 4, // Removed after its first emission.
+	enum ConnectFlags : int {
+		CONNECT_DEFERRED = 1,          // Queued on the message queue instead of called at once.
+		CONNECT_PERSIST = 2,           // Saved with the scene.
+		CONNECT_ONESHOT = 4,           // Removed after its first emission.
 		CONNECT_REFERENCE_COUNTED = 8, // Connecting again counts up; each disconnect counts down.
 	};
 

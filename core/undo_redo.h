@@ -17,10 +17,10 @@ class UndoRedo : public Object {
 	QNCLASS(UndoRedo, Object);
 
 public:
-	enum MergeMode {
+	enum MergeMode : int {
 		MERGE_DISABLE,
 		MERGE_ENDS, // Keep the first undo side and the last do side.
-		MERGE_ALL, // Keep every operation.
+		MERGE_ALL,  // Keep every operation.
 	};
 
 	typedef void (*CommitNotifyCallback)(void *p_ud, const String &p_name);

@@ -110,7 +110,7 @@ public:
 	virtual bool are_import_settings_valid(const String &p_path) const { return true; }
 	virtual String get_import_settings_string() const { return String(); }
 
-	enum ImportOrder {
+	enum ImportOrder : int {
 		IMPORT_ORDER_DEFAULT = 0,
 		IMPORT_ORDER_SCENE = 100,
 	};

@@ -21,7 +21,7 @@ class XMLParser : public Reference {
 	QNCLASS(XMLParser, Reference);
 
 public:
-	enum NodeType {
+	enum NodeType : int {
 		NODE_NONE,
 		NODE_ELEMENT,
 		NODE_ELEMENT_END,

@@ -23,7 +23,7 @@ class Expression : public Reference {
 	QNCLASS(Expression, Reference);
 
 public:
-	enum BuiltinFunc {
+	enum BuiltinFunc : int {
 		MATH_SIN,
 		MATH_COS,
 		MATH_TAN,

@@ -15,7 +15,7 @@
 // copies are built here from them.
 class DirAccess {
 public:
-	enum AccessType {
+	enum AccessType : int {
 		ACCESS_RESOURCES,
 		ACCESS_USERDATA,
 		ACCESS_FILESYSTEM,

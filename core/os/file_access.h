@@ -17,7 +17,7 @@ bool map_virtual_path(const String &p_path, bool p_resources, String &r_path);
 
 class FileAccess {
 public:
-	enum AccessType {
+	enum AccessType : int {
 		ACCESS_RESOURCES,
 		ACCESS_USERDATA,
 		ACCESS_FILESYSTEM,

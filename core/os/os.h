@@ -167,7 +167,7 @@ public:
 		LATIN_KEYBOARD_COLEMAK,
 	};
 
-	enum Weekday {
+	enum Weekday : int {
 		DAY_SUNDAY,
 		DAY_MONDAY,
 		DAY_TUESDAY,
@@ -177,7 +177,7 @@ public:
 		DAY_SATURDAY
 	};
 
-	enum Month {
+	enum Month : int {
 		// Starts at 1, as people count months.
 		MONTH_JANUARY = 1,
 		MONTH_FEBRUARY,

@@ -22,7 +22,7 @@ class BindTarget : public Object {
 	QNCLASS(BindTarget, Object);
 
 public:
-	enum Mode {
+	enum Mode : int { // Bound: scripts pass any integer.
 		MODE_A,
 		MODE_B,
 	};
