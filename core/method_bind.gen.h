@@ -219,7 +219,9 @@ public:
 	virtual Variant call(Object *p_object, const Variant **p_args, int p_arg_count, Variant::CallError &r_error) override {
 		r_error.error = Variant::CallError::CALL_OK;
 		if (unlikely(!p_object)) {
-			// The line names the header of the family member's size.
+			// Reported as a failure, so that no caller takes the NIL for a
+			// result. The line names the header of the family member's size.
+			r_error.error = Variant::CallError::CALL_ERROR_INSTANCE_IS_NULL;
 			if constexpr (ARGUMENT_COUNT <= 5) {
 				return MethodBindGen::call(p_object);
 			} else {

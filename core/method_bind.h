@@ -181,6 +181,9 @@ public:
 		// way the typed binds do.
 		r_error.error = Variant::CallError::CALL_OK;
 		Object *instance = p_object;
+		if (unlikely(!instance)) {
+			r_error.error = Variant::CallError::CALL_ERROR_INSTANCE_IS_NULL;
+		}
 		ERR_FAIL_COND_V(!instance, Variant());
 		return (static_cast<T *>(instance)->*native_call)(p_args, p_arg_count, r_error);
 	}

@@ -395,7 +395,7 @@ TEST_F(MethodBindTest, WrongArgumentTypesReportTheFirstFailure) {
 	EXPECT_EQ(err.error, CE::CALL_OK);
 }
 
-TEST_F(MethodBindTest, NullObjectPrintsALineAndLeavesCallOk) {
+TEST_F(MethodBindTest, NullObjectPrintsALineAndReportsIt) {
 	struct Case {
 		MethodBind *bind;
 		const char *file;
@@ -410,7 +410,7 @@ TEST_F(MethodBindTest, NullObjectPrintsALineAndLeavesCallOk) {
 		CE err;
 		err.error = CE::CALL_ERROR_INVALID_METHOD;
 		Variant r = call(c.bind, nullptr, { 1, 2 }, err);
-		EXPECT_EQ(err.error, CE::CALL_OK);
+		EXPECT_EQ(err.error, CE::CALL_ERROR_INSTANCE_IS_NULL);
 		EXPECT_EQ(r.get_type(), Variant::NIL);
 		ASSERT_EQ(errors.count(), 1u);
 		EXPECT_EQ(errors.last().error, "Condition \"!instance\" is true. Returned: Variant()");
@@ -737,7 +737,7 @@ TEST_F(MethodBindTest, VarargBind) {
 		ErrorCapture errors;
 		err.error = CE::CALL_ERROR_INVALID_METHOD;
 		r = call(bind, nullptr, { "a" }, err);
-		EXPECT_EQ(err.error, CE::CALL_OK);
+		EXPECT_EQ(err.error, CE::CALL_ERROR_INSTANCE_IS_NULL);
 		EXPECT_EQ(r.get_type(), Variant::NIL);
 		ASSERT_EQ(errors.count(), 1u);
 		EXPECT_EQ(errors.last().error, "Condition \"!instance\" is true. Returned: Variant()");
