@@ -93,6 +93,7 @@ void Resource::set_path(const String &p_path, bool p_take_over) {
 
 	if (!path_cache.empty()) {
 		RWLockWrite w(ResourceCache::lock);
+		cache_class_name = get_class_name();
 		ResourceCache::resources.set(path_cache, this);
 	}
 
@@ -441,9 +442,9 @@ void ResourceCache::dump(const char *p_file, bool p_short) {
 
 	Map<String, int> type_count;
 	for (const String *K = resources.next(nullptr); K; K = resources.next(K)) {
-		// The class name kept since construction: no virtual call on a
-		// resource that another thread may be destroying.
-		String cls = (*resources.getptr(*K))->get_class_name();
+		// Taken when the entry was made: the resource itself may be in its
+		// destructor on another thread, waiting for this lock.
+		const String cls = (*resources.getptr(*K))->cache_class_name;
 		Map<String, int>::Element *E = type_count.find(cls);
 		if (E) {
 			E->get()++;

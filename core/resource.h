@@ -19,11 +19,16 @@ class Node;
 // made through the class registry and the stored properties.
 class Resource : public Reference {
 	QNCLASS(Resource, Reference);
+	friend class ResourceCache; // Reads cache_class_name under its lock.
 
 	Set<ObjectID> owners;
 
 	String name;
 	String path_cache;
+	// The class name as it was when the cache entry was made, written and
+	// read under ResourceCache::lock: the cache listing must not ask an
+	// object that another thread may be destroying.
+	StringName cache_class_name;
 	int subindex = 0;
 
 	uint64_t modified_time = 0;
