@@ -249,11 +249,16 @@ StringName PHashTranslation::get_message(const StringName &p_src_text) const {
 		}
 		rstr.parse_utf8(text, len);
 	} else {
-		if (uint64_t(text_size) > uint64_t(stored_size) * MAX_EXPANSION) {
+		// Sizes are compared in 64 bits: text_size + 1 must also fit the
+		// buffer's int size, and a buffer that cannot be made refuses the
+		// entry.
+		if (uint64_t(text_size) > uint64_t(stored_size) * MAX_EXPANSION || uint64_t(text_size) + 1 > uint64_t(INT32_MAX)) {
 			return StringName();
 		}
 		CharString uncomp;
-		uncomp.resize(text_size + 1);
+		if (uncomp.resize(int(text_size) + 1) != OK) {
+			return StringName();
+		}
 		char *buf = uncomp.ptrw();
 		memset(buf, 0, text_size + 1);
 		const int written = smaz_decompress(reinterpret_cast<const char *>(sptr + offset), stored_size, buf, text_size);

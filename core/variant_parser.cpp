@@ -1107,8 +1107,8 @@ const FormName *_find_form(const String &p_id) {
 template <class T>
 PoolVector<T> _to_pool(const T *p_from, int p_count) {
 	PoolVector<T> pool;
-	if (p_count) {
-		pool.resize(p_count);
+	// A pool that cannot be made (the allocator reports it) stays empty.
+	if (p_count && pool.resize(p_count) == OK) {
 		typename PoolVector<T>::Write w = pool.write();
 		for (int i = 0; i < p_count; i++) {
 			w[i] = p_from[i];
@@ -1218,8 +1218,7 @@ bool VariantParser::_parse_construct_form(const String &p_id, Variant &r_value, 
 				// Numbers left over after the last whole element are ignored.
 				PoolVector<Vector2> pool;
 				const int n = args.length() / 2;
-				pool.resize(n);
-				if (n) {
+				if (n && pool.resize(n) == OK) {
 					PoolVector<Vector2>::Write w = pool.write();
 					for (int i = 0; i < n; i++) {
 						w[i] = Vector2(a[i * 2 + 0], a[i * 2 + 1]);
@@ -1229,8 +1228,7 @@ bool VariantParser::_parse_construct_form(const String &p_id, Variant &r_value, 
 			} else if (form->form == FORM_POOL_VECTOR3) {
 				PoolVector<Vector3> pool;
 				const int n = args.length() / 3;
-				pool.resize(n);
-				if (n) {
+				if (n && pool.resize(n) == OK) {
 					PoolVector<Vector3>::Write w = pool.write();
 					for (int i = 0; i < n; i++) {
 						w[i] = Vector3(a[i * 3 + 0], a[i * 3 + 1], a[i * 3 + 2]);
@@ -1240,8 +1238,7 @@ bool VariantParser::_parse_construct_form(const String &p_id, Variant &r_value, 
 			} else {
 				PoolVector<Color> pool;
 				const int n = args.length() / 4;
-				pool.resize(n);
-				if (n) {
+				if (n && pool.resize(n) == OK) {
 					PoolVector<Color>::Write w = pool.write();
 					for (int i = 0; i < n; i++) {
 						w[i] = Color(a[i * 4 + 0], a[i * 4 + 1], a[i * 4 + 2], a[i * 4 + 3]);

@@ -111,8 +111,13 @@ bool ResourceInteractiveLoaderBinary::_read_string(String &r_string, uint32_t p_
 	if (!_surely_fits(p_length)) {
 		ERR_FAIL_COND_V_MSG(p_length > _remaining(), false, "Premature end of file (EOF): " + file_path + ".");
 	}
-	if (string_buffer.size() < int(p_length)) {
-		string_buffer.resize(p_length);
+	// The buffer's size is an int: a longer string (in a file of 2 GiB
+	// and more) cannot be held.
+	if (p_length > uint32_t(INT32_MAX)) {
+		return false;
+	}
+	if (string_buffer.size() < int(p_length) && string_buffer.resize(int(p_length)) != OK) {
+		return false;
 	}
 	char *buf = string_buffer.ptrw();
 	if (_get_buffer((uint8_t *)buf, p_length) != int64_t(p_length)) {
@@ -460,7 +465,9 @@ Error ResourceInteractiveLoaderBinary::_parse_variant(Variant &r_v, int p_depth)
 			ERR_FAIL_COND_V_MSG(p_depth >= MAX_NESTING, ERR_FILE_CORRUPT, "Values nested too deeply in '" + file_path + "'.");
 			CHECK_COUNT(len, 4);
 			Array a;
-			a.resize(len);
+			if (a.resize(len) != OK) {
+				return ERR_OUT_OF_MEMORY;
+			}
 			for (uint32_t i = 0; i < len; i++) {
 				Variant val;
 				Error err = _parse_variant(val, p_depth + 1);
@@ -732,12 +739,11 @@ static String _get_ustring(FileAccess *f, uint64_t p_file_len, bool &r_failed) {
 		return String();
 	}
 	uint64_t pos = f->get_position();
-	if (pos > p_file_len || p_file_len - pos < len) {
+	Vector<char> str_buf;
+	if (pos > p_file_len || p_file_len - pos < len || len > uint32_t(INT32_MAX) || str_buf.resize(int(len)) != OK) {
 		r_failed = true;
 		return String();
 	}
-	Vector<char> str_buf;
-	str_buf.resize(len);
 	f->get_buffer((uint8_t *)str_buf.ptrw(), len);
 	const void *zero = memchr(str_buf.ptr(), 0, len);
 	int n = zero ? int((const char *)zero - str_buf.ptr()) : int(len);
@@ -796,8 +802,10 @@ void ResourceInteractiveLoaderBinary::open(FileAccess *p_f) {
 	if (!read_failed && !_surely_fits(uint64_t(string_table_size) * 4) && uint64_t(string_table_size) * 4 > _remaining()) {
 		read_failed = true;
 	}
+	if (!read_failed && string_table.resize(string_table_size) != OK) {
+		read_failed = true;
+	}
 	if (!read_failed) {
-		string_table.resize(string_table_size);
 		StringName *st = string_table.ptrw();
 		for (uint32_t i = 0; i < string_table_size && !read_failed; i++) {
 			st[i] = get_unicode_string();

@@ -309,6 +309,19 @@ Error OS_Unix::execute(const String &p_path, const List<String> &p_arguments, bo
 			}
 			pending.clear();
 		};
+		// A line too long for the buffer (its size is an int) is handed
+		// over in pieces instead of overflowing it.
+		auto append_pending = [&](const char *p_from, size_t p_len) {
+			int old = pending.size();
+			if (int64_t(old) + int64_t(p_len) > INT32_MAX || pending.resize(old + int(p_len)) != OK) {
+				flush_pending();
+				old = 0;
+				if (pending.resize(int(p_len)) != OK) {
+					return;
+				}
+			}
+			memcpy(pending.ptrw() + old, p_from, p_len);
+		};
 
 		while (true) {
 			ssize_t n = read(out_fds[0], chunk, chunk_size);
@@ -321,17 +334,13 @@ Error OS_Unix::execute(const String &p_path, const List<String> &p_arguments, bo
 			ssize_t start = 0;
 			for (ssize_t i = 0; i < n; i++) {
 				if (chunk[i] == '\n') {
-					int old = pending.size();
-					pending.resize(old + int(i + 1 - start));
-					memcpy(pending.ptrw() + old, chunk + start, size_t(i + 1 - start));
+					append_pending(chunk + start, size_t(i + 1 - start));
 					flush_pending();
 					start = i + 1;
 				}
 			}
 			if (start < n) {
-				int old = pending.size();
-				pending.resize(old + int(n - start));
-				memcpy(pending.ptrw() + old, chunk + start, size_t(n - start));
+				append_pending(chunk + start, size_t(n - start));
 			}
 		}
 		flush_pending();

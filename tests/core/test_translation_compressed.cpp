@@ -57,8 +57,8 @@ PoolVector<int> int_array(const std::vector<uint32_t> &p_words) {
 
 PoolVector<uint8_t> byte_array(const std::vector<uint8_t> &p_bytes) {
 	PoolVector<uint8_t> a;
-	for (uint8_t b : p_bytes) {
-		a.push_back(b);
+	if (!p_bytes.empty() && a.resize(int(p_bytes.size())) == OK) {
+		memcpy(a.write().ptr(), p_bytes.data(), p_bytes.size());
 	}
 	return a;
 }
@@ -362,6 +362,10 @@ TEST_F(CompressedTranslationTest, DamagedArraysReadAsNotFound) {
 		std::vector<uint8_t> strings;
 	};
 	const std::vector<uint8_t> raw = { 'O', 'u', 'v', 'r', 'i', 'r', 0 };
+	// Enough stored bytes that text sizes of 2^31 and just below pass the
+	// expansion bound: the decoding buffer (text size + 1) cannot be made.
+	const uint32_t big_stored = 8u << 20;
+	const std::vector<uint8_t> big(big_stored, 1);
 	const Case cases[] = {
 		{ "header past the table", 7, { 1, 1, h1, 0, 7, 7 }, raw },
 		{ "header on the last word", 5, { 1, 1, h1, 0, 7, 7 }, raw },
@@ -372,6 +376,8 @@ TEST_F(CompressedTranslationTest, DamagedArraysReadAsNotFound) {
 		{ "huge raw size", 0, { 1, 1, h1, 0, 0xFFFFFFFF, 0xFFFFFFFF }, raw },
 		{ "zero sizes", 0, { 1, 1, h1, 0, 0, 0 }, raw },
 		{ "huge text size", 0, { 1, 1, h1, 0, uint32_t(clen), 0xFFFFFFFF }, compressed },
+		{ "text size 2^31", 0, { 1, 1, h1, 0, big_stored, 0x80000000u }, big },
+		{ "text size 2^31 - 1", 0, { 1, 1, h1, 0, big_stored, 0x7FFFFFFFu }, big },
 		{ "compressed past the strings", 0, { 1, 1, h1, 1, uint32_t(clen), 7 }, compressed },
 	};
 	for (const Case &c : cases) {
