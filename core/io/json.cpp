@@ -10,6 +10,7 @@
 #include <math.h>
 
 #include <charconv>
+#include <cstring>
 
 const char *JSON::tk_name[TK_MAX] = {
 	"'{'",
@@ -117,27 +118,51 @@ struct JSON::PrintBuffer {
 		}
 	}
 
-	// rtos: fixed notation with six decimals, without trailing zeros or a
-	// trailing point. to_chars gives the same digits as the C library's
-	// "%lf" (both round the exact binary value, ties to even) without its
-	// cost; very large numbers and the non-finite ones go through rtos.
+	// Integral values keep rtos's form (fixed notation, no decimals), as do
+	// the non-finite ones. Every other number is written so that it reads
+	// back as the same double: six fixed decimals would turn 1e-7 into 0.
 	void append_real(double p_value) {
-		if (!(fabs(p_value) < 1e15)) {
+		const bool integral = p_value == floor(p_value);
+		if (!isfinite(p_value) || (integral && !(fabs(p_value) < 1e15))) {
 			append(rtos(p_value));
 			return;
 		}
-		char digits[64];
-		const std::to_chars_result res = std::to_chars(digits, digits + sizeof(digits), p_value, std::chars_format::fixed, 6);
-		int len = int(res.ptr - digits);
-		while (len > 0 && digits[len - 1] == '0') {
-			len--;
+		char text[64];
+		const char *end;
+		if (integral) {
+			// to_chars gives the digits of "%lf" without its cost.
+			end = std::to_chars(text, text + sizeof(text), p_value, std::chars_format::fixed, 0).ptr;
+		} else {
+			end = _readable(p_value, text);
 		}
-		if (len > 0 && digits[len - 1] == '.') {
-			len--;
+		for (const char *c = text; c < end; c++) {
+			push(CharType(*c));
 		}
-		for (int i = 0; i < len; i++) {
-			push(CharType(digits[i]));
+	}
+
+	// Writes the shortest text that reads back as p_value (std::to_chars)
+	// into r_text (64 bytes) and returns its end. The engine's own reader,
+	// which JSON::parse uses, rounds more than once and takes about one in
+	// five of those texts back one unit off in the last place; then the 17-
+	// and 18-digit forms, which every correctly rounding reader also takes
+	// back exactly, are tried in turn, and the first that the engine's
+	// reader takes back wins. When none does, the shortest form stays.
+	static const char *_readable(double p_value, char *r_text) {
+		char *end = std::to_chars(r_text, r_text + 63, p_value).ptr;
+		*end = 0;
+		if (String::to_double(r_text) == p_value) {
+			return end;
 		}
+		char other[64];
+		for (int precision = 16; precision <= 17; precision++) {
+			char *other_end = std::to_chars(other, other + 63, p_value, std::chars_format::scientific, precision).ptr;
+			*other_end = 0;
+			if (String::to_double(other) == p_value) {
+				memcpy(r_text, other, size_t(other_end - other) + 1);
+				return r_text + (other_end - other);
+			}
+		}
+		return end;
 	}
 
 	// The decimal text of an integer, as itos writes it.

@@ -10,8 +10,11 @@
 #include <gtest/gtest.h>
 
 #include <math.h>
+#include <stdlib.h>
+#include <string.h>
 
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -77,16 +80,16 @@ TEST_F(JsonPrint, Scalars) {
 		{ int64_t(INT64_MIN), "-9223372036854775808" },
 		{ 1.0, "1" },
 		{ 0.5, "0.5" },
-		{ 0.1 + 0.2, "0.3" },
+		{ 0.1 + 0.2, "0.30000000000000004" },
 		{ 123456789.123, "123456789.123" },
-		{ 3.14159265, "3.141593" },
+		{ 3.14159265, "3.14159265" },
 		{ 1e20, "100000000000000000000" },
-		{ 0.0000001, "0" },
-		{ -0.0000001, "-0" },
+		{ 0.0000001, "1e-07" },
+		{ -0.0000001, "-1e-07" },
 		{ -0.0, "-0" },
 		{ -1234.5, "-1234.5" },
-		{ 0.0078125, "0.007812" }, // An exact tie rounds to even, as "%lf" does.
-		{ 999999999999999.875, "999999999999999.875" },
+		{ 0.0078125, "0.0078125" },
+		{ 999999999999999.875, "9.9999999999999988e+14" }, // The shorter text reads back one unit off.
 		{ 1e15, "1000000000000000" },
 		{ NAN, "nan" },
 		{ INFINITY, "inf" },
@@ -100,6 +103,37 @@ TEST_F(JsonPrint, Scalars) {
 	};
 	for (const Case &c : cases) {
 		EXPECT_EQ(u8(JSON::print(c.value)), c.text) << c.text;
+	}
+}
+
+// Every finite number prints as a text that a correctly rounding reader
+// takes back to the same double, and so does the engine's own reader for
+// all of these (it rounds more than once; the printer picks among the exact
+// texts one that it reads back).
+TEST_F(JsonPrint, RealsReadBackUnchanged) {
+	const double values[] = { 1e-7, 0.1, 1.0 / 3.0, 2.0 / 3.0 * 1e-5, 123456.789e3, 1e15 + 0.5, 4503599627370495.5,
+		1e15, 9007199254740992.0, -0.0, 0.0078125, 1.2345678901234567e-5, 0.1 + 0.2, 6.02214076e23 / 7 };
+	for (double d : values) {
+		const String text = JSON::print(d);
+		const std::string bytes = u8(text);
+		const double exact = strtod(bytes.c_str(), nullptr);
+		EXPECT_EQ(memcmp(&exact, &d, sizeof(double)), 0) << bytes;
+
+		Variant back;
+		String err;
+		int line = 0;
+		ASSERT_EQ(JSON::parse(text, back, err, line), OK) << bytes;
+		ASSERT_EQ(back.get_type(), Variant::REAL) << bytes;
+		const double r = back;
+		EXPECT_EQ(memcmp(&r, &d, sizeof(double)), 0) << bytes;
+	}
+	// Beyond what the engine's reader takes back exactly (it reads the
+	// smallest as 0): still exact for other readers.
+	const std::pair<double, const char *> extremes[] = { { 5e-324, "5e-324" }, { -2.5e-300, "-2.5e-300" } };
+	for (const std::pair<double, const char *> &e : extremes) {
+		const std::string bytes = u8(JSON::print(e.first));
+		EXPECT_EQ(bytes, e.second);
+		EXPECT_EQ(strtod(bytes.c_str(), nullptr), e.first);
 	}
 }
 
@@ -118,7 +152,7 @@ TEST_F(JsonPrint, PoolArraysOfNumbersAndStringsAreArrays) {
 	PoolVector<Vector2> pv;
 	pv.push_back(Vector2(1, 2));
 	EXPECT_EQ(u8(JSON::print(pi)), "[1,-2]");
-	EXPECT_EQ(u8(JSON::print(pr)), "[0.5,0.1]");
+	EXPECT_EQ(u8(JSON::print(pr)), "[0.5,0.10000000149011612]"); // 0.1f as a double
 	EXPECT_EQ(u8(JSON::print(ps)), "[\"a\"]");
 	EXPECT_EQ(u8(JSON::print(pi, " ")), "[\n 1,\n -2\n]");
 	// The other pool arrays print as their text form.
