@@ -646,6 +646,11 @@ static int _group_face(_FaceClassify *p_faces, int len, int p_index, int p_group
 
 		const int i = frame.next_link++;
 		const int neighbour = p_faces[frame.face].links[i].face;
+		if (neighbour == -1) {
+			// An open edge (the walk reaches triangles with one through
+			// their neighbours): nothing lies across it.
+			continue;
+		}
 		if (neighbour < 0 || neighbour >= len) {
 			_err_print_index_error(FUNCTION_STR, __FILE__, __LINE__, neighbour, len, "p_faces[p_index].links[i].face", "len");
 			r_stack.resize(r_stack.size() - 1);

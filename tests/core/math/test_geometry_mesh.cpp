@@ -130,15 +130,14 @@ TEST_F(GeometryMeshTest, SeparateClosedPieces) {
 	EXPECT_EQ(Geometry::separate_objects(PoolVector<Face3>()).size(), 0);
 	EXPECT_EQ(errors.count(), 0u);
 
-	// A box without its top: the four triangles on the rim have an open edge
-	// and are dropped (each reported when the walk reaches it); the six
-	// others stay.
+	// A box without its top, an ordinary open mesh: the four triangles on
+	// the rim have an open edge and are dropped, silently; the six others
+	// stay.
 	const std::vector<Face3> cup = box_faces(Vector3(), Vector3(1, 1, 1), 2);
 	objects = Geometry::separate_objects(to_pool(cup));
 	ASSERT_EQ(objects.size(), 1);
 	EXPECT_EQ(objects[0].size(), 6);
-	EXPECT_EQ(errors.count(), 4u);
-	errors.clear();
+	EXPECT_EQ(errors.count(), 0u);
 
 	// The input is taken by value and left unchanged.
 	PoolVector<Face3> input = to_pool(a);
@@ -159,8 +158,8 @@ TEST_F(GeometryMeshTest, SeparateRefusesAnEdgeSharedByThree) {
 TEST_F(GeometryMeshTest, SeparateWalksIntoTrianglesWithAnOpenEdge) {
 	// One triangle of a closed box flipped: its own edges and one edge of
 	// each of its three neighbours stay open. The other eight are valid;
-	// grouping walks from them into the three open neighbours, reports the
-	// missing link of each, and keeps only the valid ones.
+	// grouping walks from them through the three open neighbours, passes
+	// over their open edges without a report, and keeps only the valid ones.
 	std::vector<Face3> faces = box_faces(Vector3(0, 0, 0), Vector3(1, 1, 1));
 	const Face3 f = faces[4];
 	faces[4] = Face3(f.vertex[0], f.vertex[2], f.vertex[1]);
@@ -173,10 +172,7 @@ TEST_F(GeometryMeshTest, SeparateWalksIntoTrianglesWithAnOpenEdge) {
 		EXPECT_FALSE(same_face(objects[0][i], faces[4]));
 		EXPECT_FALSE(same_face(objects[0][i], faces[5])); // A neighbour across the diagonal.
 	}
-	ASSERT_EQ(errors.count(), 3u);
-	for (size_t i = 0; i < 3; i++) {
-		expect_error(errors, i, "_group_face", "Index p_faces[p_index].links[i].face = -1 is out of bounds (len = 12).");
-	}
+	EXPECT_EQ(errors.count(), 0u);
 }
 
 /* Wrapping */
