@@ -222,9 +222,8 @@ TEST_F(ResourceTest, ASecondHolderIsRefusedUnlessItTakesOver) {
 }
 
 TEST_F(ResourceTest, CacheListingDumpAndClear) {
-	char tmpl[] = "/tmp/quarn_resource_XXXXXX";
-	ASSERT_NE(mkdtemp(tmpl), nullptr);
-	std::string dir = tmpl;
+	std::string dir = make_temp_dir("quarn_resource");
+	ASSERT_FALSE(dir.empty());
 	FileAccessUnix::make_default_unix();
 
 	int base = ResourceCache::get_cached_resource_count();

@@ -818,9 +818,8 @@ protected:
 
 	void SetUp() override {
 		FileAccessUnix::make_default_unix();
-		char tmpl[] = "/tmp/quarn_script_XXXXXX";
-		ASSERT_NE(mkdtemp(tmpl), nullptr);
-		dir = tmpl;
+		dir = make_temp_dir("quarn_script");
+		ASSERT_FALSE(dir.empty());
 		if (!ProjectSettings::get_singleton()) {
 			settings = memnew(ProjectSettings);
 		}

@@ -103,9 +103,8 @@ protected:
 
 	void SetUp() override {
 		FileAccessUnix::make_default_unix();
-		char tmpl[] = "/tmp/quarn_po_XXXXXX";
-		ASSERT_NE(mkdtemp(tmpl), nullptr);
-		dir = tmpl;
+		dir = make_temp_dir("quarn_po");
+		ASSERT_FALSE(dir.empty());
 	}
 	void TearDown() override {
 		std::error_code ec;

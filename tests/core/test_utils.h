@@ -13,6 +13,9 @@
 #include "platform/linux/os_linux.h"
 
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -25,9 +28,12 @@ struct ErrorRecord {
 	ErrorHandlerType type = ERR_HANDLER_ERROR;
 };
 
-// Records every error report made while it lives.
+// Records every error report made while it lives. Worker threads report
+// too, so the records are guarded: read `records` directly only once the
+// threads that may report have ended.
 class ErrorCapture {
 	ErrorHandlerList handler;
+	mutable std::mutex mutex;
 
 	static void _handle(void *p_self, const char *p_function, const char *p_file, int p_line, const char *p_error, const char *p_message, ErrorHandlerType p_type) {
 		ErrorRecord r;
@@ -37,22 +43,34 @@ class ErrorCapture {
 		r.error = p_error ? p_error : "";
 		r.message = p_message ? p_message : "";
 		r.type = p_type;
-		static_cast<ErrorCapture *>(p_self)->records.push_back(r);
+		ErrorCapture *self = static_cast<ErrorCapture *>(p_self);
+		std::lock_guard<std::mutex> lock(self->mutex);
+		self->records.push_back(r);
 	}
 
 public:
 	std::vector<ErrorRecord> records;
 
-	size_t count() const { return records.size(); }
-	const ErrorRecord &last() const { return records.back(); }
+	size_t count() const {
+		std::lock_guard<std::mutex> lock(mutex);
+		return records.size();
+	}
+	ErrorRecord last() const {
+		std::lock_guard<std::mutex> lock(mutex);
+		return records.back();
+	}
 	std::vector<std::string> errors() const {
+		std::lock_guard<std::mutex> lock(mutex);
 		std::vector<std::string> out;
 		for (const ErrorRecord &r : records) {
 			out.push_back(r.error);
 		}
 		return out;
 	}
-	void clear() { records.clear(); }
+	void clear() {
+		std::lock_guard<std::mutex> lock(mutex);
+		records.clear();
+	}
 
 	ErrorCapture() {
 		handler.errfunc = _handle;
@@ -109,6 +127,18 @@ public:
 		(p_err ? err : out) += text;
 	}
 };
+
+// A new, empty folder in the system's temporary folder ($TMPDIR, else
+// /tmp), its name starting with p_prefix; empty when it cannot be made.
+inline std::string make_temp_dir(const char *p_prefix) {
+	std::error_code ec;
+	const std::filesystem::path base = std::filesystem::temp_directory_path(ec);
+	if (ec) {
+		return std::string();
+	}
+	std::string tmpl = (base / (std::string(p_prefix) + "_XXXXXX")).string();
+	return mkdtemp(&tmpl[0]) ? tmpl : std::string();
+}
 
 // Lower-case hexadecimal of raw bytes, for checking digests.
 inline std::string hex(const unsigned char *p_bytes, int p_len) {

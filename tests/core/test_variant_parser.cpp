@@ -157,10 +157,7 @@ class TempDir {
 public:
 	std::string path;
 	TempDir() {
-		char tmpl[] = "/tmp/quarn_variant_parser_XXXXXX";
-		if (mkdtemp(tmpl)) {
-			path = tmpl;
-		}
+		path = make_temp_dir("quarn_variant_parser");
 	}
 	~TempDir() {
 		std::error_code ec;

@@ -81,9 +81,8 @@ protected:
 
 	void SetUp() override {
 		FileAccessUnix::make_default_unix();
-		char tmpl[] = "/tmp/quarn_compressed_XXXXXX";
-		ASSERT_NE(mkdtemp(tmpl), nullptr);
-		dir = tmpl;
+		dir = make_temp_dir("quarn_compressed");
+		ASSERT_FALSE(dir.empty());
 	}
 
 	void TearDown() override {

@@ -40,9 +40,8 @@ protected:
 
 	void SetUp() override {
 		FileAccessUnix::make_default_unix();
-		char tmpl[] = "/tmp/quarn_encrypted_XXXXXX";
-		ASSERT_NE(mkdtemp(tmpl), nullptr);
-		dir = tmpl;
+		dir = make_temp_dir("quarn_encrypted");
+		ASSERT_FALSE(dir.empty());
 	}
 
 	void TearDown() override {

@@ -167,9 +167,8 @@ protected:
 	void SetUp() override {
 		FileAccessUnix::make_default_unix();
 		DirAccessUnix::make_default_unix();
-		char tmpl[] = "/tmp/quarn_pack_XXXXXX";
-		ASSERT_NE(mkdtemp(tmpl), nullptr);
-		dir = tmpl;
+		dir = make_temp_dir("quarn_pack");
+		ASSERT_FALSE(dir.empty());
 		res = dir + "/res";
 		ASSERT_EQ(mkdir(res.c_str(), 0755), 0);
 		ps.set_resource_path(U(res));

@@ -132,9 +132,8 @@ protected:
 	void SetUp() override {
 		FileAccessUnix::make_default_unix();
 		DirAccessUnix::make_default_unix();
-		char tmpl[] = "/tmp/quarn_zip_XXXXXX";
-		ASSERT_NE(mkdtemp(tmpl), nullptr);
-		dir = tmpl;
+		dir = make_temp_dir("quarn_zip");
+		ASSERT_FALSE(dir.empty());
 		res = dir + "/res";
 		ASSERT_EQ(mkdir(res.c_str(), 0755), 0);
 		ASSERT_EQ(mkdir((dir + "/user").c_str(), 0755), 0);

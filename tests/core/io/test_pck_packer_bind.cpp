@@ -49,9 +49,8 @@ protected:
 	void SetUp() override {
 		FileAccessUnix::make_default_unix();
 		DirAccessUnix::make_default_unix();
-		char tmpl[] = "/tmp/quarn_packer_bind_XXXXXX";
-		ASSERT_NE(mkdtemp(tmpl), nullptr);
-		dir = tmpl;
+		dir = make_temp_dir("quarn_packer_bind");
+		ASSERT_FALSE(dir.empty());
 	}
 
 	void TearDown() override {

@@ -299,9 +299,8 @@ protected:
 	void SetUp() override {
 		FileAccessUnix::make_default_unix();
 		DirAccessUnix::make_default_unix();
-		char tmpl[] = "/tmp/quarn_res_binary_XXXXXX";
-		ASSERT_NE(mkdtemp(tmpl), nullptr);
-		dir = tmpl;
+		dir = make_temp_dir("quarn_res_binary");
+		ASSERT_FALSE(dir.empty());
 		ps.set_resource_path(U(dir));
 		std::filesystem::create_directories(dir + "/user");
 		os.user_data_dir = U(dir + "/user");

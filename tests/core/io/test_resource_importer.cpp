@@ -126,9 +126,8 @@ protected:
 
 	void SetUp() override {
 		FileAccessUnix::make_default_unix();
-		char tmpl[] = "/tmp/quarn_resource_importer_XXXXXX";
-		ASSERT_NE(mkdtemp(tmpl), nullptr);
-		dir = tmpl;
+		dir = make_temp_dir("quarn_resource_importer");
+		ASSERT_FALSE(dir.empty());
 		std::filesystem::create_directories(dir + "/project/.import");
 		settings = memnew(ProjectSettings);
 		settings->set_resource_path(String::utf8((dir + "/project").c_str()));
@@ -147,7 +146,10 @@ protected:
 		ResourceLoader::set_timestamp_on_load(false);
 		importer.unref();
 		loader.unref();
-		memdelete(settings);
+		if (settings) { // Not made when SetUp stopped early.
+			memdelete(settings);
+			settings = nullptr;
+		}
 		std::error_code ec;
 		std::filesystem::remove_all(dir, ec);
 	}

@@ -236,9 +236,8 @@ protected:
 
 	void SetUp() override {
 		FileAccessUnix::make_default_unix();
-		char tmpl[] = "/tmp/quarn_resource_loader_XXXXXX";
-		ASSERT_NE(mkdtemp(tmpl), nullptr);
-		dir = tmpl;
+		dir = make_temp_dir("quarn_resource_loader");
+		ASSERT_FALSE(dir.empty());
 		std::filesystem::create_directories(dir + "/project");
 		std::filesystem::create_directories(dir + "/user");
 		settings = memnew(ProjectSettings);
@@ -256,7 +255,10 @@ protected:
 		ResourceLoader::clear_translation_remaps();
 		ResourceLoader::set_load_callback(nullptr);
 		ResourceLoader::set_timestamp_on_load(false);
-		memdelete(settings);
+		if (settings) { // Not made when SetUp stopped early.
+			memdelete(settings);
+			settings = nullptr;
+		}
 		std::error_code ec;
 		std::filesystem::remove_all(dir, ec);
 	}

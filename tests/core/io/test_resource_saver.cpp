@@ -180,9 +180,8 @@ protected:
 	void SetUp() override {
 		FileAccessUnix::make_default_unix();
 		DirAccessUnix::make_default_unix();
-		char tmpl[] = "/tmp/quarn_saver_XXXXXX";
-		ASSERT_NE(mkdtemp(tmpl), nullptr);
-		dir = tmpl;
+		dir = make_temp_dir("quarn_saver");
+		ASSERT_FALSE(dir.empty());
 		ASSERT_EQ(mkdir((dir + "/res").c_str(), 0755), 0);
 		ps.set_resource_path(U(dir + "/res"));
 		os.user_data_dir = U(dir + "/user");

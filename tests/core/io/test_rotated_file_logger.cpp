@@ -24,9 +24,8 @@ protected:
 	void SetUp() override {
 		FileAccessUnix::make_default_unix();
 		DirAccessUnix::make_default_unix();
-		char tmpl[] = "/tmp/quarn_rotated_log_XXXXXX";
-		ASSERT_NE(mkdtemp(tmpl), nullptr);
-		dir = tmpl;
+		dir = make_temp_dir("quarn_rotated_log");
+		ASSERT_FALSE(dir.empty());
 		os.user_data_dir = String::utf8(dir.c_str());
 	}
 

@@ -309,9 +309,8 @@ protected:
 
 	void SetUp() override {
 		FileAccessUnix::make_default_unix();
-		char tmpl[] = "/tmp/quarn_xml_XXXXXX";
-		ASSERT_NE(mkdtemp(tmpl), nullptr);
-		dir = tmpl;
+		dir = make_temp_dir("quarn_xml");
+		ASSERT_FALSE(dir.empty());
 	}
 	void TearDown() override {
 		std::error_code ec;

@@ -42,9 +42,8 @@ protected:
 	void SetUp() override {
 		FileAccessUnix::make_default_unix();
 		DirAccessUnix::make_default_unix();
-		char tmpl[] = "/tmp/quarn_dir_access_XXXXXX";
-		ASSERT_NE(mkdtemp(tmpl), nullptr);
-		dir = tmpl;
+		dir = make_temp_dir("quarn_dir_access");
+		ASSERT_FALSE(dir.empty());
 		res = dir + "/res";
 		user = dir + "/user";
 		ASSERT_EQ(mkdir(res.c_str(), 0755), 0);

@@ -51,9 +51,8 @@ protected:
 
 	void SetUp() override {
 		FileAccessUnix::make_default_unix();
-		char tmpl[] = "/tmp/quarn_file_access_XXXXXX";
-		ASSERT_NE(mkdtemp(tmpl), nullptr);
-		dir = tmpl;
+		dir = make_temp_dir("quarn_file_access");
+		ASSERT_FALSE(dir.empty());
 	}
 
 	void TearDown() override {

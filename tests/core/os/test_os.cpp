@@ -715,9 +715,8 @@ protected:
 	void SetUp() override {
 		FileAccessUnix::make_default_unix();
 		DirAccessUnix::make_default_unix();
-		char tmpl[] = "/tmp/quarn_os_XXXXXX";
-		ASSERT_NE(mkdtemp(tmpl), nullptr);
-		dir = tmpl;
+		dir = make_temp_dir("quarn_os");
+		ASSERT_FALSE(dir.empty());
 	}
 
 	void TearDown() override {

@@ -79,10 +79,7 @@ class TempDir {
 public:
 	std::string path;
 	TempDir() {
-		char tmpl[] = "/tmp/quarn_os_unix_XXXXXX";
-		if (mkdtemp(tmpl)) {
-			path = tmpl;
-		}
+		path = make_temp_dir("quarn_os_unix");
 	}
 	~TempDir() {
 		std::error_code ec;
@@ -667,9 +664,8 @@ class StderrCapture {
 
 public:
 	StderrCapture() {
-		char tmpl[] = "/tmp/quarn_stderr_XXXXXX";
-		int fd = mkstemp(tmpl);
-		file = tmpl;
+		file = (std::filesystem::temp_directory_path() / "quarn_stderr_XXXXXX").string();
+		int fd = mkstemp(&file[0]);
 		fflush(stderr);
 		saved = dup(STDERR_FILENO);
 		dup2(fd, STDERR_FILENO);
