@@ -341,7 +341,8 @@ TEST_F(MessageQueueTest, ASecondQueueIsRefused) {
 
 TEST_F(MessageQueueTest, DefaultCapacityComesFromTheSetting) {
 	MessageQueue queue;
-	EXPECT_EQ(queue.get_buffer_size(), uint32_t(MessageQueue::DEFAULT_QUEUE_SIZE_KB) * 1024);
+	// The setting's default, 4096 KiB.
+	EXPECT_EQ(queue.get_buffer_size(), 4194304u);
 }
 
 // Several threads push while one flushes over and over: every message is

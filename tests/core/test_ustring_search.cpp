@@ -408,8 +408,8 @@ TEST(StringSearch, InsertAndErase) {
 TEST(StringSearch, TrimRepeatPadJoin) {
 	EXPECT_EQ(u8(String("res://a").trim_prefix(String("res://"))), "a");
 	EXPECT_EQ(u8(String("res://a").trim_prefix(String("user://"))), "res://a");
-	EXPECT_EQ(u8(String("a.gd").trim_suffix(String(".gd"))), "a");
-	EXPECT_EQ(u8(String("a.gd").trim_suffix(String(".cs"))), "a.gd");
+	EXPECT_EQ(u8(String("a.qn").trim_suffix(String(".qn"))), "a");
+	EXPECT_EQ(u8(String("a.qn").trim_suffix(String(".txt"))), "a.qn");
 	EXPECT_EQ(u8(String("ab").trim_prefix(String("ab"))), "");
 	EXPECT_EQ(u8(String("ab").trim_suffix(String("ab"))), "");
 

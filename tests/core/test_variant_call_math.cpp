@@ -226,25 +226,23 @@ protected:
 		register_variant_methods();
 	}
 
-	// The type's methods, sorted by name, as signatures.
+	// The type's methods as signatures, in the order the list gives them.
 	static std::vector<std::string> listed(const Variant &p_value) {
 		List<MethodInfo> list;
 		p_value.get_method_list(&list);
-		std::map<std::string, std::string> by_name;
-		for (const List<MethodInfo>::Element *E = list.front(); E; E = E->next()) {
-			by_name[String(E->get().name).utf8().get_data()] = signature(E->get());
-		}
 		std::vector<std::string> out;
-		for (const auto &kv : by_name) {
-			out.push_back(kv.second);
+		for (const List<MethodInfo>::Element *E = list.front(); E; E = E->next()) {
+			out.push_back(signature(E->get()));
 		}
 		return out;
 	}
 
-	static std::vector<std::string> sorted(std::vector<std::string> p_lines) {
-		std::sort(p_lines.begin(), p_lines.end(), [](const std::string &a, const std::string &b) {
-			return a.substr(0, a.find('(')) < b.substr(0, b.find('('));
-		});
+	// The expected signatures, written in registration order, in the order
+	// of the type's method map: ascending identity of the interned names.
+	// Registration order itself does not show through the list.
+	static std::vector<std::string> in_map_order(std::vector<std::string> p_lines) {
+		auto key = [](const std::string &p_line) { return StringName(String::utf8(p_line.substr(0, p_line.find('(')).c_str())); };
+		std::sort(p_lines.begin(), p_lines.end(), [&](const std::string &a, const std::string &b) { return key(a) < key(b); });
 		return p_lines;
 	}
 };
@@ -504,7 +502,7 @@ TEST_F(VariantCallMathTest, EveryMethodIsListedWithItsShape) {
 		Variant::CallError err;
 		const Variant value = Variant::construct(kv.first, nullptr, 0, err);
 		ASSERT_EQ(value.get_type(), kv.first);
-		EXPECT_EQ(listed(value), sorted(kv.second));
+		EXPECT_EQ(listed(value), in_map_order(kv.second));
 	}
 }
 

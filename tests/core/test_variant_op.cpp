@@ -485,28 +485,82 @@ TEST_F(VariantOperator, ArraysThatHoldThemselves) {
 	a.clear();
 }
 
-TEST_F(VariantOperator, SameTypePairsAgreeWithTheValueOrder) {
-	const Variant values[] = {
-		false, true, -3, 7, -0.5, 2.25, NAN, "", "ab", "abc", "b", Vector2(1, 2), Vector2(1, 3), Vector2(0, 9),
-		Vector3(1, 2, 3), Vector3(1, 2, 2), Color(1, 0, 0), Color(0, 1, 0), NodePath("a"), NodePath("b"),
-		arr({ 1, 2 }), arr({ 1, 3 }), arr({ 1 }), arr({ "x" }), pool<int>({ 1 }), pool<int>({ 2 }), pool<int>({ 1, 1 }),
-		pool<real_t>({ 0.5f }), pool<real_t>({ 0.25f }), pool<String>({ "a", "b" }), pool<String>({ "a", "c" }),
-		pool<Vector3>({ Vector3(1, 1, 1) }), pool<Vector3>({ Vector3(1, 1, 0) }), RID(), Variant(), Quat(), Plane()
+// Pairs of one type: the operators and Variant's own ==, != and < (which the
+// operators serve) against results worked out by hand from the rules.
+TEST_F(VariantOperator, SameTypePairsFollowTheValueRules) {
+	enum Order {
+		NO,
+		YES,
+		NONE, // OP_LESS refuses the pair; Variant's < gives false.
 	};
-	for (const Variant &a : values) {
-		for (const Variant &b : values) {
-			if (a.get_type() != b.get_type()) {
-				continue;
-			}
-			const Outcome eq = eval(V::OP_EQUAL, a, b);
-			ASSERT_TRUE(eq.valid);
-			EXPECT_EQ(bool(eq.ret), a == b) << describe(a) << " " << describe(b);
-			EXPECT_EQ(bool(eval(V::OP_NOT_EQUAL, a, b).ret), a != b) << describe(a) << " " << describe(b);
-			const Outcome lt = eval(V::OP_LESS, a, b);
-			if (lt.valid) {
-				EXPECT_EQ(bool(lt.ret), a < b) << describe(a) << " " << describe(b);
-			}
+	struct Pair {
+		Variant a, b;
+		bool equal;
+		Order less;
+	};
+	Dictionary d1, d2;
+	d1["k"] = 1;
+	d2["k"] = 1;
+	const Array shared = arr({ 1 });
+	const Pair pairs[] = {
+		{ false, true, false, YES },
+		{ true, false, false, NO },
+		{ true, true, true, NO },
+		{ -3, 7, false, YES },
+		{ 7, 7, true, NO },
+		{ int64_t(INT64_MIN), int64_t(INT64_MAX), false, YES },
+		{ -0.5, 2.25, false, YES },
+		{ -0.0, 0.0, true, NO },
+		{ NAN, NAN, false, NO },
+		{ NAN, 1.0, false, NO },
+		{ "", "ab", false, YES },
+		{ "ab", "abc", false, YES },
+		{ "b", "abc", false, NO },
+		{ "abc", "abc", true, NO },
+		{ Vector2(1, 2), Vector2(1, 3), false, YES },
+		{ Vector2(1, 3), Vector2(0, 9), false, NO },
+		{ Vector2(1, 2), Vector2(1, 2), true, NO },
+		{ Vector2(NAN, 0), Vector2(NAN, 1), false, NO },
+		{ Vector3(1, 2, 2), Vector3(1, 2, 3), false, YES },
+		{ Vector3(1, 2, 3), Vector3(1, 2, 3), true, NO },
+		{ Color(1, 0, 0), Color(0, 1, 0), false, NONE },
+		{ Color(1, 0, 0), Color(1, 0, 0), true, NONE },
+		{ Rect2(0, 0, 1, 1), Rect2(0, 0, 1, 2), false, NONE },
+		{ Quat(), Quat(), true, NONE },
+		{ Plane(), Plane(0, 0, 1, 0), false, NONE },
+		{ Transform(), Transform(), true, NONE },
+		{ NodePath("a"), NodePath("a"), true, NONE },
+		{ NodePath("a"), NodePath("b"), false, NONE },
+		{ d1, d2, false, NONE }, // Records, not contents.
+		{ d1, d1, true, NONE },
+		{ shared, shared, true, NO },
+		{ arr({ 1, 2 }), arr({ 1, 2 }), true, NO },
+		{ arr({ 1, 2 }), arr({ 1, 3 }), false, YES },
+		{ arr({ 1, 2 }), arr({ 1, 2.0 }), false, YES }, // Unequal types; INT orders before REAL.
+		{ arr({ 1, 2 }), arr({ 1 }), false, NO },       // Longer is never less.
+		{ pool<int>({ 1, 1 }), pool<int>({ 1, 1 }), true, NO },
+		{ pool<int>({ 1 }), pool<int>({ 1, 1 }), false, YES }, // Shorter is less.
+		{ pool<real_t>({ 0.5f }), pool<real_t>({ 0.25f }), false, NO },
+		{ pool<String>({ "a", "b" }), pool<String>({ "a", "b" }), true, NO },
+		{ pool<Vector3>({ Vector3(1, 1, 1) }), pool<Vector3>({ Vector3(1, 1, 0) }), false, NO },
+		{ RID(), RID(), true, NO },
+		{ Variant(), Variant(), true, NONE },
+	};
+	for (const Pair &p : pairs) {
+		SCOPED_TRACE(describe(p.a) + " " + describe(p.b));
+		const Outcome eq = eval(V::OP_EQUAL, p.a, p.b);
+		ASSERT_TRUE(eq.valid);
+		EXPECT_TRUE(same(eq.ret, p.equal));
+		EXPECT_TRUE(same(eval(V::OP_NOT_EQUAL, p.a, p.b).ret, !p.equal));
+		EXPECT_EQ(p.a == p.b, p.equal);
+		EXPECT_EQ(p.a != p.b, !p.equal);
+
+		const Outcome lt = eval(V::OP_LESS, p.a, p.b);
+		EXPECT_EQ(lt.valid, p.less != NONE);
+		if (p.less != NONE) {
+			EXPECT_TRUE(same(lt.ret, p.less == YES));
 		}
+		EXPECT_EQ(p.a < p.b, p.less == YES);
 	}
 }
 
