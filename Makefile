@@ -15,7 +15,7 @@ export FUZZ_SECONDS
 
 CMAKE_CONFIGURE := cmake -S . -G Ninja -Wno-dev --log-level=WARNING
 
-.PHONY: all setup test fuzz-smoke bench run clean
+.PHONY: all setup test gcc-check fuzz-smoke bench run clean
 
 all: test
 
@@ -23,15 +23,27 @@ setup:
 	@tools/setup
 
 # Debug build at -O1: sanitized tests run several times faster than at -O0
-# and still give usable stack traces.
+# and still give usable stack traces. clang, because its UBSan checks more
+# than g++'s (enumeration ranges, calls through mistyped function pointers);
+# gcc-check keeps the engine building with g++.
 test: setup
 	@$(CMAKE_CONFIGURE) -B build/test \
-		-DCMAKE_CXX_COMPILER=g++ \
+		-DCMAKE_CXX_COMPILER=clang++ \
 		-DCMAKE_BUILD_TYPE=Debug \
 		-DCMAKE_CXX_FLAGS_DEBUG="-O1 -g" \
 		-DQUARN_SANITIZE=ON
 	cmake --build build/test -j $(NPROC)
 	ctest --test-dir build/test --output-on-failure -j $(NPROC)
+
+# The engine libraries compiled with g++ (no sanitizers, no tests): its
+# warnings and its reading of the language differ from clang's. -O1 as in
+# the tests: at -O0 g++ cannot see that the error macros return.
+gcc-check: setup
+	@$(CMAKE_CONFIGURE) -B build/gcc \
+		-DCMAKE_CXX_COMPILER=g++ \
+		-DCMAKE_BUILD_TYPE=Debug \
+		-DCMAKE_CXX_FLAGS_DEBUG="-O1"
+	cmake --build build/gcc -j $(NPROC) --target engine_libs
 
 fuzz-smoke: setup
 	@$(CMAKE_CONFIGURE) -B build/fuzz \
