@@ -13,6 +13,7 @@
 #include "core/print_string.h"
 #include "core/string_name.h"
 #include "drivers/unix/file_access_unix.h"
+#include "fuzz/fuzz_common.h"
 #include "platform/linux/os_linux.h"
 
 #include <stdint.h>
@@ -22,15 +23,8 @@
 
 #include <string>
 
-#define _check(m_cond)                                                                        \
-	if (!(m_cond)) {                                                                          \
-		fprintf(stderr, "fuzz_config_file: check failed: %s (line %d)\n", #m_cond, __LINE__); \
-		abort();                                                                              \
-	} else                                                                                    \
-		((void)0)
-
 static String _temp_path(int p_which) {
-	return String::utf8(("/tmp/quarn_fuzz_config_" + std::to_string(getpid()) + "_" + std::to_string(p_which) + ".cfg").c_str());
+	return String::utf8((fuzz_temp_path("quarn_fuzz_config_") + std::to_string(getpid()) + "_" + std::to_string(p_which) + ".cfg").c_str());
 }
 
 static std::string _file_bytes(const String &p_path) {
@@ -42,7 +36,7 @@ static std::string _file_bytes(const String &p_path) {
 static void _check_round_trip(const Ref<ConfigFile> &p_cf) {
 	const String first = _temp_path(1);
 	const String second = _temp_path(2);
-	_check(p_cf->save(first) == OK);
+	FUZZ_CHECK(p_cf->save(first) == OK);
 
 	Ref<ConfigFile> again;
 	again.instance();
@@ -50,19 +44,19 @@ static void _check_round_trip(const Ref<ConfigFile> &p_cf) {
 	if (e != OK) {
 		fprintf(stderr, "saved text does not load:\n%s\n", _file_bytes(first).c_str());
 	}
-	_check(e == OK);
-	_check(again->save(second) == OK);
+	FUZZ_CHECK(e == OK);
+	FUZZ_CHECK(again->save(second) == OK);
 	const std::string t2 = _file_bytes(second);
 
 	Ref<ConfigFile> third;
 	third.instance();
-	_check(third->load(second) == OK);
-	_check(third->save(second) == OK);
+	FUZZ_CHECK(third->load(second) == OK);
+	FUZZ_CHECK(third->save(second) == OK);
 	const std::string t3 = _file_bytes(second);
 	if (t2 != t3) {
 		fprintf(stderr, "unstable:\n%s\n---\n%s\n", t2.c_str(), t3.c_str());
 	}
-	_check(t2 == t3);
+	FUZZ_CHECK(t2 == t3);
 
 	unlink(first.utf8().get_data());
 	unlink(second.utf8().get_data());
@@ -71,9 +65,7 @@ static void _check_round_trip(const Ref<ConfigFile> &p_cf) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *p_data, size_t p_size) {
 	static bool initialised = false;
 	if (!initialised) {
-		_print_line_enabled = false;
-		_print_error_enabled = false;
-		memnew(OS_Linux);
+		fuzz_silence_engine();
 		StringName::setup();
 		MemoryPool::setup();
 		FileAccessUnix::make_default_unix();
@@ -100,8 +92,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *p_data, size_t p_size) {
 			List<String> keys;
 			cf->get_section_keys(S->get(), &keys);
 			for (const List<String>::Element *K = keys.front(); K; K = K->next()) {
-				_check(cf->has_section_key(S->get(), K->get()));
-				_check(cf->get_value(S->get(), K->get()).get_type() != Variant::NIL);
+				FUZZ_CHECK(cf->has_section_key(S->get(), K->get()));
+				FUZZ_CHECK(cf->get_value(S->get(), K->get()).get_type() != Variant::NIL);
 			}
 		}
 		_check_round_trip(cf);

@@ -10,6 +10,7 @@
 #include "core/math/convex_hull.h"
 #include "core/os/memory.h"
 #include "core/print_string.h"
+#include "fuzz/fuzz_common.h"
 #include "platform/linux/os_linux.h"
 
 #include <cmath>
@@ -37,16 +38,6 @@ static void _count_error(void *, const char *, const char *, int, const char *p_
 	}
 	error_lines++;
 }
-
-#define _check(m_cond)                                                                        \
-	if (!(m_cond)) {                                                                          \
-		fprintf(stderr, "fuzz_convex_hull: check failed: %s (line %d)\n", #m_cond, __LINE__); \
-		if (error_lines) {                                                                    \
-			fprintf(stderr, "first error line: %s\n", first_error.c_str());                   \
-		}                                                                                     \
-		abort();                                                                              \
-	} else                                                                                    \
-		((void)0)
 
 static bool _finite(const Vector3 &p_v) {
 	return std::isfinite(p_v.x) && std::isfinite(p_v.y) && std::isfinite(p_v.z);
@@ -101,41 +92,41 @@ static std::vector<Vector3> _points(uint8_t p_mode, const uint8_t *p_data, size_
 // every edge on exactly one face.
 static void _check_records(const ConvexHullComputer &p_ch) {
 	const int edge_count = int(p_ch.edges.size());
-	_check(edge_count % 2 == 0);
+	FUZZ_CHECK(edge_count % 2 == 0);
 	for (int i = 0; i < edge_count; i++) {
 		const ConvexHullComputer::Edge &e = p_ch.edges[i];
-		_check(e.reverse_offset == ((i % 2 == 0) ? 1 : -1));
-		_check(e.target_index >= 0 && e.target_index < p_ch.vertices.size());
-		_check(e.get_source_vertex() != e.get_target_vertex());
+		FUZZ_CHECK(e.reverse_offset == ((i % 2 == 0) ? 1 : -1));
+		FUZZ_CHECK(e.target_index >= 0 && e.target_index < p_ch.vertices.size());
+		FUZZ_CHECK(e.get_source_vertex() != e.get_target_vertex());
 		const ConvexHullComputer::Edge *r = &e;
 		int steps = 0;
 		do {
 			const int index = int(r - &p_ch.edges[0]);
-			_check(index >= 0 && index < edge_count);
-			_check(r->get_source_vertex() == e.get_source_vertex());
+			FUZZ_CHECK(index >= 0 && index < edge_count);
+			FUZZ_CHECK(r->get_source_vertex() == e.get_source_vertex());
 			r = r->get_next_edge_of_vertex();
 			steps++;
-			_check(steps <= edge_count);
+			FUZZ_CHECK(steps <= edge_count);
 		} while (r != &e);
 	}
 	std::vector<uint8_t> seen(size_t(edge_count), 0);
 	for (uint32_t f = 0; f < p_ch.faces.size(); f++) {
-		_check(p_ch.faces[f] >= 0 && p_ch.faces[f] < edge_count);
+		FUZZ_CHECK(p_ch.faces[f] >= 0 && p_ch.faces[f] < edge_count);
 		const ConvexHullComputer::Edge *start = &p_ch.edges[p_ch.faces[f]];
 		const ConvexHullComputer::Edge *e = start;
 		int steps = 0;
 		do {
 			const int index = int(e - &p_ch.edges[0]);
-			_check(index >= 0 && index < edge_count);
-			_check(!seen[index]);
+			FUZZ_CHECK(index >= 0 && index < edge_count);
+			FUZZ_CHECK(!seen[index]);
 			seen[index] = 1;
 			e = e->get_next_edge_of_face();
 			steps++;
-			_check(steps <= edge_count);
+			FUZZ_CHECK(steps <= edge_count);
 		} while (e != start);
 	}
 	for (int i = 0; i < edge_count; i++) {
-		_check(seen[i]);
+		FUZZ_CHECK(seen[i]);
 	}
 }
 
@@ -143,41 +134,41 @@ static void _check_mesh(const Geometry::MeshData &p_mesh) {
 	const int v = p_mesh.vertices.size();
 	const int e = p_mesh.edges.size();
 	const int f = p_mesh.faces.size();
-	_check(v >= 1);
+	FUZZ_CHECK(v >= 1);
 	std::set<std::pair<int, int>> edges;
 	for (int i = 0; i < e; i++) {
 		const Geometry::MeshData::Edge &edge = p_mesh.edges[i];
-		_check(edge.a >= 0 && edge.a < edge.b && edge.b < v);
-		_check(edges.insert(std::make_pair(edge.a, edge.b)).second);
+		FUZZ_CHECK(edge.a >= 0 && edge.a < edge.b && edge.b < v);
+		FUZZ_CHECK(edges.insert(std::make_pair(edge.a, edge.b)).second);
 	}
 	for (int i = 0; i < v; i++) {
-		_check(_finite(p_mesh.vertices[i]));
+		FUZZ_CHECK(_finite(p_mesh.vertices[i]));
 	}
 	bool solid = f > 0;
 	std::map<std::pair<int, int>, int> directed;
 	for (int i = 0; i < f; i++) {
 		const Geometry::MeshData::Face &face = p_mesh.faces[i];
 		const int n = face.indices.size();
-		_check(n >= 2);
+		FUZZ_CHECK(n >= 2);
 		solid = solid && n >= 3;
 		for (int k = 0; k < n; k++) {
 			const int a = face.indices[k];
 			const int b = face.indices[(k + 1) % n];
-			_check(a >= 0 && a < v);
-			_check(edges.count(std::make_pair(MIN(a, b), MAX(a, b))) == 1);
+			FUZZ_CHECK(a >= 0 && a < v);
+			FUZZ_CHECK(edges.count(std::make_pair(MIN(a, b), MAX(a, b))) == 1);
 			directed[std::make_pair(a, b)]++;
 		}
 	}
 	if (v == 1) {
-		_check(e == 0 && f == 0);
+		FUZZ_CHECK(e == 0 && f == 0);
 	} else if (v == 2) {
-		_check(e == 1 && f == 1);
+		FUZZ_CHECK(e == 1 && f == 1);
 	} else {
-		_check(solid);
-		_check(v - e + f == 2);
+		FUZZ_CHECK(solid);
+		FUZZ_CHECK(v - e + f == 2);
 		for (const std::pair<int, int> &edge : edges) {
-			_check(directed[edge] == 1);
-			_check(directed[std::make_pair(edge.second, edge.first)] == 1);
+			FUZZ_CHECK(directed[edge] == 1);
+			FUZZ_CHECK(directed[std::make_pair(edge.second, edge.first)] == 1);
 		}
 	}
 }
@@ -185,9 +176,7 @@ static void _check_mesh(const Geometry::MeshData &p_mesh) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *p_data, size_t p_size) {
 	static bool initialised = false;
 	if (!initialised) {
-		_print_line_enabled = false;
-		_print_error_enabled = false;
-		memnew(OS_Linux); // Errors go to its (silenced) logger instead of stderr.
+		fuzz_silence_engine();
 		static ErrorHandlerList counter;
 		counter.errfunc = _count_error;
 		add_error_handler(&counter);
@@ -222,20 +211,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *p_data, size_t p_size) {
 	Geometry::MeshData mesh;
 	const Error err = ConvexHullComputer::convex_hull(points.data(), int32_t(points.size()), mesh);
 	if (points.empty()) {
-		_check(err == FAILED);
-		_check(error_lines == 0);
+		FUZZ_CHECK(err == FAILED);
+		FUZZ_CHECK(error_lines == 0);
 		return 0;
 	}
 	if (!valid) {
-		_check(err == ERR_INVALID_PARAMETER);
-		_check(error_lines == 1);
-		_check(mesh.vertices.size() == 0 && mesh.faces.size() == 0 && mesh.edges.size() == 0);
+		FUZZ_CHECK(err == ERR_INVALID_PARAMETER);
+		FUZZ_CHECK(error_lines == 1);
+		FUZZ_CHECK(mesh.vertices.size() == 0 && mesh.faces.size() == 0 && mesh.edges.size() == 0);
 		return 0;
 	}
-	_check(err == OK);
-	_check(error_lines == 0);
+	FUZZ_CHECK(err == OK);
+	FUZZ_CHECK(error_lines == 0);
 	_check_mesh(mesh);
-	_check(warning_lines == (mesh.vertices.size() == 2 ? 1 : 0));
+	FUZZ_CHECK(warning_lines == (mesh.vertices.size() == 2 ? 1 : 0));
 
 	// Shrinking: bit 7 asks for a clamp (a share of the centre-to-face
 	// distance), the rest is the distance as a share of the extent.
@@ -253,12 +242,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *p_data, size_t p_size) {
 		ConvexHullComputer ch;
 		error_lines = 0;
 		const real_t result = ch.compute(points.data(), int32_t(points.size()), amount, clamp);
-		_check(error_lines == 0);
+		FUZZ_CHECK(error_lines == 0);
 		if (result < 0) {
-			_check(ch.vertices.size() == 0 && ch.edges.size() == 0 && ch.faces.size() == 0);
+			FUZZ_CHECK(ch.vertices.size() == 0 && ch.edges.size() == 0 && ch.faces.size() == 0);
 		} else {
-			_check(!(result > amount)); // The amount may be NaN for huge extents.
-			_check(ch.vertices.size() >= 1);
+			FUZZ_CHECK(!(result > amount)); // The amount may be NaN for huge extents.
+			FUZZ_CHECK(ch.vertices.size() >= 1);
 			_check_records(ch);
 		}
 	}

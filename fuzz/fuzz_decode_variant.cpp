@@ -15,6 +15,7 @@
 #include "core/print_string.h"
 #include "core/reference.h"
 #include "core/string_name.h"
+#include "fuzz/fuzz_common.h"
 #include "platform/linux/os_linux.h"
 
 #include <stdint.h>
@@ -23,13 +24,6 @@
 #include <string.h>
 
 #include <vector>
-
-#define _check(m_cond)                                                                           \
-	if (!(m_cond)) {                                                                             \
-		fprintf(stderr, "fuzz_decode_variant: check failed: %s (line %d)\n", #m_cond, __LINE__); \
-		abort();                                                                                 \
-	} else                                                                                       \
-		((void)0)
 
 // A class the whole-object form can make: a number and a free value, so that
 // objects nest.
@@ -59,13 +53,13 @@ protected:
 static std::vector<uint8_t> _encode(const Variant &p_value) {
 	int measured = -1;
 	const Error e1 = encode_variant(p_value, nullptr, measured, true);
-	_check(e1 == OK);
-	_check(measured >= 4 && measured % 4 == 0);
+	FUZZ_CHECK(e1 == OK);
+	FUZZ_CHECK(measured >= 4 && measured % 4 == 0);
 	std::vector<uint8_t> buf(static_cast<size_t>(measured));
 	int written = -1;
 	const Error e2 = encode_variant(p_value, buf.data(), written, true);
-	_check(e2 == OK);
-	_check(written == measured);
+	FUZZ_CHECK(e2 == OK);
+	FUZZ_CHECK(written == measured);
 	return buf;
 }
 
@@ -84,9 +78,7 @@ static Error _decode(const uint8_t *p_data, size_t p_size, Variant &r_value, int
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *p_data, size_t p_size) {
 	static bool initialised = false;
 	if (!initialised) {
-		_print_line_enabled = false;
-		_print_error_enabled = false;
-		memnew(OS_Linux);
+		fuzz_silence_engine();
 		StringName::setup();
 		MemoryPool::setup();
 		ClassDB::register_class<EncodedObjectAsID>();
@@ -103,19 +95,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *p_data, size_t p_size) {
 		int len = -1;
 		const Error e = _decode(p_data, p_size, v1, len, allow);
 		if (e != OK) {
-			_check(v1 == Variant(12345));
+			FUZZ_CHECK(v1 == Variant(12345));
 			continue;
 		}
 		// Only a byte array's padding may lie past the end of the input.
-		_check(len >= 4 && len % 4 == 0);
-		_check(size_t(len) <= p_size + 3);
+		FUZZ_CHECK(len >= 4 && len % 4 == 0);
+		FUZZ_CHECK(size_t(len) <= p_size + 3);
 
 		const std::vector<uint8_t> b1 = _encode(v1);
 		Variant v2;
 		int len2 = -1;
 		const Error e2 = _decode(b1.data(), b1.size(), v2, len2, true);
-		_check(e2 == OK);
-		_check(size_t(len2) == b1.size());
+		FUZZ_CHECK(e2 == OK);
+		FUZZ_CHECK(size_t(len2) == b1.size());
 
 		// A null object value is written as NIL, so a dictionary holding
 		// both as keys shrinks once; from the second writing on nothing may
@@ -124,13 +116,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *p_data, size_t p_size) {
 		Variant v3;
 		int len3 = -1;
 		const Error e3 = _decode(b2.data(), b2.size(), v3, len3, true);
-		_check(e3 == OK);
-		_check(size_t(len3) == b2.size());
+		FUZZ_CHECK(e3 == OK);
+		FUZZ_CHECK(size_t(len3) == b2.size());
 		const std::vector<uint8_t> b3 = _encode(v3);
 		if (b3 != b2) {
 			fprintf(stderr, "unstable: %zu bytes, then %zu bytes\n", b2.size(), b3.size());
 		}
-		_check(b3 == b2);
+		FUZZ_CHECK(b3 == b2);
 	}
 
 	return 0;

@@ -9,6 +9,7 @@
 #include "core/io/fastlz.h"
 #include "core/pool_vector.h"
 #include "core/print_string.h"
+#include "fuzz/fuzz_common.h"
 
 #include <stdint.h>
 #include <stdlib.h>
@@ -48,8 +49,7 @@ static void _check_round_trip(const uint8_t *p_src, int p_size, Compression::Mod
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *p_data, size_t p_size) {
 	static bool initialized = false;
 	if (!initialized) {
-		_print_line_enabled = false;
-		_print_error_enabled = false;
+		fuzz_silence_engine();
 		MemoryPool::setup();
 		initialized = true;
 	}

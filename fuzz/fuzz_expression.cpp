@@ -13,18 +13,12 @@
 #include "core/reference.h"
 #include "core/string_name.h"
 #include "core/ustring.h"
+#include "fuzz/fuzz_common.h"
 #include "platform/linux/os_linux.h"
 
 #include <stdint.h>
 #include <stdio.h>
 #include <stdlib.h>
-
-#define _check(m_cond)                                                                       \
-	if (!(m_cond)) {                                                                         \
-		fprintf(stderr, "fuzz_expression: check failed: %s (line %d)\n", #m_cond, __LINE__); \
-		abort();                                                                             \
-	} else                                                                                   \
-		((void)0)
 
 // The base object of the executions: a property and two methods.
 class FuzzExpressionBase : public Reference {
@@ -51,9 +45,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *p_data, size_t p_size) {
 	static Array inputs;
 	static Vector<String> input_names;
 	if (base.is_null()) {
-		_print_line_enabled = false;
-		_print_error_enabled = false;
-		memnew(OS_Linux);
+		fuzz_silence_engine();
 		StringName::setup();
 		MemoryPool::setup();
 		ClassDB::register_class<Expression>();
@@ -90,17 +82,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *p_data, size_t p_size) {
 	expr.instance();
 	const Error err = expr->parse(text, (p_size & 1) ? input_names : Vector<String>());
 	if (err != OK) {
-		_check(err == ERR_INVALID_PARAMETER);
-		_check(!expr->get_error_text().empty());
-		_check(expr->get_root() == nullptr);
+		FUZZ_CHECK(err == ERR_INVALID_PARAMETER);
+		FUZZ_CHECK(!expr->get_error_text().empty());
+		FUZZ_CHECK(expr->get_root() == nullptr);
 		return 0;
 	}
-	_check(expr->get_root() != nullptr);
+	FUZZ_CHECK(expr->get_root() != nullptr);
 
 	for (int run = 0; run < 2; run++) {
 		expr->execute(inputs, (p_size & 2) ? base.ptr() : nullptr, false);
 		if (expr->has_execute_failed()) {
-			_check(!expr->get_error_text().empty());
+			FUZZ_CHECK(!expr->get_error_text().empty());
 		}
 	}
 	return 0;

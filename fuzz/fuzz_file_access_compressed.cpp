@@ -6,6 +6,7 @@
 #include "core/io/file_access_compressed.h"
 #include "core/io/file_access_memory.h"
 #include "core/print_string.h"
+#include "fuzz/fuzz_common.h"
 
 #include <stdint.h>
 #include <stdlib.h>
@@ -57,8 +58,7 @@ static void _read_all(FileAccessCompressed &p_file, const uint8_t *p_data, size_
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *p_data, size_t p_size) {
 	static bool initialized = false;
 	if (!initialized) {
-		_print_line_enabled = false;
-		_print_error_enabled = false;
+		fuzz_silence_engine();
 		FileAccess::make_default<FileAccessMemory>(FileAccess::ACCESS_FILESYSTEM);
 		initialized = true;
 	}

@@ -7,6 +7,7 @@
 #include "core/io/file_access_memory.h"
 #include "core/print_string.h"
 #include "drivers/unix/file_access_unix.h"
+#include "fuzz/fuzz_common.h"
 #include "platform/linux/os_linux.h"
 
 #include <stdint.h>
@@ -17,13 +18,6 @@
 
 #include <string>
 
-#define _check(m_cond)                                                                                  \
-	if (!(m_cond)) {                                                                                    \
-		fprintf(stderr, "fuzz_file_access_encrypted: check failed: %s (line %d)\n", #m_cond, __LINE__); \
-		abort();                                                                                        \
-	} else                                                                                              \
-		((void)0)
-
 static Vector<uint8_t> _key() {
 	Vector<uint8_t> key;
 	for (int i = 0; i < 32; i++) {
@@ -33,7 +27,7 @@ static Vector<uint8_t> _key() {
 }
 
 static std::string _temp_path() {
-	return "/tmp/quarn_fuzz_encrypted_" + std::to_string(getpid()) + ".bin";
+	return fuzz_temp_path("quarn_fuzz_encrypted_") + std::to_string(getpid()) + ".bin";
 }
 
 // Parses the bytes as an encrypted file over memory; on success reads the
@@ -49,7 +43,7 @@ static bool _parse(const uint8_t *p_data, size_t p_size, std::string &r_content)
 	}
 
 	const uint64_t len = fae->get_len();
-	_check(len <= p_size);
+	FUZZ_CHECK(len <= p_size);
 	r_content.assign(len, '\0');
 	uint64_t at = 0;
 	while (at < len) {
@@ -58,16 +52,16 @@ static bool _parse(const uint8_t *p_data, size_t p_size, std::string &r_content)
 			at++;
 		} else {
 			const int64_t got = fae->get_buffer((uint8_t *)&r_content[at], 37);
-			_check(got >= 0 && uint64_t(got) <= len - at);
+			FUZZ_CHECK(got >= 0 && uint64_t(got) <= len - at);
 			at += got;
 		}
 	}
-	_check(fae->get_position() == len);
-	_check(fae->get_8() == 0 && fae->eof_reached());
+	FUZZ_CHECK(fae->get_position() == len);
+	FUZZ_CHECK(fae->get_8() == 0 && fae->eof_reached());
 	fae->seek(len + 100);
-	_check(fae->get_position() == len);
+	FUZZ_CHECK(fae->get_position() == len);
 	fae->seek_end(-int64_t(len) - 1);
-	_check(fae->get_position() == 0);
+	FUZZ_CHECK(fae->get_position() == 0);
 	memdelete(fae); // Closes and frees the base.
 	return true;
 }
@@ -75,9 +69,9 @@ static bool _parse(const uint8_t *p_data, size_t p_size, std::string &r_content)
 static std::string _encrypt_to_file(const uint8_t *p_data, size_t p_size) {
 	const std::string path = _temp_path();
 	FileAccess *base = FileAccess::open(String(path.c_str()), FileAccess::WRITE);
-	_check(base != nullptr);
+	FUZZ_CHECK(base != nullptr);
 	FileAccessEncrypted *fae = memnew(FileAccessEncrypted);
-	_check(fae->open_and_parse(base, _key(), FileAccessEncrypted::MODE_WRITE_AES256) == OK);
+	FUZZ_CHECK(fae->open_and_parse(base, _key(), FileAccessEncrypted::MODE_WRITE_AES256) == OK);
 	// Written in two parts with an overwrite, to cover both store paths.
 	const size_t half = p_size / 2;
 	fae->store_buffer(p_data, half);
@@ -89,7 +83,7 @@ static std::string _encrypt_to_file(const uint8_t *p_data, size_t p_size) {
 	memdelete(fae);
 
 	FILE *f = fopen(path.c_str(), "rb");
-	_check(f != nullptr);
+	FUZZ_CHECK(f != nullptr);
 	std::string bytes;
 	char buf[4096];
 	size_t n;
@@ -98,16 +92,14 @@ static std::string _encrypt_to_file(const uint8_t *p_data, size_t p_size) {
 	}
 	fclose(f);
 	unlink(path.c_str());
-	_check(bytes.size() == 32 + ((p_size + 15) & ~size_t(15)));
+	FUZZ_CHECK(bytes.size() == 32 + ((p_size + 15) & ~size_t(15)));
 	return bytes;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *p_data, size_t p_size) {
 	static bool ready = false;
 	if (!ready) {
-		_print_line_enabled = false;
-		_print_error_enabled = false;
-		static OS_Linux os; // Errors go to its logger, silenced above.
+		fuzz_silence_engine();
 		FileAccessUnix::make_default_unix();
 		ready = true;
 	}
@@ -124,8 +116,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *p_data, size_t p_size) {
 		_parse(rest, rest_size, content);
 	} else if (mode == 1) {
 		const std::string file = _encrypt_to_file(rest, rest_size);
-		_check(_parse((const uint8_t *)file.data(), file.size(), content));
-		_check(content == std::string((const char *)rest, rest_size));
+		FUZZ_CHECK(_parse((const uint8_t *)file.data(), file.size(), content));
+		FUZZ_CHECK(content == std::string((const char *)rest, rest_size));
 	} else if (rest_size >= 8) {
 		// A valid file whose length field is the input's first 8 bytes: it
 		// opens only when the field is unchanged.
@@ -137,11 +129,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *p_data, size_t p_size) {
 		memcpy(&forged, rest, 8);
 		const bool opened = _parse((const uint8_t *)file.data(), file.size(), content);
 		if (forged == original) {
-			_check(opened && content == std::string((const char *)rest + 8, rest_size - 8));
+			FUZZ_CHECK(opened && content == std::string((const char *)rest + 8, rest_size - 8));
 		} else if (opened) {
 			// Only a shorter length whose prefix has the same digest, i.e. an
 			// MD5 collision, could open.
-			_check(forged < original);
+			FUZZ_CHECK(forged < original);
 		}
 	}
 	return 0;

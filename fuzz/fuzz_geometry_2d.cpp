@@ -9,6 +9,7 @@
 #include "core/math/geometry.h"
 #include "core/os/memory.h"
 #include "core/print_string.h"
+#include "fuzz/fuzz_common.h"
 #include "platform/linux/os_linux.h"
 
 #include <math.h>
@@ -22,13 +23,6 @@ static int error_count = 0;
 static void _count_error(void *, const char *, const char *, int, const char *, const char *, ErrorHandlerType) {
 	error_count++;
 }
-
-#define _check(m_cond)                                                                        \
-	if (!(m_cond)) {                                                                          \
-		fprintf(stderr, "fuzz_geometry_2d: check failed: %s (line %d)\n", #m_cond, __LINE__); \
-		abort();                                                                              \
-	} else                                                                                    \
-		((void)0)
 
 // More points make the quadratic parts of the operations slow without
 // finding more.
@@ -94,7 +88,7 @@ static double _turn(const Vector2 &p_a, const Vector2 &p_b, const Vector2 &p_c) 
 static void _check_finite(const Vector<Vector<Point2>> &p_paths) {
 	for (int i = 0; i < p_paths.size(); i++) {
 		for (int j = 0; j < p_paths[i].size(); j++) {
-			_check(isfinite(p_paths[i][j].x) && isfinite(p_paths[i][j].y));
+			FUZZ_CHECK(isfinite(p_paths[i][j].x) && isfinite(p_paths[i][j].y));
 		}
 	}
 }
@@ -134,20 +128,20 @@ static void _fuzz_decompose(Reader &r, bool p_raw) {
 	int errors_before = error_count;
 	Vector<Vector<Vector2>> pieces = Geometry::decompose_polygon_in_convex(polygon);
 	if (pieces.size() == 0) {
-		_check(error_count == errors_before + 1);
+		FUZZ_CHECK(error_count == errors_before + 1);
 		return;
 	}
 	for (int k = 0; k < pieces.size(); k++) {
 		const Vector<Vector2> &piece = pieces[k];
 		int n = piece.size();
-		_check(n >= 3);
+		FUZZ_CHECK(n >= 3);
 		for (int i = 0; i < n; i++) {
-			_check(polygon.find(piece[i]) >= 0 || isnan(piece[i].x) || isnan(piece[i].y));
+			FUZZ_CHECK(polygon.find(piece[i]) >= 0 || isnan(piece[i].x) || isnan(piece[i].y));
 			// A polygon kept whole need not be convex (it may cross itself);
 			// pieces cut from it must be. Only grid points are checked: their
 			// turns are exact in double, so no rounding can flip one.
 			if (pieces.size() > 1 && !p_raw) {
-				_check(_turn(piece[(i + n - 1) % n], piece[i], piece[(i + 1) % n]) > 0);
+				FUZZ_CHECK(_turn(piece[(i + n - 1) % n], piece[i], piece[(i + 1) % n]) > 0);
 			}
 		}
 	}
@@ -160,7 +154,7 @@ static void _fuzz_tests(Reader &r, bool p_raw) {
 	for (int i = 0; i + 3 < polygon.size(); i += 4) {
 		Vector2 at;
 		if (Geometry::segment_intersects_segment_2d(polygon[i], polygon[i + 1], polygon[i + 2], polygon[i + 3], &at)) {
-			_check(!isnan(at.x) && !isnan(at.y));
+			FUZZ_CHECK(!isnan(at.x) && !isnan(at.y));
 		}
 	}
 	Geometry::sort_polygon_winding(polygon, p_raw);
@@ -187,20 +181,20 @@ static void _fuzz_atlas(Reader &r) {
 	int errors_before = error_count;
 	Geometry::make_atlas(rects, points, size);
 	if (error_count != errors_before) {
-		_check(points.size() == 0 && size == Size2i(-1, -1));
+		FUZZ_CHECK(points.size() == 0 && size == Size2i(-1, -1));
 		return;
 	}
-	_check(points.size() == rects.size());
+	FUZZ_CHECK(points.size() == rects.size());
 	int64_t max_x = 0, max_y = 0;
 	for (int i = 0; i < rects.size(); i++) {
-		_check(points[i].x >= 0 && points[i].y >= 0);
+		FUZZ_CHECK(points[i].x >= 0 && points[i].y >= 0);
 		max_x = MAX(max_x, (int64_t)points[i].x + rects[i].x);
 		max_y = MAX(max_y, (int64_t)points[i].y + rects[i].y);
 		for (int j = i + 1; j < rects.size(); j++) {
-			_check(!_overlap(points[i], rects[i], points[j], rects[j]));
+			FUZZ_CHECK(!_overlap(points[i], rects[i], points[j], rects[j]));
 		}
 	}
-	_check(max_x == size.x && max_y == size.y);
+	FUZZ_CHECK(max_x == size.x && max_y == size.y);
 }
 
 static void _fuzz_pack(Reader &r) {
@@ -211,20 +205,20 @@ static void _fuzz_pack(Reader &r) {
 		sizes.push_back(Vector2i(w, (int8_t)r.byte()));
 	}
 	Vector<Geometry::PackRectsResult> result = Geometry::partial_pack_rects(sizes, atlas);
-	_check(result.size() == sizes.size());
+	FUZZ_CHECK(result.size() == sizes.size());
 	for (int i = 0; i < result.size(); i++) {
 		if (!result[i].packed) {
 			continue;
 		}
 		const Vector2i &s = sizes[i];
-		_check(s.x >= 0 && s.y >= 0);
+		FUZZ_CHECK(s.x >= 0 && s.y >= 0);
 		if (s.x == 0 || s.y == 0) {
 			continue;
 		}
-		_check(result[i].x >= 0 && result[i].y >= 0 && result[i].x + s.x <= atlas.x && result[i].y + s.y <= atlas.y);
+		FUZZ_CHECK(result[i].x >= 0 && result[i].y >= 0 && result[i].x + s.x <= atlas.x && result[i].y + s.y <= atlas.y);
 		for (int j = i + 1; j < result.size(); j++) {
 			if (result[j].packed && sizes[j].x > 0 && sizes[j].y > 0) {
-				_check(!_overlap(Point2i(result[i].x, result[i].y), s, Point2i(result[j].x, result[j].y), sizes[j]));
+				FUZZ_CHECK(!_overlap(Point2i(result[i].x, result[i].y), s, Point2i(result[j].x, result[j].y), sizes[j]));
 			}
 		}
 	}
@@ -233,9 +227,7 @@ static void _fuzz_pack(Reader &r) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *p_data, size_t p_size) {
 	static bool initialised = false;
 	if (!initialised) {
-		_print_line_enabled = false;
-		_print_error_enabled = false;
-		memnew(OS_Linux); // Errors go to its (silenced) logger instead of stderr.
+		fuzz_silence_engine();
 		static ErrorHandlerList counter;
 		counter.errfunc = _count_error;
 		add_error_handler(&counter);

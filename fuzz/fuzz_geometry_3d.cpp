@@ -9,6 +9,7 @@
 
 #include "core/math/geometry.h"
 #include "core/print_string.h"
+#include "fuzz/fuzz_common.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -172,8 +173,7 @@ void fuzz_tests(Reader &p_reader) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *p_data, size_t p_size) {
 	static bool initialized = false;
 	if (!initialized) {
-		_print_line_enabled = false;
-		_print_error_enabled = false;
+		fuzz_silence_engine();
 		MemoryPool::setup();
 		initialized = true;
 	}

@@ -13,6 +13,7 @@
 #include "core/project_settings.h"
 #include "core/string_name.h"
 #include "drivers/unix/file_access_unix.h"
+#include "fuzz/fuzz_common.h"
 #include "platform/linux/os_linux.h"
 
 #include <stdint.h>
@@ -22,13 +23,6 @@
 #include <unistd.h>
 
 #include <string>
-
-#define _check(m_cond)                                                                         \
-	if (!(m_cond)) {                                                                           \
-		fprintf(stderr, "fuzz_import_remap: check failed: %s (line %d)\n", #m_cond, __LINE__); \
-		abort();                                                                               \
-	} else                                                                                     \
-		((void)0)
 
 static std::string project_dir;
 
@@ -40,9 +34,9 @@ static bool _stays_inside(const String &p_path) {
 
 static void _write(const std::string &p_name, const uint8_t *p_data, size_t p_size) {
 	FILE *f = fopen((project_dir + "/" + p_name).c_str(), "wb");
-	_check(f != nullptr);
+	FUZZ_CHECK(f != nullptr);
 	if (p_size) {
-		_check(fwrite(p_data, 1, p_size, f) == p_size);
+		FUZZ_CHECK(fwrite(p_data, 1, p_size, f) == p_size);
 	}
 	fclose(f);
 }
@@ -50,15 +44,13 @@ static void _write(const std::string &p_name, const uint8_t *p_data, size_t p_si
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *p_data, size_t p_size) {
 	static ResourceFormatImporter *importer = nullptr;
 	if (!importer) {
-		_print_line_enabled = false;
-		_print_error_enabled = false;
-		memnew(OS_Linux);
+		fuzz_silence_engine();
 		StringName::setup();
 		MemoryPool::setup();
 		FileAccessUnix::make_default_unix();
 		ClassDB::register_class<ResourceFormatLoader>();
 		ClassDB::register_class<ResourceFormatImporter>();
-		project_dir = "/tmp/quarn_fuzz_import_remap_" + std::to_string(getpid());
+		project_dir = fuzz_temp_path("quarn_fuzz_import_remap_") + std::to_string(getpid());
 		mkdir(project_dir.c_str(), 0700);
 		ProjectSettings *ps = memnew(ProjectSettings);
 		ps->set_resource_path(String::utf8(project_dir.c_str()));
@@ -72,22 +64,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *p_data, size_t p_size) {
 	}
 
 	_write("f.png.import", p_data, p_size);
-	_check(_stays_inside(importer->get_internal_resource_path("res://f.png")));
+	FUZZ_CHECK(_stays_inside(importer->get_internal_resource_path("res://f.png")));
 	List<String> paths;
 	importer->get_internal_resource_path_list("res://f.png", &paths);
 	for (const List<String>::Element *E = paths.front(); E; E = E->next()) {
-		_check(_stays_inside(E->get()));
+		FUZZ_CHECK(_stays_inside(E->get()));
 	}
 	importer->is_import_valid("res://f.png");
 	importer->get_resource_type("res://f.png");
 	importer->get_resource_metadata("res://f.png");
 	importer->get_import_group_file("res://f.png");
 	Error err = OK;
-	_check(importer->load("res://f.png", "res://f.png", &err).is_null());
+	FUZZ_CHECK(importer->load("res://f.png", "res://f.png", &err).is_null());
 
 	_write("f.res.remap", p_data, p_size);
 	const String remapped = ResourceLoader::path_remap("res://f.res");
-	_check(remapped == "res://f.res" || _stays_inside(remapped));
+	FUZZ_CHECK(remapped == "res://f.res" || _stays_inside(remapped));
 
 	return 0;
 }

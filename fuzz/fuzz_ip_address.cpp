@@ -7,6 +7,7 @@
 #include "core/os/memory.h"
 #include "core/print_string.h"
 #include "core/ustring.h"
+#include "fuzz/fuzz_common.h"
 #include "platform/linux/os_linux.h"
 
 #include <stdint.h>
@@ -18,13 +19,6 @@ static int parse_errors = 0;
 static void _count_error(void *, const char *, const char *, int, const char *, const char *, ErrorHandlerType) {
 	parse_errors++;
 }
-
-#define _check(m_cond)                                                                       \
-	if (!(m_cond)) {                                                                         \
-		fprintf(stderr, "fuzz_ip_address: check failed: %s (line %d)\n", #m_cond, __LINE__); \
-		abort();                                                                             \
-	} else                                                                                   \
-		((void)0)
 
 // The first byte picks how the rest becomes text: UTF-8, one character per
 // byte (0 characters included) or raw 32-bit codes (negative ones included).
@@ -66,9 +60,7 @@ static int _count_char(const String &p_text, CharType p_char) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *p_data, size_t p_size) {
 	static bool initialised = false;
 	if (!initialised) {
-		_print_line_enabled = false;
-		_print_error_enabled = false;
-		memnew(OS_Linux); // Errors go to its (silenced) logger instead of stderr.
+		fuzz_silence_engine();
 		static ErrorHandlerList counter;
 		counter.errfunc = _count_error;
 		add_error_handler(&counter);
@@ -86,47 +78,47 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *p_data, size_t p_size) {
 	const uint8_t *bytes = ip.get_ipv6();
 
 	if (ip.is_wildcard()) {
-		_check(text == "*");
-		_check(!ip.is_valid());
-		_check(printed == "*");
-		_check(parse_errors == 0);
+		FUZZ_CHECK(text == "*");
+		FUZZ_CHECK(!ip.is_valid());
+		FUZZ_CHECK(printed == "*");
+		FUZZ_CHECK(parse_errors == 0);
 		return 0;
 	}
 
 	if (!ip.is_valid()) {
 		// Only text without a colon is ever refused outright.
-		_check(text.find(":") < 0);
-		_check(parse_errors == 1);
-		_check(printed.empty());
+		FUZZ_CHECK(text.find(":") < 0);
+		FUZZ_CHECK(parse_errors == 1);
+		FUZZ_CHECK(printed.empty());
 		for (int i = 0; i < 16; i++) {
-			_check(bytes[i] == 0);
+			FUZZ_CHECK(bytes[i] == 0);
 		}
 		return 0;
 	}
 
-	_check(!printed.empty());
+	FUZZ_CHECK(!printed.empty());
 	if (ip.is_ipv4()) {
-		_check(_count_char(printed, '.') == 3);
-		_check(_count_char(printed, ':') == 0);
+		FUZZ_CHECK(_count_char(printed, '.') == 3);
+		FUZZ_CHECK(_count_char(printed, ':') == 0);
 		const uint8_t *quad = ip.get_ipv4();
-		_check(IP_Address(quad[0], quad[1], quad[2], quad[3]) == ip);
+		FUZZ_CHECK(IP_Address(quad[0], quad[1], quad[2], quad[3]) == ip);
 	} else {
-		_check(_count_char(printed, ':') == 7);
-		_check(_count_char(printed, '.') == 0);
+		FUZZ_CHECK(_count_char(printed, ':') == 7);
+		FUZZ_CHECK(_count_char(printed, '.') == 0);
 	}
 
 	parse_errors = 0;
 	const IP_Address again = IP_Address(printed);
-	_check(parse_errors == 0);
-	_check(again.is_valid());
-	_check(again == ip);
-	_check(again.hash() == ip.hash());
-	_check(again.is_ipv4() == ip.is_ipv4());
-	_check(String(again) == printed);
+	FUZZ_CHECK(parse_errors == 0);
+	FUZZ_CHECK(again.is_valid());
+	FUZZ_CHECK(again == ip);
+	FUZZ_CHECK(again.hash() == ip.hash());
+	FUZZ_CHECK(again.is_ipv4() == ip.is_ipv4());
+	FUZZ_CHECK(String(again) == printed);
 
 	IP_Address copy;
 	copy.set_ipv6(bytes);
-	_check(copy == ip);
+	FUZZ_CHECK(copy == ip);
 
 	return 0;
 }

@@ -10,6 +10,7 @@
 #include "core/print_string.h"
 #include "core/string_name.h"
 #include "core/ustring.h"
+#include "fuzz/fuzz_common.h"
 #include "platform/linux/os_linux.h"
 
 #include <stdint.h>
@@ -23,13 +24,6 @@ static void _count_error(void *, const char *, const char *, int, const char *, 
 }
 
 // Names the failed check, so that a crash report says which promise broke.
-#define _check(m_cond)                                                                      \
-	if (!(m_cond)) {                                                                        \
-		fprintf(stderr, "fuzz_node_path: check failed: %s (line %d)\n", #m_cond, __LINE__); \
-		abort();                                                                            \
-	} else                                                                                  \
-		((void)0)
-
 // The first byte picks how the rest becomes text, so that UTF-8, plain bytes
 // (0 characters included) and raw 32-bit codes (negative ones included) are
 // all reached.
@@ -74,32 +68,32 @@ static NodePath _parse_checked(const String &p_text, bool &r_ok) {
 	NodePath path(p_text);
 	r_ok = parse_errors == 0;
 	if (!r_ok) {
-		_check(path.is_empty());
+		FUZZ_CHECK(path.is_empty());
 		return path;
 	}
 
 	const String text = path;
 	parse_errors = 0;
 	const NodePath again(text);
-	_check(parse_errors == 0);
-	_check(again == path);
-	_check(again.hash() == path.hash());
-	_check(String(again) == text);
+	FUZZ_CHECK(parse_errors == 0);
+	FUZZ_CHECK(again == path);
+	FUZZ_CHECK(again.hash() == path.hash());
+	FUZZ_CHECK(String(again) == text);
 
 	for (int i = 0; i < path.get_name_count(); i++) {
-		_check(!String(path.get_name(i)).empty());
+		FUZZ_CHECK(!String(path.get_name(i)).empty());
 	}
 	for (int i = 0; i < path.get_subname_count(); i++) {
-		_check(!String(path.get_subname(i)).empty());
+		FUZZ_CHECK(!String(path.get_subname(i)).empty());
 	}
 
 	if (!path.is_empty()) {
 		// A path without names comes back as it is, absolute flag included.
 		const NodePath prop = path.get_as_property_path();
-		_check(path.get_name_count() == 0 ? prop == path : !prop.is_absolute());
-		_check(prop.get_name_count() == 0);
+		FUZZ_CHECK(path.get_name_count() == 0 ? prop == path : !prop.is_absolute());
+		FUZZ_CHECK(prop.get_name_count() == 0);
 		const NodePath prop_again{ String(prop) };
-		_check(prop_again == prop);
+		FUZZ_CHECK(prop_again == prop);
 		(void)path.get_concatenated_subnames();
 	}
 	return path;
@@ -110,30 +104,30 @@ static void _check_simplify(const NodePath &p_path) {
 	const uint32_t hash_before = p_path.hash();
 	const NodePath simple = p_path.simplified();
 	// The path it was taken from keeps its names.
-	_check(String(p_path) == before);
-	_check(p_path.hash() == hash_before);
+	FUZZ_CHECK(String(p_path) == before);
+	FUZZ_CHECK(p_path.hash() == hash_before);
 	// Nothing left to simplify.
-	_check(simple.simplified() == simple);
-	_check(simple.get_subnames().size() == p_path.get_subnames().size());
+	FUZZ_CHECK(simple.simplified() == simple);
+	FUZZ_CHECK(simple.get_subnames().size() == p_path.get_subnames().size());
 	if (!p_path.is_empty()) {
-		_check(simple.get_name_count() <= MAX(p_path.get_name_count(), 1));
+		FUZZ_CHECK(simple.get_name_count() <= MAX(p_path.get_name_count(), 1));
 	}
 	const NodePath reparsed{ String(simple) };
-	_check(reparsed.hash() == simple.hash());
+	FUZZ_CHECK(reparsed.hash() == simple.hash());
 }
 
 static void _check_rel_path(const NodePath &p_from, const NodePath &p_to) {
 	parse_errors = 0;
 	const NodePath rel = p_from.rel_path_to(p_to);
 	if (!p_from.is_absolute() || !p_to.is_absolute()) {
-		_check(rel.is_empty());
-		_check(parse_errors == 1);
+		FUZZ_CHECK(rel.is_empty());
+		FUZZ_CHECK(parse_errors == 1);
 		return;
 	}
-	_check(parse_errors == 0);
-	_check(!rel.is_absolute());
-	_check(rel.get_name_count() > 0);
-	_check(rel.get_subnames().size() == p_to.get_subnames().size());
+	FUZZ_CHECK(parse_errors == 0);
+	FUZZ_CHECK(!rel.is_absolute());
+	FUZZ_CHECK(rel.get_name_count() > 0);
+	FUZZ_CHECK(rel.get_subnames().size() == p_to.get_subnames().size());
 
 	if (_is_plain(p_from) && _is_plain(p_to)) {
 		// Following the relative path from the source reaches the target.
@@ -144,9 +138,9 @@ static void _check_rel_path(const NodePath &p_from, const NodePath &p_to) {
 		if (expected.size() == 0) {
 			expected.push_back(StringName("."));
 		}
-		_check(reached.get_names().size() == expected.size());
+		FUZZ_CHECK(reached.get_names().size() == expected.size());
 		for (int i = 0; i < expected.size(); i++) {
-			_check(reached.get_name(i) == expected[i]);
+			FUZZ_CHECK(reached.get_name(i) == expected[i]);
 		}
 	}
 }
@@ -154,9 +148,7 @@ static void _check_rel_path(const NodePath &p_from, const NodePath &p_to) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *p_data, size_t p_size) {
 	static bool initialised = false;
 	if (!initialised) {
-		_print_line_enabled = false;
-		_print_error_enabled = false;
-		memnew(OS_Linux); // Errors go to its (silenced) logger instead of stderr.
+		fuzz_silence_engine();
 		StringName::setup();
 		static ErrorHandlerList counter;
 		counter.errfunc = _count_error;

@@ -14,18 +14,12 @@
 #include "core/pool_vector.h"
 #include "core/print_string.h"
 #include "core/string_name.h"
+#include "fuzz/fuzz_common.h"
 #include "platform/linux/os_linux.h"
 
 #include <stdint.h>
 #include <stdio.h>
 #include <stdlib.h>
-
-#define _check(m_cond)                                                                                   \
-	if (!(m_cond)) {                                                                                     \
-		fprintf(stderr, "fuzz_packed_data_container: check failed: %s (line %d)\n", #m_cond, __LINE__); \
-		abort();                                                                                         \
-	} else                                                                                               \
-		((void)0)
 
 // Bounds the work on buffers whose blocks point at each other.
 static int budget = 0;
@@ -35,14 +29,14 @@ static void _walk(Object *p_object, int p_depth) {
 		return;
 	}
 	Reference *ref = Object::cast_to<Reference>(p_object);
-	_check(ref);
+	FUZZ_CHECK(ref);
 	const Variant self = Variant(RefPtr(Ref<Reference>(ref)));
 
 	for (const Variant &key : { Variant(0), Variant(1), Variant(-1), Variant(2.5), Variant("a"), Variant() }) {
 		bool valid = false;
 		const Variant v = p_object->getvar(key, &valid);
 		if (!valid) {
-			_check(v.get_type() == Variant::NIL);
+			FUZZ_CHECK(v.get_type() == Variant::NIL);
 		}
 	}
 
@@ -63,7 +57,7 @@ static void _walk(Object *p_object, int p_depth) {
 			if (Object::cast_to<PackedDataContainerRef>(inner)) {
 				_walk(inner, p_depth + 1);
 			} else {
-				_check(Object::cast_to<EncodedObjectAsID>(inner));
+				FUZZ_CHECK(Object::cast_to<EncodedObjectAsID>(inner));
 			}
 		}
 		bool found = false;
@@ -74,9 +68,7 @@ static void _walk(Object *p_object, int p_depth) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *p_data, size_t p_size) {
 	static bool initialised = false;
 	if (!initialised) {
-		_print_line_enabled = false;
-		_print_error_enabled = false;
-		memnew(OS_Linux);
+		fuzz_silence_engine();
 		StringName::setup();
 		CoreStringNames::create();
 		MemoryPool::setup();
@@ -101,8 +93,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *p_data, size_t p_size) {
 		pdc.instance();
 		pdc->_set_data(buf);
 		const int size = pdc->size();
-		_check(size >= -1);
-		_check(size <= int(p_size / 4));
+		FUZZ_CHECK(size >= -1);
+		FUZZ_CHECK(size <= int(p_size / 4));
 		budget = 2000;
 		_walk(pdc.ptr(), 0);
 	}
@@ -113,7 +105,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *p_data, size_t p_size) {
 		Ref<PackedDataContainer> pdc;
 		pdc.instance();
 		if (pdc->pack(a) == OK) {
-			_check(pdc->size() == a.size());
+			FUZZ_CHECK(pdc->size() == a.size());
 			for (int i = 0; i < a.size(); i++) {
 				const Variant::Type t = a[i].get_type();
 				if (t == Variant::ARRAY || t == Variant::DICTIONARY || t == Variant::OBJECT || t == Variant::_RID) {
@@ -121,8 +113,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *p_data, size_t p_size) {
 				}
 				bool valid = false;
 				const Variant back = pdc->getvar(i, &valid);
-				_check(valid);
-				_check(back.hash_compare(a[i]));
+				FUZZ_CHECK(valid);
+				FUZZ_CHECK(back.hash_compare(a[i]));
 			}
 		}
 	}

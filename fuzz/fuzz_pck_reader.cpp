@@ -11,18 +11,12 @@
 #include "core/ustring.h"
 #include "drivers/unix/dir_access_unix.h"
 #include "drivers/unix/file_access_unix.h"
+#include "fuzz/fuzz_common.h"
 
 #include <stdint.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <unistd.h>
-
-#define _check(m_cond)                                                                       \
-	if (!(m_cond)) {                                                                         \
-		fprintf(stderr, "fuzz_pck_reader: check failed: %s (line %d)\n", #m_cond, __LINE__); \
-		abort();                                                                             \
-	} else                                                                                   \
-		((void)0)
 
 static String pack_path;
 
@@ -36,17 +30,17 @@ static void _read_file(const String &p_path) {
 	uint64_t total = 0;
 	while (true) {
 		int64_t r = f->get_buffer(buf, sizeof(buf));
-		_check(r >= 0 && r <= (int64_t)sizeof(buf));
+		FUZZ_CHECK(r >= 0 && r <= (int64_t)sizeof(buf));
 		total += r;
 		if (r < (int64_t)sizeof(buf)) {
 			break;
 		}
 	}
-	_check(total == len);
-	_check(f->eof_reached() || len % sizeof(buf) == 0);
+	FUZZ_CHECK(total == len);
+	FUZZ_CHECK(f->eof_reached() || len % sizeof(buf) == 0);
 
 	f->seek(len + 5);
-	_check(f->get_8() == 0);
+	FUZZ_CHECK(f->get_8() == 0);
 	f->seek_end(-1);
 	f->get_8();
 	f->seek(0);
@@ -61,7 +55,7 @@ static void _walk(DirAccess *p_da, int p_depth) {
 	}
 	Vector<String> dirs;
 	Vector<String> files;
-	_check(p_da->list_dir_begin() == OK);
+	FUZZ_CHECK(p_da->list_dir_begin() == OK);
 	for (String n = p_da->get_next(); n != ""; n = p_da->get_next()) {
 		if (p_da->current_is_dir()) {
 			dirs.push_back(n);
@@ -92,17 +86,16 @@ static void _walk(DirAccess *p_da, int p_depth) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *p_data, size_t p_size) {
 	static bool initialized = false;
 	if (!initialized) {
-		_print_line_enabled = false;
-		_print_error_enabled = false;
+		fuzz_silence_engine();
 		FileAccessUnix::make_default_unix();
 		DirAccessUnix::make_default_unix();
-		char tmpl[] = "/tmp/fuzz_pck_reader_XXXXXX";
-		int fd = mkstemp(tmpl);
+		std::string tmpl = fuzz_temp_path("fuzz_pck_reader_XXXXXX");
+		int fd = mkstemp(&tmpl[0]);
 		if (fd < 0) {
 			abort();
 		}
 		close(fd);
-		pack_path = String(tmpl);
+		pack_path = String::utf8(tmpl.c_str());
 		initialized = true;
 	}
 

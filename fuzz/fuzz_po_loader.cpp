@@ -12,18 +12,12 @@
 #include "core/print_string.h"
 #include "core/string_name.h"
 #include "core/translation.h"
+#include "fuzz/fuzz_common.h"
 #include "platform/linux/os_linux.h"
 
 #include <stdint.h>
 #include <stdio.h>
 #include <stdlib.h>
-
-#define _check(m_cond)                                                                      \
-	if (!(m_cond)) {                                                                        \
-		fprintf(stderr, "fuzz_po_loader: check failed: %s (line %d)\n", #m_cond, __LINE__); \
-		abort();                                                                            \
-	} else                                                                                  \
-		((void)0)
 
 static void _compare_compressed(const Ref<Translation> &p_t) {
 	if (p_t->get_message_count() == 0) {
@@ -40,16 +34,14 @@ static void _compare_compressed(const Ref<Translation> &p_t) {
 	for (const List<StringName>::Element *E = keys.front(); E; E = E->next()) {
 		// The compressed form holds UTF-8: compare through it.
 		const String plain = p_t->get_message(E->get());
-		_check(String(ph->get_message(E->get())) == String::utf8(plain.utf8().get_data()));
+		FUZZ_CHECK(String(ph->get_message(E->get())) == String::utf8(plain.utf8().get_data()));
 	}
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *p_data, size_t p_size) {
 	static bool initialised = false;
 	if (!initialised) {
-		_print_line_enabled = false;
-		_print_error_enabled = false;
-		memnew(OS_Linux);
+		fuzz_silence_engine();
 		StringName::setup();
 		MemoryPool::setup();
 		ClassDB::register_class<Resource>();
@@ -65,7 +57,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *p_data, size_t p_size) {
 		f->open_custom(p_data, p_size);
 		Error err = OK;
 		Ref<Translation> t = TranslationLoaderPO::load_translation(f, use_context != 0, &err);
-		_check(t.is_valid() == (err == OK));
+		FUZZ_CHECK(t.is_valid() == (err == OK));
 		if (t.is_valid() && !use_context) {
 			_compare_compressed(t);
 		}

@@ -15,6 +15,7 @@
 #include "core/print_string.h"
 #include "core/string_name.h"
 #include "core/ustring.h"
+#include "fuzz/fuzz_common.h"
 #include "modules/regex/regex.h"
 #include "modules/regex/register_types.h"
 #include "platform/linux/os_linux.h"
@@ -24,51 +25,42 @@
 #include <stdlib.h>
 #include <string.h>
 
-#define _check(m_cond)                                                                  \
-	if (!(m_cond)) {                                                                    \
-		fprintf(stderr, "fuzz_regex: check failed: %s (line %d)\n", #m_cond, __LINE__); \
-		abort();                                                                        \
-	} else                                                                              \
-		((void)0)
-
 static void _check_match(const Ref<RegExMatch> &p_match, const String &p_subject, int p_length) {
-	_check(p_match.is_valid());
-	_check(p_match->get_subject() == p_subject);
+	FUZZ_CHECK(p_match.is_valid());
+	FUZZ_CHECK(p_match->get_subject() == p_subject);
 	const int groups = p_match->get_group_count();
 	Array strings = p_match->get_strings();
-	_check(strings.size() == groups + 1);
+	FUZZ_CHECK(strings.size() == groups + 1);
 	for (int i = 0; i <= groups; i++) {
 		const int start = p_match->get_start(i);
 		const int end = p_match->get_end(i);
 		if (start == -1) {
-			_check(end == -1);
-			_check(p_match->get_string(i).empty());
+			FUZZ_CHECK(end == -1);
+			FUZZ_CHECK(p_match->get_string(i).empty());
 			continue;
 		}
-		_check(start >= 0 && start <= end && end <= p_length);
+		FUZZ_CHECK(start >= 0 && start <= end && end <= p_length);
 		const String text = p_match->get_string(i);
-		_check(text == p_subject.substr(start, end - start));
-		_check(String(strings[i]) == text);
+		FUZZ_CHECK(text == p_subject.substr(start, end - start));
+		FUZZ_CHECK(String(strings[i]) == text);
 	}
 	// Lookups past the groups fail quietly.
-	_check(p_match->get_start(groups + 1) == -1);
-	_check(p_match->get_string(-1).empty());
+	FUZZ_CHECK(p_match->get_start(groups + 1) == -1);
+	FUZZ_CHECK(p_match->get_string(-1).empty());
 
 	Dictionary names = p_match->get_names();
 	Array keys = names.keys();
 	for (int i = 0; i < keys.size(); i++) {
 		const int id = names[keys[i]];
-		_check(id >= 1 && id <= groups);
-		_check(p_match->get_start(keys[i]) == p_match->get_start(id));
+		FUZZ_CHECK(id >= 1 && id <= groups);
+		FUZZ_CHECK(p_match->get_start(keys[i]) == p_match->get_start(id));
 	}
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *p_data, size_t p_size) {
 	static bool initialised = false;
 	if (!initialised) {
-		_print_line_enabled = false;
-		_print_error_enabled = false;
-		memnew(OS_Linux);
+		fuzz_silence_engine();
 		StringName::setup();
 		MemoryPool::setup();
 		register_regex_types();
@@ -111,38 +103,38 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *p_data, size_t p_size) {
 	Ref<RegEx> re;
 	re.instance();
 	if (re->compile(pattern) != OK) {
-		_check(!re->is_valid());
-		_check(re->search(subject).is_null());
+		FUZZ_CHECK(!re->is_valid());
+		FUZZ_CHECK(re->search(subject).is_null());
 		return 0;
 	}
-	_check(re->get_group_count() >= 0);
+	FUZZ_CHECK(re->get_group_count() >= 0);
 	re->get_names();
 
 	Ref<RegExMatch> first = re->search(subject, offset, end);
 	if (first.is_valid()) {
 		_check_match(first, subject, length);
-		_check(first->get_start() >= offset);
+		FUZZ_CHECK(first->get_start() >= offset);
 	}
 
 	Array matches = re->search_all(subject, offset, end);
 	// At most one empty and one non-empty match per position.
-	_check(matches.size() <= 2 * (length + 1));
-	_check(matches.size() == 0 || first.is_valid());
+	FUZZ_CHECK(matches.size() <= 2 * (length + 1));
+	FUZZ_CHECK(matches.size() == 0 || first.is_valid());
 	int previous_start = -1;
 	for (int i = 0; i < matches.size(); i++) {
 		Ref<RegExMatch> m = RefPtr(matches[i]);
 		_check_match(m, subject, length);
-		_check(m->get_start() >= previous_start);
+		FUZZ_CHECK(m->get_start() >= previous_start);
 		previous_start = m->get_start();
 	}
 	if (first.is_valid() && matches.size() > 0) {
 		Ref<RegExMatch> m0 = RefPtr(matches[0]);
-		_check(m0->get_start() == first->get_start() && m0->get_end() == first->get_end());
+		FUZZ_CHECK(m0->get_start() == first->get_start() && m0->get_end() == first->get_end());
 	}
 
 	re->sub(subject, replacement, all, offset, end);
 
 	re->clear();
-	_check(re->get_pattern() == pattern);
+	FUZZ_CHECK(re->get_pattern() == pattern);
 	return 0;
 }

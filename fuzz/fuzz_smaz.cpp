@@ -5,6 +5,7 @@
 
 #include "core/io/smaz.h"
 #include "core/print_string.h"
+#include "fuzz/fuzz_common.h"
 
 #include <stdint.h>
 #include <stdlib.h>
@@ -23,8 +24,7 @@ static void _check_decompress(const char *p_in, int p_size, int p_room) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *p_data, size_t p_size) {
 	static bool quiet = false;
 	if (!quiet) {
-		_print_line_enabled = false;
-		_print_error_enabled = false;
+		fuzz_silence_engine();
 		quiet = true;
 	}
 	if (p_size > 65536) {

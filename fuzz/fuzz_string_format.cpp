@@ -14,19 +14,13 @@
 #include "core/print_string.h"
 #include "core/ustring.h"
 #include "core/variant.h"
+#include "fuzz/fuzz_common.h"
 #include "platform/linux/os_linux.h"
 
 #include <stdint.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
-
-#define _check(m_cond)                                                                          \
-	if (!(m_cond)) {                                                                            \
-		fprintf(stderr, "fuzz_string_format: check failed: %s (line %d)\n", #m_cond, __LINE__); \
-		abort();                                                                                \
-	} else                                                                                      \
-		((void)0)
 
 namespace {
 
@@ -167,11 +161,8 @@ Variant _read_value(Reader &r, int p_depth) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *p_data, size_t p_size) {
 	static bool ready = false;
 	if (!ready) {
-		// The "0" flag warning and the quaternion notice are expected: keep
-		// them quiet, with an OS whose logger obeys the print switches.
-		_print_line_enabled = false;
-		_print_error_enabled = false;
-		static OS_Linux os;
+		// The "0" flag warning and the quaternion notice are expected.
+		fuzz_silence_engine();
 		MemoryPool::setup();
 		ready = true;
 	}
@@ -197,17 +188,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *p_data, size_t p_size) {
 	bool error = false;
 	const String out = format.sprintf(values, &error);
 	if (error) {
-		_check(_is_error_text(out));
+		FUZZ_CHECK(_is_error_text(out));
 	} else {
-		_check(values.size() > 0 || out.length() <= format.length());
+		FUZZ_CHECK(values.size() > 0 || out.length() <= format.length());
 	}
 
 	// "%" passes an ARRAY through and agrees with sprintf.
 	Variant ret;
 	bool valid = false;
 	Variant::evaluate(Variant::OP_MODULE, format, values, ret, valid);
-	_check(valid == !error);
-	_check(ret.get_type() == Variant::STRING && ret.operator String() == out);
+	FUZZ_CHECK(valid == !error);
+	FUZZ_CHECK(ret.get_type() == Variant::STRING && ret.operator String() == out);
 	if (values.size() > 0) {
 		Array one;
 		one.push_back(values[0]);
@@ -215,8 +206,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *p_data, size_t p_size) {
 		const String one_out = format.sprintf(one, &one_error);
 		if (values[0].get_type() != Variant::ARRAY) {
 			Variant::evaluate(Variant::OP_MODULE, format, values[0], ret, valid);
-			_check(valid == !one_error);
-			_check(ret.operator String() == one_out);
+			FUZZ_CHECK(valid == !one_error);
+			FUZZ_CHECK(ret.operator String() == one_out);
 		}
 	}
 

@@ -6,6 +6,7 @@
 #include "core/os/os.h"
 #include "core/print_string.h"
 #include "core/ustring.h"
+#include "fuzz/fuzz_common.h"
 #include "platform/linux/os_linux.h"
 
 #include <math.h>
@@ -139,11 +140,8 @@ static void _check_text(const String &p_str, const std::vector<char> &p_bytes, i
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *p_data, size_t p_size) {
 	static bool ready = false;
 	if (!ready) {
-		// Overflow and malformed-notation reports are expected: keep them
-		// quiet, with an OS whose logger obeys the print switches.
-		_print_line_enabled = false;
-		_print_error_enabled = false;
-		static OS_Linux os;
+		// Overflow and malformed-notation reports are expected.
+		fuzz_silence_engine();
 		ready = true;
 	}
 

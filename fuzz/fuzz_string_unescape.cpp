@@ -5,6 +5,7 @@
 #include "core/crypto/crypto_core.h"
 #include "core/print_string.h"
 #include "core/ustring.h"
+#include "fuzz/fuzz_common.h"
 
 #include <stdint.h>
 #include <stdlib.h>
@@ -78,9 +79,7 @@ static void _check_base64(const uint8_t *p_data, int p_size) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *p_data, size_t p_size) {
 	static bool silenced = false;
 	if (!silenced) {
-		// Invalid UTF-8 prints "Unicode error: ..." lines.
-		_print_line_enabled = false;
-		_print_error_enabled = false;
+		fuzz_silence_engine();
 		silenced = true;
 	}
 	if (p_size > (1 << 16)) {

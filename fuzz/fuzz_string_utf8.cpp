@@ -4,6 +4,7 @@
 
 #include "core/print_string.h"
 #include "core/ustring.h"
+#include "fuzz/fuzz_common.h"
 
 #include <stdint.h>
 #include <stdlib.h>
@@ -60,8 +61,7 @@ static void _decode(const char *p_data, int p_len, bool p_skip_cr) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *p_data, size_t p_size) {
 	static bool silenced = false;
 	if (!silenced) {
-		// Failures print "Unicode error: ..." lines; keep the fuzzer quiet.
-		_print_line_enabled = false;
+		fuzz_silence_engine();
 		silenced = true;
 	}
 

@@ -6,6 +6,7 @@
 
 #include "core/os/time.h"
 #include "core/print_string.h"
+#include "fuzz/fuzz_common.h"
 #include "platform/linux/os_linux.h"
 
 #include <stdint.h>
@@ -13,25 +14,18 @@
 #include <stdlib.h>
 #include <string.h>
 
-#define _check(m_cond)                                                                       \
-	if (!(m_cond)) {                                                                         \
-		fprintf(stderr, "fuzz_time_parse: check failed: %s (line %d)\n", #m_cond, __LINE__); \
-		abort();                                                                             \
-	} else                                                                                   \
-		((void)0)
-
 static void _check_unix_round_trip(int64_t p_unix) {
 	Time *t = Time::get_singleton();
 	const Time::DateTime dt = t->get_datetime_from_unix_time(p_unix);
-	_check(dt.month >= 1 && dt.month <= 12);
-	_check(dt.day >= 1 && dt.day <= Time::get_days_in_month(dt.year, dt.month));
-	_check(dt.weekday >= 0 && dt.weekday <= 6);
-	_check(dt.hour >= 0 && dt.hour <= 23 && dt.minute >= 0 && dt.minute <= 59 && dt.second >= 0 && dt.second <= 59);
-	_check(t->get_unix_time_from_datetime(dt) == p_unix);
+	FUZZ_CHECK(dt.month >= 1 && dt.month <= 12);
+	FUZZ_CHECK(dt.day >= 1 && dt.day <= Time::get_days_in_month(dt.year, dt.month));
+	FUZZ_CHECK(dt.weekday >= 0 && dt.weekday <= 6);
+	FUZZ_CHECK(dt.hour >= 0 && dt.hour <= 23 && dt.minute >= 0 && dt.minute <= 59 && dt.second >= 0 && dt.second <= 59);
+	FUZZ_CHECK(t->get_unix_time_from_datetime(dt) == p_unix);
 	const String text = t->get_datetime_string_from_unix_time(p_unix);
-	_check(text == t->get_datetime_string_from_datetime(dt, false));
+	FUZZ_CHECK(text == t->get_datetime_string_from_datetime(dt, false));
 	if (dt.year >= -INT32_MAX && dt.year <= INT32_MAX) {
-		_check(t->get_unix_time_from_datetime_string(text) == p_unix);
+		FUZZ_CHECK(t->get_unix_time_from_datetime_string(text) == p_unix);
 	}
 }
 
@@ -41,33 +35,31 @@ static void _check_text(const String &p_text) {
 	const bool parsed = t->get_datetime_from_datetime_string(p_text, dt, true);
 	const int64_t unix_time = t->get_unix_time_from_datetime_string(p_text);
 	if (!parsed) {
-		_check(unix_time == -1);
+		FUZZ_CHECK(unix_time == -1);
 		return;
 	}
-	_check(dt.weekday >= 0 && dt.weekday <= 6);
+	FUZZ_CHECK(dt.weekday >= 0 && dt.weekday <= 6);
 
 	const bool in_range = dt.month >= 1 && dt.month <= 12 && dt.day >= 1 && dt.day <= Time::get_days_in_month(dt.year, dt.month) &&
 	                      dt.hour >= 0 && dt.hour <= 23 && dt.minute >= 0 && dt.minute <= 59 && dt.second >= 0 && dt.second <= 59;
 	if (in_range && unix_time != 0) {
-		_check(unix_time == t->get_unix_time_from_datetime(dt));
+		FUZZ_CHECK(unix_time == t->get_unix_time_from_datetime(dt));
 		const Time::DateTime back = t->get_datetime_from_unix_time(unix_time);
-		_check(back.year == dt.year && back.month == dt.month && back.day == dt.day && back.weekday == dt.weekday);
-		_check(back.hour == dt.hour && back.minute == dt.minute && back.second == dt.second);
-		_check(t->get_datetime_string_from_datetime(dt, true) == t->get_datetime_string_from_unix_time(unix_time, true));
+		FUZZ_CHECK(back.year == dt.year && back.month == dt.month && back.day == dt.day && back.weekday == dt.weekday);
+		FUZZ_CHECK(back.hour == dt.hour && back.minute == dt.minute && back.second == dt.second);
+		FUZZ_CHECK(t->get_datetime_string_from_datetime(dt, true) == t->get_datetime_string_from_unix_time(unix_time, true));
 	} else if (!in_range) {
 		// Values out of range fail the Unix form. (In range with 0 is either
 		// 1970-01-01 00:00:00 or a month above 255, of which the calendar
 		// form keeps only the low 8 bits.)
-		_check(unix_time == 0);
+		FUZZ_CHECK(unix_time == 0);
 	}
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *p_data, size_t p_size) {
 	static bool ready = false;
 	if (!ready) {
-		_print_line_enabled = false;
-		_print_error_enabled = false;
-		static OS_Linux os; // Errors go to its logger, silenced above.
+		fuzz_silence_engine();
 		ready = true;
 	}
 	if (p_size > 4096) {

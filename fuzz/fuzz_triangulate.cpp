@@ -11,6 +11,7 @@
 #include "core/os/memory.h"
 #include "core/os/os.h"
 #include "core/print_string.h"
+#include "fuzz/fuzz_common.h"
 #include "platform/linux/os_linux.h"
 
 #include <stdint.h>
@@ -19,13 +20,6 @@
 #include <string.h>
 
 // Names the failed check, so that a crash report says which promise broke.
-#define _check(m_cond)                                                                        \
-	if (!(m_cond)) {                                                                          \
-		fprintf(stderr, "fuzz_triangulate: check failed: %s (line %d)\n", #m_cond, __LINE__); \
-		abort();                                                                              \
-	} else                                                                                    \
-		((void)0)
-
 // The first byte picks how numbers are read: raw floats reach NaN, infinity
 // and extreme values; small integers give the duplicates, collinear runs and
 // flat sets that stress both algorithms.
@@ -77,23 +71,23 @@ static void _fuzz_triangulate(const uint8_t *p_data, size_t p_size) {
 	const bool ok = Triangulate::triangulate(outline, result);
 	const int n = outline.size();
 
-	_check(result.size() >= 1 && result[0] == -7);
-	_check((result.size() - 1) % 3 == 0);
+	FUZZ_CHECK(result.size() >= 1 && result[0] == -7);
+	FUZZ_CHECK((result.size() - 1) % 3 == 0);
 	if (n < 3) {
-		_check(!ok);
-		_check(result.size() == 1);
+		FUZZ_CHECK(!ok);
+		FUZZ_CHECK(result.size() == 1);
 		return;
 	}
 	// Every cut removes one corner, down to the last two.
-	_check(result.size() - 1 <= 3 * (n - 2));
+	FUZZ_CHECK(result.size() - 1 <= 3 * (n - 2));
 	if (ok) {
-		_check(result.size() - 1 == 3 * (n - 2));
+		FUZZ_CHECK(result.size() - 1 == 3 * (n - 2));
 	}
 	for (int i = 1; i < result.size(); i += 3) {
 		for (int k = 0; k < 3; k++) {
-			_check(result[i + k] >= 0 && result[i + k] < n);
+			FUZZ_CHECK(result[i + k] >= 0 && result[i + k] < n);
 		}
-		_check(result[i] != result[i + 1] && result[i + 1] != result[i + 2] && result[i] != result[i + 2]);
+		FUZZ_CHECK(result[i] != result[i + 1] && result[i + 1] != result[i + 2] && result[i] != result[i + 2]);
 	}
 }
 
@@ -117,30 +111,30 @@ static void _fuzz_quick_hull(const uint8_t *p_data, size_t p_size) {
 	const Error err = QuickHull::build(cloud, mesh, 0.0001);
 
 	if (err != OK) {
-		_check(err == ERR_CANT_CREATE || err == ERR_INVALID_PARAMETER || err == ERR_BUG);
-		_check(mesh.vertices.size() == 1 && mesh.vertices[0] == Vector3(-1234, 5, 6));
-		_check(mesh.faces.size() == 0 && mesh.edges.size() == 0);
+		FUZZ_CHECK(err == ERR_CANT_CREATE || err == ERR_INVALID_PARAMETER || err == ERR_BUG);
+		FUZZ_CHECK(mesh.vertices.size() == 1 && mesh.vertices[0] == Vector3(-1234, 5, 6));
+		FUZZ_CHECK(mesh.faces.size() == 0 && mesh.edges.size() == 0);
 		return;
 	}
 
 	// A hull has volume: at least a tetrahedron.
 	const int vc = mesh.vertices.size();
-	_check(vc >= 4 && vc <= cloud.size());
-	_check(mesh.faces.size() >= 4);
-	_check(mesh.edges.size() >= 6);
+	FUZZ_CHECK(vc >= 4 && vc <= cloud.size());
+	FUZZ_CHECK(mesh.faces.size() >= 4);
+	FUZZ_CHECK(mesh.edges.size() >= 6);
 	for (int i = 0; i < vc; i++) {
-		_check(cloud.find(mesh.vertices[i]) != -1);
+		FUZZ_CHECK(cloud.find(mesh.vertices[i]) != -1);
 	}
 	for (int f = 0; f < mesh.faces.size(); f++) {
 		const Vector<int> &idx = mesh.faces[f].indices;
-		_check(idx.size() >= 3);
+		FUZZ_CHECK(idx.size() >= 3);
 		for (int i = 0; i < idx.size(); i++) {
-			_check(idx[i] >= 0 && idx[i] < vc);
+			FUZZ_CHECK(idx[i] >= 0 && idx[i] < vc);
 		}
 	}
 	for (int e = 0; e < mesh.edges.size(); e++) {
-		_check(mesh.edges[e].a >= 0 && mesh.edges[e].a < vc);
-		_check(mesh.edges[e].b >= 0 && mesh.edges[e].b < vc);
+		FUZZ_CHECK(mesh.edges[e].a >= 0 && mesh.edges[e].a < vc);
+		FUZZ_CHECK(mesh.edges[e].b >= 0 && mesh.edges[e].b < vc);
 	}
 
 	// On the small integer grids float error stays tiny, so the hull must
@@ -153,20 +147,20 @@ static void _fuzz_quick_hull(const uint8_t *p_data, size_t p_size) {
 			const Vector<int> &idx = mesh.faces[f].indices;
 			for (int i = 0; i < idx.size(); i++) {
 				for (int j = i + 1; j < idx.size(); j++) {
-					_check(idx[i] != idx[j]);
+					FUZZ_CHECK(idx[i] != idx[j]);
 				}
 				const uint64_t key = (uint64_t(idx[i]) << 32) | uint64_t(idx[(i + 1) % idx.size()]);
 				sides[key]++;
 			}
 		}
 		for (Map<uint64_t, int>::Element *E = sides.front(); E; E = E->next()) {
-			_check(E->get() == 1);
+			FUZZ_CHECK(E->get() == 1);
 			const uint64_t reverse = (E->key() >> 32) | (E->key() << 32);
-			_check(sides.has(reverse));
+			FUZZ_CHECK(sides.has(reverse));
 		}
-		_check(int(sides.size()) == 2 * mesh.edges.size());
+		FUZZ_CHECK(int(sides.size()) == 2 * mesh.edges.size());
 		for (int e = 0; e < mesh.edges.size(); e++) {
-			_check(sides.has((uint64_t(mesh.edges[e].a) << 32) | uint64_t(mesh.edges[e].b)));
+			FUZZ_CHECK(sides.has((uint64_t(mesh.edges[e].a) << 32) | uint64_t(mesh.edges[e].b)));
 		}
 
 		AABB box;
@@ -179,9 +173,9 @@ static void _fuzz_quick_hull(const uint8_t *p_data, size_t p_size) {
 		centre /= real_t(vc);
 		for (int f = 0; f < mesh.faces.size(); f++) {
 			const Plane &plane = mesh.faces[f].plane;
-			_check(plane.distance_to(centre) < 0);
+			FUZZ_CHECK(plane.distance_to(centre) < 0);
 			for (int i = 0; i < cloud.size(); i++) {
-				_check(plane.distance_to(cloud[i]) <= slack);
+				FUZZ_CHECK(plane.distance_to(cloud[i]) <= slack);
 			}
 		}
 	}
@@ -190,9 +184,7 @@ static void _fuzz_quick_hull(const uint8_t *p_data, size_t p_size) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *p_data, size_t p_size) {
 	static bool initialised = false;
 	if (!initialised) {
-		_print_line_enabled = false;
-		_print_error_enabled = false;
-		memnew(OS_Linux); // Errors go to its (silenced) logger instead of stderr.
+		fuzz_silence_engine();
 		initialised = true;
 	}
 

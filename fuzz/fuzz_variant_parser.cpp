@@ -15,18 +15,12 @@
 #include "core/string_name.h"
 #include "core/ustring.h"
 #include "core/variant_parser.h"
+#include "fuzz/fuzz_common.h"
 #include "platform/linux/os_linux.h"
 
 #include <stdint.h>
 #include <stdio.h>
 #include <stdlib.h>
-
-#define _check(m_cond)                                                                           \
-	if (!(m_cond)) {                                                                             \
-		fprintf(stderr, "fuzz_variant_parser: check failed: %s (line %d)\n", #m_cond, __LINE__); \
-		abort();                                                                                 \
-	} else                                                                                       \
-		((void)0)
 
 // A class the Object( ... ) form can make, with a number and a free value.
 class FuzzThing : public Reference {
@@ -71,23 +65,23 @@ static void _check_round_trip(const Variant &p_value) {
 	const Error e2 = _parse_string(t1, v2, err);
 	if (e2 == ERR_FILE_EOF) {
 		// Only a resource identifier writes nothing at all.
-		_check(t1.strip_edges().empty());
+		FUZZ_CHECK(t1.strip_edges().empty());
 		return;
 	}
 	if (e2 != OK) {
 		fprintf(stderr, "written text does not parse: %s\n%s\n", err.utf8().get_data(), t1.utf8().get_data());
 	}
-	_check(e2 == OK);
+	FUZZ_CHECK(e2 == OK);
 
 	const String t2 = _write(v2);
 	Variant v3;
 	const Error e3 = _parse_string(t2, v3, err);
-	_check(e3 == OK);
+	FUZZ_CHECK(e3 == OK);
 	const String t3 = _write(v3);
 	if (t3 != t2) {
 		fprintf(stderr, "unstable:\n%s\n---\n%s\n", t2.utf8().get_data(), t3.utf8().get_data());
 	}
-	_check(t3 == t2);
+	FUZZ_CHECK(t3 == t2);
 }
 
 static void _run_stream(VariantParser::Stream *p_stream, bool p_simple) {
@@ -99,7 +93,7 @@ static void _run_stream(VariantParser::Stream *p_stream, bool p_simple) {
 		String err;
 		const int line_before = line;
 		const Error e = VariantParser::parse_tag_assign_eof(p_stream, line, err, tag, assign, value, nullptr, p_simple);
-		_check(line >= line_before);
+		FUZZ_CHECK(line >= line_before);
 		if (e != OK) {
 			break;
 		}
@@ -112,9 +106,7 @@ static void _run_stream(VariantParser::Stream *p_stream, bool p_simple) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *p_data, size_t p_size) {
 	static bool initialised = false;
 	if (!initialised) {
-		_print_line_enabled = false;
-		_print_error_enabled = false;
-		memnew(OS_Linux);
+		fuzz_silence_engine();
 		StringName::setup();
 		MemoryPool::setup();
 		ClassDB::register_class<FuzzThing>();
@@ -151,7 +143,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *p_data, size_t p_size) {
 		if (e == OK) {
 			_check_round_trip(value);
 		} else if (e != ERR_FILE_EOF) {
-			_check(!err.empty() || e == ERR_PARSE_ERROR);
+			FUZZ_CHECK(!err.empty() || e == ERR_PARSE_ERROR);
 		}
 	}
 

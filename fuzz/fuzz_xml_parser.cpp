@@ -7,18 +7,12 @@
 #include "core/os/memory.h"
 #include "core/print_string.h"
 #include "core/string_name.h"
+#include "fuzz/fuzz_common.h"
 #include "platform/linux/os_linux.h"
 
 #include <stdint.h>
 #include <stdio.h>
 #include <stdlib.h>
-
-#define _check(m_cond)                                                                       \
-	if (!(m_cond)) {                                                                         \
-		fprintf(stderr, "fuzz_xml_parser: check failed: %s (line %d)\n", #m_cond, __LINE__); \
-		abort();                                                                             \
-	} else                                                                                   \
-		((void)0)
 
 static void _query(XMLParser *p_parser) {
 	switch (p_parser->get_node_type()) {
@@ -32,7 +26,7 @@ static void _query(XMLParser *p_parser) {
 	const int count = p_parser->get_attribute_count();
 	for (int i = 0; i < count; i++) {
 		const String name = p_parser->get_attribute_name(i);
-		_check(p_parser->has_attribute(name));
+		FUZZ_CHECK(p_parser->has_attribute(name));
 		p_parser->get_attribute_value(i);
 		p_parser->get_attribute_value(name);
 		p_parser->get_attribute_value_safe(name);
@@ -43,9 +37,7 @@ static void _query(XMLParser *p_parser) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *p_data, size_t p_size) {
 	static bool initialised = false;
 	if (!initialised) {
-		_print_line_enabled = false;
-		_print_error_enabled = false;
-		memnew(OS_Linux);
+		fuzz_silence_engine();
 		StringName::setup();
 		initialised = true;
 	}
@@ -61,13 +53,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *p_data, size_t p_size) {
 	}
 
 	XMLParser *parser = memnew(XMLParser);
-	_check(parser->open_buffer(buffer) == OK);
+	FUZZ_CHECK(parser->open_buffer(buffer) == OK);
 
 	size_t reads = 0;
 	while (parser->read() == OK) {
 		reads++;
-		_check(reads <= p_size);
-		_check(parser->get_node_offset() < p_size);
+		FUZZ_CHECK(reads <= p_size);
+		FUZZ_CHECK(parser->get_node_offset() < p_size);
 		_query(parser);
 	}
 
@@ -75,7 +67,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *p_data, size_t p_size) {
 	for (size_t i = 0; i + 1 < p_size && i < 64; i += 2) {
 		const uint64_t pos = ((uint64_t(p_data[i]) << 8) | p_data[i + 1]) % (p_size + 2);
 		if (parser->seek(pos) == OK) {
-			_check(parser->get_node_offset() == pos);
+			FUZZ_CHECK(parser->get_node_offset() == pos);
 			_query(parser);
 			if (parser->get_node_type() == XMLParser::NODE_ELEMENT) {
 				parser->skip_section();
@@ -85,7 +77,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *p_data, size_t p_size) {
 	}
 
 	parser->close();
-	_check(parser->read() == ERR_FILE_EOF);
+	FUZZ_CHECK(parser->read() == ERR_FILE_EOF);
 	memdelete(parser);
 	return 0;
 }

@@ -11,19 +11,13 @@
 #include "core/ustring.h"
 #include "drivers/unix/dir_access_unix.h"
 #include "drivers/unix/file_access_unix.h"
+#include "fuzz/fuzz_common.h"
 #include "platform/linux/os_linux.h"
 
 #include <stdint.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <unistd.h>
-
-#define _check(m_cond)                                                                     \
-	if (!(m_cond)) {                                                                       \
-		fprintf(stderr, "fuzz_zip_pack: check failed: %s (line %d)\n", #m_cond, __LINE__); \
-		abort();                                                                           \
-	} else                                                                                 \
-		((void)0)
 
 static String pack_path;
 
@@ -41,22 +35,22 @@ static void _read_file(const String &p_path) {
 		if (r < 0) {
 			break;
 		}
-		_check(r <= (int64_t)sizeof(buf));
+		FUZZ_CHECK(r <= (int64_t)sizeof(buf));
 		total += r;
-		_check(total <= len);
+		FUZZ_CHECK(total <= len);
 		if (r < (int64_t)sizeof(buf)) {
-			_check(f->eof_reached());
+			FUZZ_CHECK(f->eof_reached());
 			break;
 		}
 	}
 
 	f->seek(3);
-	_check(f->get_position() <= len);
+	FUZZ_CHECK(f->get_position() <= len);
 	f->get_8();
 	f->seek(0);
 	f->get_32();
 	f->seek(len + 7);
-	_check(f->get_position() <= len);
+	FUZZ_CHECK(f->get_position() <= len);
 	f->seek_end(-1);
 	f->get_8();
 	f->seek(1);
@@ -71,7 +65,7 @@ static void _walk(DirAccess *p_da, int p_depth) {
 	}
 	Vector<String> dirs;
 	Vector<String> files;
-	_check(p_da->list_dir_begin() == OK);
+	FUZZ_CHECK(p_da->list_dir_begin() == OK);
 	for (String n = p_da->get_next(); n != ""; n = p_da->get_next()) {
 		if (p_da->current_is_dir()) {
 			dirs.push_back(n);
@@ -82,13 +76,13 @@ static void _walk(DirAccess *p_da, int p_depth) {
 	p_da->list_dir_end();
 
 	const String here = p_da->get_current_dir();
-	_check(here.begins_with("res://"));
+	FUZZ_CHECK(here.begins_with("res://"));
 	for (int i = 0; i < files.size(); i++) {
-		_check(files[i] != ".." && files[i].find("/") == -1);
+		FUZZ_CHECK(files[i] != ".." && files[i].find("/") == -1);
 		_read_file(here.plus_file(files[i]));
 	}
 	for (int i = 0; i < dirs.size(); i++) {
-		_check(dirs[i] != "..");
+		FUZZ_CHECK(dirs[i] != "..");
 		if (p_da->change_dir(dirs[i]) != OK) {
 			continue;
 		}
@@ -102,18 +96,16 @@ static void _walk(DirAccess *p_da, int p_depth) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *p_data, size_t p_size) {
 	static bool initialized = false;
 	if (!initialized) {
-		_print_line_enabled = false;
-		_print_error_enabled = false;
-		static OS_Linux os; // Errors go to its logger, silenced above.
+		fuzz_silence_engine();
 		FileAccessUnix::make_default_unix();
 		DirAccessUnix::make_default_unix();
-		char tmpl[] = "/tmp/fuzz_zip_pack_XXXXXX.zip";
-		int fd = mkstemps(tmpl, 4);
+		std::string tmpl = fuzz_temp_path("fuzz_zip_pack_XXXXXX.zip");
+		int fd = mkstemps(&tmpl[0], 4);
 		if (fd < 0) {
 			abort();
 		}
 		close(fd);
-		pack_path = String(tmpl);
+		pack_path = String::utf8(tmpl.c_str());
 		initialized = true;
 	}
 
