@@ -10,7 +10,8 @@ export CCACHE_SLOPPINESS := time_macros,include_file_mtime,include_file_ctime
 export CCACHE_MAXSIZE := 10G
 
 NPROC := $(shell nproc 2>/dev/null || echo 2)
-FUZZ_SECONDS ?= 30
+# The fuzz smoke run's whole time budget, shared among the targets.
+FUZZ_SECONDS ?= 300
 export FUZZ_SECONDS
 
 CMAKE_CONFIGURE := cmake -S . -G Ninja -Wno-dev --log-level=WARNING
