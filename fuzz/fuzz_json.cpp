@@ -3,9 +3,8 @@
 // leave the target as it was and give a known message. Every value that
 // parses is printed compact, indented and sorted; each printing must read
 // back (unless the value holds a number that JSON cannot write: the printer
-// writes "nan" and "inf" as they are) and, when its numbers are small enough
-// for their six-decimal text to hold them, print the same again once they
-// have gone through that text.
+// writes "nan" and "inf" as they are), and every number must print as a text
+// that a correctly rounding reader takes back to the same double.
 
 #include "core/array.h"
 #include "core/dictionary.h"
@@ -15,6 +14,7 @@
 #include "core/pool_vector.h"
 #include "core/print_string.h"
 #include "core/string_name.h"
+#include "fuzz/fuzz_common.h"
 #include "platform/linux/os_linux.h"
 
 #include <math.h>
@@ -23,20 +23,10 @@
 #include <stdlib.h>
 #include <string.h>
 
-#define _check(m_cond)                                                                 \
-	if (!(m_cond)) {                                                                   \
-		fprintf(stderr, "fuzz_json: check failed: %s (line %d)\n", #m_cond, __LINE__); \
-		abort();                                                                       \
-	} else                                                                             \
-		((void)0)
-
 static bool _all_finite(const Variant &p_value) {
 	switch (p_value.get_type()) {
 		case Variant::REAL: {
-			const double d = p_value;
-			// Larger numbers print more digits than a double holds, and the
-			// reader's rounding may move them by an ulp on every pass.
-			return isfinite(d) && fabs(d) < 1e9;
+			return isfinite(double(p_value));
 		}
 		case Variant::ARRAY: {
 			const Array a = p_value;
@@ -58,6 +48,34 @@ static bool _all_finite(const Variant &p_value) {
 		}
 		default:
 			return true;
+	}
+}
+
+static void _check_numbers_exact(const Variant &p_value) {
+	switch (p_value.get_type()) {
+		case Variant::REAL: {
+			const double d = p_value;
+			const CharString text = JSON::print(d).utf8();
+			const double back = strtod(text.get_data(), nullptr);
+			if (memcmp(&back, &d, sizeof(double)) != 0) {
+				fprintf(stderr, "%s does not read back as %.17g\n", text.get_data(), d);
+			}
+			FUZZ_CHECK(memcmp(&back, &d, sizeof(double)) == 0);
+		} break;
+		case Variant::ARRAY: {
+			const Array a = p_value;
+			for (int i = 0; i < a.size(); i++) {
+				_check_numbers_exact(a[i]);
+			}
+		} break;
+		case Variant::DICTIONARY: {
+			const Dictionary d = p_value;
+			for (int i = 0; i < d.size(); i++) {
+				_check_numbers_exact(d.get_value_at_index(i));
+			}
+		} break;
+		default:
+			break;
 	}
 }
 
@@ -88,23 +106,26 @@ static void _run(const String &p_text) {
 	String msg = "untouched";
 	int line = -1;
 	const Error e = JSON::parse(p_text, value, msg, line);
-	_check(line >= 0);
+	FUZZ_CHECK(line >= 0);
 	if (e != OK) {
-		_check(e == ERR_PARSE_ERROR);
+		FUZZ_CHECK(e == ERR_PARSE_ERROR);
 		if (p_text.empty()) {
-			_check(msg == "untouched");
+			FUZZ_CHECK(msg == "untouched");
 		} else {
-			_check(_known_message(msg));
+			FUZZ_CHECK(_known_message(msg));
 		}
 		if (msg == "Expected 'EOF'") {
-			_check(value.get_type() == Variant::NIL);
+			FUZZ_CHECK(value.get_type() == Variant::NIL);
 		} else {
-			_check(value == Variant(99));
+			FUZZ_CHECK(value == Variant(99));
 		}
 		return;
 	}
 
 	const bool finite = _all_finite(value);
+	if (finite) {
+		_check_numbers_exact(value);
+	}
 	static const char *const indents[] = { "", "\t" };
 	for (const char *indent : indents) {
 		for (bool sort : { false, true }) {
@@ -119,16 +140,7 @@ static void _run(const String &p_text) {
 			if (e2 != OK) {
 				fprintf(stderr, "printed text does not parse: %s\n%s\n", msg2.utf8().get_data(), t1.utf8().get_data());
 			}
-			_check(e2 == OK);
-			const String t2 = JSON::print(v2, indent, sort);
-			Variant v3;
-			const Error e3 = JSON::parse(t2, v3, msg2, line2);
-			_check(e3 == OK);
-			const String t3 = JSON::print(v3, indent, sort);
-			if (t3 != t2) {
-				fprintf(stderr, "unstable:\n%s\n---\n%s\n", t2.utf8().get_data(), t3.utf8().get_data());
-			}
-			_check(t3 == t2);
+			FUZZ_CHECK(e2 == OK);
 		}
 	}
 }
@@ -136,9 +148,7 @@ static void _run(const String &p_text) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *p_data, size_t p_size) {
 	static bool initialised = false;
 	if (!initialised) {
-		_print_line_enabled = false;
-		_print_error_enabled = false;
-		memnew(OS_Linux);
+		fuzz_silence_engine();
 		StringName::setup();
 		MemoryPool::setup();
 		initialised = true;

@@ -1,6 +1,8 @@
 // Reads arbitrary bytes as a binary resource file, through every entry that
 // reads one: the staged load, the type query, the dependency listing and the
-// in-place dependency rewrite. A file that loads is saved again, and what
+// in-place dependency rewrite. The core's own classes are registered, so a
+// file can hold catalogues, compressed catalogues and packed data, which are
+// then used as a project would. A file that loads is saved again, and what
 // was saved must load.
 
 #include "core/class_db.h"
@@ -8,26 +10,23 @@
 #include "core/io/resource_format_binary.h"
 #include "core/io/resource_loader.h"
 #include "core/os/memory.h"
+#include "core/packed_data_container.h"
 #include "core/pool_vector.h"
 #include "core/print_string.h"
 #include "core/project_settings.h"
+#include "core/register_core_types.h"
 #include "core/resource.h"
 #include "core/string_name.h"
+#include "core/translation.h"
 #include "drivers/unix/dir_access_unix.h"
 #include "drivers/unix/file_access_unix.h"
+#include "fuzz/fuzz_common.h"
 #include "platform/linux/os_linux.h"
 
 #include <stdint.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <unistd.h>
-
-#define _check(m_cond)                                                                            \
-	if (!(m_cond)) {                                                                              \
-		fprintf(stderr, "fuzz_resource_binary: check failed: %s (line %d)\n", #m_cond, __LINE__); \
-		abort();                                                                                  \
-	} else                                                                                        \
-		((void)0)
 
 // A resource class the files can name: a number, a free value and a
 // sub-resource, so that records nest.
@@ -74,16 +73,44 @@ static Error _load(const String &p_path, Ref<Resource> &r_res) {
 	do {
 		err = ril->poll();
 		polls++;
-		_check(polls <= ril->get_stage_count() + 2);
+		FUZZ_CHECK(polls <= ril->get_stage_count() + 2);
 	} while (err == OK);
 	r_res = ril->get_resource();
-	_check(err != ERR_FILE_EOF || r_res.is_valid());
+	FUZZ_CHECK(err != ERR_FILE_EOF || r_res.is_valid());
 	return err;
+}
+
+// What a project then asks of the engine's own classes that a file can
+// hold: a catalogue's messages (a compressed one looks them up in its
+// tables) and the values of packed data.
+static void _use(const Ref<Resource> &p_res) {
+	Translation *translation = Object::cast_to<Translation>(p_res.ptr());
+	if (translation) {
+		List<StringName> messages;
+		translation->get_message_list(&messages);
+		for (const List<StringName>::Element *E = messages.front(); E; E = E->next()) {
+			translation->get_message(E->get());
+		}
+		const PoolVector<String> sources = translation->get("sources");
+		for (int i = 0; i < sources.size() && i < 256; i++) {
+			translation->get_message(sources[i]);
+		}
+		translation->get_message("Open");
+	}
+	PackedDataContainer *packed = Object::cast_to<PackedDataContainer>(p_res.ptr());
+	if (packed) {
+		const int size = packed->size();
+		bool valid = false;
+		for (int i = 0; i < size && i < 256; i++) {
+			packed->getvar(i, &valid);
+		}
+		packed->getvar("a", &valid);
+	}
 }
 
 static void _write(const String &p_path, const uint8_t *p_data, size_t p_size) {
 	FileAccess *f = FileAccess::open(p_path, FileAccess::WRITE);
-	_check(f != nullptr);
+	FUZZ_CHECK(f != nullptr);
 	f->store_buffer(p_data, int64_t(p_size));
 	memdelete(f);
 }
@@ -92,24 +119,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *p_data, size_t p_size) {
 	static bool initialized = false;
 	static Ref<ResourceFormatLoaderBinary> loader;
 	if (!initialized) {
-		_print_line_enabled = false;
-		_print_error_enabled = false;
-		memnew(OS_Linux);
-		StringName::setup();
-		MemoryPool::setup();
+		fuzz_silence_engine();
 		FileAccessUnix::make_default_unix();
 		DirAccessUnix::make_default_unix();
-		ClassDB::register_class<Resource>();
+		// The engine's own classes (catalogues, compressed catalogues,
+		// packed data) with the loaders and savers of the core, so that a
+		// file reaches their property setters as a loaded project would.
+		register_core_types();
 		ClassDB::register_class<FuzzBinaryItem>();
 		ClassDB::add_resource_base_extension("res", "Resource");
-		memnew(ResourceFormatSaverBinary); // The singleton, for old files.
-		char tmpl[] = "/tmp/fuzz_resource_binary_XXXXXX";
-		_check(mkdtemp(tmpl) != nullptr);
-		work_dir = String::utf8(tmpl);
+		std::string tmpl = fuzz_temp_path("fuzz_resource_binary_XXXXXX");
+		FUZZ_CHECK(mkdtemp(&tmpl[0]) != nullptr);
+		work_dir = String::utf8(tmpl.c_str());
 		memnew(ProjectSettings);
 		ProjectSettings::get_singleton()->set_resource_path(work_dir);
+		// Not on the loader list (the core's binary loader is): only for
+		// the queries below.
 		loader.instance();
-		ResourceLoader::add_resource_format_loader(loader);
 		// Missing dependencies load as nulls, so that a resaved file loads.
 		ResourceLoader::set_abort_on_missing_resources(false);
 		initialized = true;
@@ -123,12 +149,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *p_data, size_t p_size) {
 	{
 		Ref<Resource> res;
 		if (_load("res://input.res", res) == ERR_FILE_EOF) {
+			_use(res);
 			// What loaded saves, and the saved file loads.
 			ResourceFormatSaverBinaryInstance saver;
-			_check(saver.save("res://resaved.res", res, 0) == OK);
+			FUZZ_CHECK(saver.save("res://resaved.res", res, 0) == OK);
 			Ref<Resource> again;
-			_check(_load("res://resaved.res", again) == ERR_FILE_EOF);
-			_check(again->get_class() == res->get_class());
+			FUZZ_CHECK(_load("res://resaved.res", again) == ERR_FILE_EOF);
+			FUZZ_CHECK(again->get_class() == res->get_class());
 		}
 	}
 
