@@ -10,6 +10,7 @@
 #include "core/os/os.h"
 #include "core/print_string.h"
 #include "core/string_name.h"
+#include "fuzz/fuzz_common.h"
 #include "platform/linux/os_linux.h"
 
 #include <stdint.h>
@@ -17,26 +18,17 @@
 #include <stdlib.h>
 #include <string.h>
 
-#define _check(m_cond)                                                                      \
-	if (!(m_cond)) {                                                                        \
-		fprintf(stderr, "fuzz_key_names: check failed: %s (line %d)\n", #m_cond, __LINE__); \
-		abort();                                                                            \
-	} else                                                                                  \
-		((void)0)
-
 static void _check_characters(const String &p_text) {
 	for (int i = 0; i < p_text.length(); i++) {
 		const uint32_t c = uint32_t(p_text[i]);
-		_check(c != 0 && c <= 0x10FFFF && (c < 0xD800 || c > 0xDFFF));
+		FUZZ_CHECK(c != 0 && c <= 0x10FFFF && (c < 0xD800 || c > 0xDFFF));
 	}
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *p_data, size_t p_size) {
 	static bool initialised = false;
 	if (!initialised) {
-		_print_line_enabled = false;
-		_print_error_enabled = false;
-		memnew(OS_Linux);
+		fuzz_silence_engine();
 		StringName::setup();
 		initialised = true;
 	}
@@ -50,9 +42,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *p_data, size_t p_size) {
 	const int code = find_keycode(name);
 	if (code != 0) {
 		const char *found = find_keycode_name(code);
-		_check(String(found).nocasecmp_to(name) == 0);
-		_check(keycode_get_string(uint32_t(code)) == found);
-		_check(!keycode_has_unicode(uint32_t(code)) || code < SPKEY || code == KEY_UNKNOWN || (code >= KEY_KP_MULTIPLY && code <= KEY_KP_9));
+		FUZZ_CHECK(String(found).nocasecmp_to(name) == 0);
+		FUZZ_CHECK(keycode_get_string(uint32_t(code)) == found);
+		FUZZ_CHECK(!keycode_has_unicode(uint32_t(code)) || code < SPKEY || code == KEY_UNKNOWN || (code >= KEY_KP_MULTIPLY && code <= KEY_KP_9));
 	}
 
 	// Every four bytes as a code with modifier bits.
@@ -74,19 +66,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *p_data, size_t p_size) {
 		if (c & KEY_MASK_META) {
 			prefix += "Command+";
 		}
-		_check(text.begins_with(prefix));
+		FUZZ_CHECK(text.begins_with(prefix));
 		const String key_part = text.substr(prefix.length());
 		const char *exact = find_keycode_name(int(c & KEY_CODE_MASK));
 		if (exact[0]) {
-			_check(key_part == exact);
-			_check(find_keycode(key_part) == int(c & KEY_CODE_MASK));
+			FUZZ_CHECK(key_part == exact);
+			FUZZ_CHECK(find_keycode(key_part) == int(c & KEY_CODE_MASK));
 		}
 
 		const int index = int(c);
 		const int value = keycode_get_value_by_index(index);
 		const char *index_name = keycode_get_name_by_index(index);
-		_check((index >= 0 && index < keycode_get_count()) == (index_name[0] != 0));
-		_check(index_name[0] == 0 || find_keycode_name(value) == String(index_name));
+		FUZZ_CHECK((index >= 0 && index < keycode_get_count()) == (index_name[0] != 0));
+		FUZZ_CHECK(index_name[0] == 0 || find_keycode_name(value) == String(index_name));
 		_check_characters(String(joy_button_get_name(index)));
 		_check_characters(String(joy_axis_get_name(index)));
 	}

@@ -9,6 +9,7 @@
 #include "core/os/os.h"
 #include "core/print_string.h"
 #include "core/string_name.h"
+#include "fuzz/fuzz_common.h"
 #include "platform/linux/os_linux.h"
 #include "tests/core/os/input_test_utils.h"
 
@@ -16,38 +17,29 @@
 #include <stdio.h>
 #include <stdlib.h>
 
-#define _check(m_cond)                                                                        \
-	if (!(m_cond)) {                                                                          \
-		fprintf(stderr, "fuzz_midi_parser: check failed: %s (line %d)\n", #m_cond, __LINE__); \
-		abort();                                                                              \
-	} else                                                                                    \
-		((void)0)
-
 static void _check_event(const Ref<InputEvent> &p_event) {
 	const InputEventMIDI *m = Object::cast_to<InputEventMIDI>(p_event.ptr());
-	_check(m != nullptr);
-	_check(m->get_device() == 0);
+	FUZZ_CHECK(m != nullptr);
+	FUZZ_CHECK(m->get_device() == 0);
 	const int message = m->get_message();
 	const bool channel_message = message >= MIDI_MESSAGE_NOTE_OFF && message <= MIDI_MESSAGE_PITCH_BEND;
-	_check(channel_message || (message >= 0xF0 && message <= 0xFF));
-	_check(m->get_channel() >= 0 && m->get_channel() <= (channel_message ? 15 : 0));
+	FUZZ_CHECK(channel_message || (message >= 0xF0 && message <= 0xFF));
+	FUZZ_CHECK(m->get_channel() >= 0 && m->get_channel() <= (channel_message ? 15 : 0));
 	const int pitch_limit = message == MIDI_MESSAGE_PITCH_BEND ? 16383 : 127;
-	_check(m->get_pitch() >= 0 && m->get_pitch() <= pitch_limit);
+	FUZZ_CHECK(m->get_pitch() >= 0 && m->get_pitch() <= pitch_limit);
 	const int fields[] = { m->get_velocity(), m->get_instrument(), m->get_pressure(), m->get_controller_number(), m->get_controller_value() };
 	for (int f : fields) {
-		_check(f >= 0 && f <= 127);
+		FUZZ_CHECK(f >= 0 && f <= 127);
 	}
 	if (!channel_message) {
-		_check(m->get_pitch() == 0 && m->get_velocity() == 0 && m->get_controller_value() == 0);
+		FUZZ_CHECK(m->get_pitch() == 0 && m->get_velocity() == 0 && m->get_controller_value() == 0);
 	}
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *p_data, size_t p_size) {
 	static TestInput *input = nullptr;
 	if (!input) {
-		_print_line_enabled = false;
-		_print_error_enabled = false;
-		memnew(OS_Linux);
+		fuzz_silence_engine();
 		StringName::setup();
 		input = memnew(TestInput);
 	}
@@ -61,7 +53,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *p_data, size_t p_size) {
 		pos++;
 		std::vector<uint8_t> packet(p_data + pos, p_data + pos + length);
 		MIDIDriver::receive_input_packet(0, packet.data(), uint32_t(length));
-		_check(input->events.size() <= length);
+		FUZZ_CHECK(input->events.size() <= length);
 		for (const Ref<InputEvent> &e : input->events) {
 			_check_event(e);
 		}
