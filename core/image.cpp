@@ -619,7 +619,7 @@ void Image::_set_color_at_ofs(uint8_t *p_ptr, uint32_t p_ofs, const Color &p_col
 }
 
 Color Image::get_pixelv(const Point2 &p_src) const {
-	return get_pixel(p_src.x, p_src.y);
+	return get_pixel(int(ImageInternal::to_int(p_src.x)), int(ImageInternal::to_int(p_src.y)));
 }
 
 Color Image::get_pixel(int p_x, int p_y) const {
@@ -633,7 +633,7 @@ Color Image::get_pixel(int p_x, int p_y) const {
 }
 
 void Image::set_pixelv(const Point2 &p_dst, const Color &p_color) {
-	set_pixel(p_dst.x, p_dst.y, p_color);
+	set_pixel(int(ImageInternal::to_int(p_dst.x)), int(ImageInternal::to_int(p_dst.y)), p_color);
 }
 
 void Image::set_pixel(int p_x, int p_y, const Color &p_color) {

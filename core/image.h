@@ -33,7 +33,7 @@ public:
 		MAX_HEIGHT = 16384
 	};
 
-	enum Format {
+	enum Format : int {
 		FORMAT_L8,  // Luminance.
 		FORMAT_LA8, // Luminance and alpha.
 		FORMAT_R8,
@@ -76,7 +76,7 @@ public:
 
 	static const char *format_names[FORMAT_MAX];
 
-	enum Interpolation {
+	enum Interpolation : int {
 		INTERPOLATE_NEAREST,
 		INTERPOLATE_BILINEAR,
 		INTERPOLATE_CUBIC,
@@ -86,7 +86,7 @@ public:
 		INTERPOLATE_MAX
 	};
 
-	enum CompressMode {
+	enum CompressMode : int {
 		COMPRESS_S3TC,
 		COMPRESS_PVRTC2,
 		COMPRESS_PVRTC4,
@@ -96,7 +96,7 @@ public:
 		COMPRESS_MAX
 	};
 
-	enum CompressSource {
+	enum CompressSource : int {
 		COMPRESS_SOURCE_GENERIC,
 		COMPRESS_SOURCE_SRGB,
 		COMPRESS_SOURCE_NORMAL,
@@ -104,13 +104,13 @@ public:
 		COMPRESS_SOURCE_MAX
 	};
 
-	enum AlphaMode {
+	enum AlphaMode : int {
 		ALPHA_NONE,
 		ALPHA_BIT,
 		ALPHA_BLEND
 	};
 
-	enum DetectedChannels {
+	enum DetectedChannels : int {
 		DETECTED_L,
 		DETECTED_LA,
 		DETECTED_R,

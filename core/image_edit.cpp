@@ -163,21 +163,6 @@ void Image::expand_x2_hq2x() {
 
 namespace {
 
-// A coordinate truncated toward zero; NaN and values beyond the int range
-// are pinned so that the arithmetic below stays defined.
-_FORCE_INLINE_ int64_t to_int(float p_v) {
-	if (!(p_v == p_v)) {
-		return 0;
-	}
-	if (p_v >= 2147483647.0f) {
-		return INT_MAX;
-	}
-	if (p_v <= -2147483648.0f) {
-		return INT_MIN;
-	}
-	return int64_t(p_v);
-}
-
 struct ClippedRect {
 	int sx, sy, dx, dy, w, h;
 };
@@ -185,9 +170,9 @@ struct ClippedRect {
 // Clips a source rectangle and destination point against both images;
 // false when nothing is left.
 bool clip_rect(int p_src_w, int p_src_h, int p_dst_w, int p_dst_h, const Rect2 &p_src_rect, const Point2 &p_dest, ClippedRect &r_clip) {
-	int64_t s[2] = { to_int(p_src_rect.position.x), to_int(p_src_rect.position.y) };
-	int64_t size[2] = { to_int(p_src_rect.size.x), to_int(p_src_rect.size.y) };
-	int64_t d[2] = { to_int(p_dest.x), to_int(p_dest.y) };
+	int64_t s[2] = { ImageInternal::to_int(p_src_rect.position.x), ImageInternal::to_int(p_src_rect.position.y) };
+	int64_t size[2] = { ImageInternal::to_int(p_src_rect.size.x), ImageInternal::to_int(p_src_rect.size.y) };
+	int64_t d[2] = { ImageInternal::to_int(p_dest.x), ImageInternal::to_int(p_dest.y) };
 	const int64_t src_dim[2] = { p_src_w, p_src_h };
 	const int64_t dst_dim[2] = { p_dst_w, p_dst_h };
 	for (int axis = 0; axis < 2; axis++) {
@@ -424,17 +409,17 @@ void Image::fill(const Color &p_color) {
 void Image::fill_rect(const Rect2 &p_rect, const Color &p_color) {
 	ERR_FAIL_COND_MSG(!_can_modify(format), "Cannot fill rect in compressed or custom image formats.");
 
-	int64_t x = to_int(p_rect.position.x);
-	int64_t y = to_int(p_rect.position.y);
-	int64_t w = to_int(p_rect.size.x);
-	int64_t h = to_int(p_rect.size.y);
+	int64_t x = ImageInternal::to_int(p_rect.position.x);
+	int64_t y = ImageInternal::to_int(p_rect.position.y);
+	int64_t w = ImageInternal::to_int(p_rect.size.x);
+	int64_t h = ImageInternal::to_int(p_rect.size.y);
 	if (p_rect.size.x < 0) {
-		x = to_int(p_rect.position.x + p_rect.size.x);
-		w = to_int(-p_rect.size.x);
+		x = ImageInternal::to_int(p_rect.position.x + p_rect.size.x);
+		w = ImageInternal::to_int(-p_rect.size.x);
 	}
 	if (p_rect.size.y < 0) {
-		y = to_int(p_rect.position.y + p_rect.size.y);
-		h = to_int(-p_rect.size.y);
+		y = ImageInternal::to_int(p_rect.position.y + p_rect.size.y);
+		h = ImageInternal::to_int(-p_rect.size.y);
 	}
 
 	const int64_t x0 = MAX(x, int64_t(0));
@@ -506,7 +491,7 @@ Rect2 Image::get_used_rect() const {
 }
 
 Ref<Image> Image::get_rect(const Rect2 &p_area) const {
-	Ref<Image> img = memnew(Image(int(to_int(p_area.size.x)), int(to_int(p_area.size.y)), mipmaps, format));
+	Ref<Image> img = memnew(Image(int(ImageInternal::to_int(p_area.size.x)), int(ImageInternal::to_int(p_area.size.y)), mipmaps, format));
 	img->blit_rect(Ref<Image>((Image *)this), p_area, Point2(0, 0));
 	// The copy's levels are built from what it holds, not left zero.
 	if (img->mipmaps && !img->empty() && _can_modify(format)) {

@@ -7,10 +7,26 @@
 
 #include "core/image.h"
 
+#include <climits>
 #include <cmath>
 #include <cstring>
 
 struct ImageInternal {
+	// A coordinate truncated toward zero; NaN and values beyond the int range
+	// are pinned, so that a script's coordinates keep the arithmetic defined.
+	static _FORCE_INLINE_ int64_t to_int(float p_v) {
+		if (!(p_v == p_v)) {
+			return 0;
+		}
+		if (p_v >= 2147483647.0f) {
+			return INT_MAX;
+		}
+		if (p_v <= -2147483648.0f) {
+			return INT_MIN;
+		}
+		return int64_t(p_v);
+	}
+
 	// IEEE 754 binary16 from a float, without rounding: the low mantissa
 	// bits are dropped, magnitudes below the smallest normal half become a
 	// positive zero, from 65536 up infinity; NaN stays NaN.

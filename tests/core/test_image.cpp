@@ -250,6 +250,18 @@ TEST_F(ImageTest, LockRulesAndErrors) {
 	img->set_pixelv(Vector2(1.9, 1.7), Color(1, 0, 0, 1));
 	EXPECT_EQ(img->get_pixel(1, 1), Color(1, 0, 0, 1));
 
+	// Script coordinates beyond the int range are out of the image, not
+	// undefined conversions.
+	const real_t far[] = { 3.4e38f, -3.4e38f, 2147483648.0f, -1e10f };
+	for (real_t v : far) {
+		errors.clear();
+		EXPECT_EQ(img->get_pixelv(Vector2(v, 0)), Color()) << v;
+		EXPECT_NE(errors.last().error.find("p_x"), std::string::npos) << v;
+		img->set_pixelv(Vector2(1, v), Color(0, 0, 1, 1));
+		EXPECT_NE(errors.last().error.find("p_y"), std::string::npos) << v;
+	}
+	EXPECT_EQ(img->get_pixel(1, 1), Color(1, 0, 0, 1));
+
 	// A copy taken before the lock keeps its pixels.
 	Ref<Image> before;
 	before.instance();

@@ -74,10 +74,8 @@ protected:
 
 	void SetUp() override {
 		FileAccessUnix::make_default_unix();
-		std::filesystem::path base = std::filesystem::temp_directory_path() / "quarn_image_codecs_XXXXXX";
-		std::string tmpl = base.string();
-		ASSERT_NE(mkdtemp(&tmpl[0]), nullptr);
-		dir = tmpl;
+		dir = make_temp_dir("quarn_image_codecs");
+		ASSERT_FALSE(dir.empty());
 		png = memnew(ImageLoaderPNG);
 		webp = memnew(ImageLoaderWEBP);
 		saver.instance();
@@ -87,8 +85,12 @@ protected:
 
 	void TearDown() override {
 		ImageLoader::cleanup();
-		memdelete(png);
-		memdelete(webp);
+		if (png) {
+			memdelete(png);
+		}
+		if (webp) {
+			memdelete(webp);
+		}
 		saver.unref();
 		std::error_code ec;
 		std::filesystem::remove_all(dir, ec);
