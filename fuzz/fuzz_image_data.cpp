@@ -3,13 +3,13 @@
 // XPM text (the input split into lines). Whatever is accepted must be
 // consistent, and the pixel operations must stay inside the buffer.
 
+#include "fuzz/fuzz_common.h"
+
 #include "core/class_db.h"
 #include "core/image.h"
 #include "core/os/memory.h"
 #include "core/pool_vector.h"
-#include "core/print_string.h"
 #include "core/string_name.h"
-#include "platform/linux/os_linux.h"
 
 #include <stdint.h>
 #include <stdio.h>
@@ -18,19 +18,10 @@
 #include <string>
 #include <vector>
 
-#define _check(m_cond)                                                                       \
-	if (!(m_cond)) {                                                                         \
-		fprintf(stderr, "fuzz_image_data: check failed: %s (line %d)\n", #m_cond, __LINE__); \
-		abort();                                                                             \
-	} else                                                                                   \
-		((void)0)
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *p_data, size_t p_size) {
 	static bool initialised = false;
 	if (!initialised) {
-		_print_line_enabled = false;
-		_print_error_enabled = false;
-		memnew(OS_Linux);
+		fuzz_silence_engine();
 		StringName::setup();
 		MemoryPool::setup();
 		ClassDB::register_class<Resource>();
@@ -61,7 +52,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *p_data, size_t p_size) {
 		img.instance();
 		img->_set_data(d);
 		if (!img->empty()) {
-			_check(int64_t(img->get_data().size()) == Image::get_image_data_size(img->get_width(), img->get_height(), img->get_format(), img->has_mipmaps()));
+			FUZZ_CHECK(int64_t(img->get_data().size()) == Image::get_image_data_size(img->get_width(), img->get_height(), img->get_format(), img->has_mipmaps()));
 			img->lock();
 			img->set_pixel(0, 0, Color(2, -1, 0.5, 0.25));
 			img->get_pixel(img->get_width() - 1, img->get_height() - 1);
@@ -95,7 +86,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *p_data, size_t p_size) {
 		ptrs.push_back(nullptr);
 		Ref<Image> xpm = memnew(Image(ptrs.data()));
 		if (!xpm->empty()) {
-			_check(xpm->get_format() == Image::FORMAT_RGB8 || xpm->get_format() == Image::FORMAT_RGBA8);
+			FUZZ_CHECK(xpm->get_format() == Image::FORMAT_RGB8 || xpm->get_format() == Image::FORMAT_RGBA8);
 		}
 	}
 	return 0;

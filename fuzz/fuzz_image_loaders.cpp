@@ -3,33 +3,26 @@
 // of its own folder). An image that loads must hold exactly the bytes its
 // size and format need, and survive a round of the bulk operations.
 
+#include "fuzz/fuzz_common.h"
+
 #include "core/class_db.h"
 #include "core/image.h"
 #include "core/io/image_loader.h"
 #include "core/os/memory.h"
 #include "core/pool_vector.h"
-#include "core/print_string.h"
 #include "core/string_name.h"
 #include "drivers/png/image_loader_png.h"
 #include "modules/webp/image_loader_webp.h"
-#include "platform/linux/os_linux.h"
 
 #include <stdint.h>
 #include <stdio.h>
 #include <stdlib.h>
 
-#define _check(m_cond)                                                                          \
-	if (!(m_cond)) {                                                                            \
-		fprintf(stderr, "fuzz_image_loaders: check failed: %s (line %d)\n", #m_cond, __LINE__); \
-		abort();                                                                                \
-	} else                                                                                      \
-		((void)0)
-
 static void _exercise(const Ref<Image> &p_img) {
 	if (p_img.is_null() || p_img->empty()) {
 		return;
 	}
-	_check(int64_t(p_img->get_data().size()) == Image::get_image_data_size(p_img->get_width(), p_img->get_height(), p_img->get_format(), p_img->has_mipmaps()));
+	FUZZ_CHECK(int64_t(p_img->get_data().size()) == Image::get_image_data_size(p_img->get_width(), p_img->get_height(), p_img->get_format(), p_img->has_mipmaps()));
 	if (p_img->get_width() * p_img->get_height() > 4096) {
 		return; // Keeps each run quick.
 	}
@@ -42,15 +35,17 @@ static void _exercise(const Ref<Image> &p_img) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *p_data, size_t p_size) {
 	static bool initialised = false;
 	if (!initialised) {
-		_print_line_enabled = false;
-		_print_error_enabled = false;
-		memnew(OS_Linux);
+		fuzz_silence_engine();
 		StringName::setup();
 		MemoryPool::setup();
 		ClassDB::register_class<Resource>();
 		ClassDB::register_class<Image>();
-		ImageLoader::add_image_format_loader(memnew(ImageLoaderPNG));
-		ImageLoader::add_image_format_loader(memnew(ImageLoaderWEBP));
+		// Held here as well: the loader list is a static that is destroyed
+		// before the leak check runs.
+		static ImageFormatLoader *png = memnew(ImageLoaderPNG);
+		static ImageFormatLoader *webp = memnew(ImageLoaderWEBP);
+		ImageLoader::add_image_format_loader(png);
+		ImageLoader::add_image_format_loader(webp);
 		initialised = true;
 	}
 
