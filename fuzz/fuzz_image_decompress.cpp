@@ -4,28 +4,21 @@
 // decoder. Decoding must stay inside the buffers and leave an uncompressed
 // image of exactly the size its format and levels need.
 
+#include "fuzz/fuzz_common.h"
+
 #include "core/class_db.h"
 #include "core/image.h"
 #include "core/os/memory.h"
-#include "core/print_string.h"
 #include "core/string_name.h"
 #include "modules/cvtt/bptc_block_codec.h"
 #include "modules/cvtt/register_types.h"
 #include "modules/etc/etc_block_codec.h"
 #include "modules/squish/register_types.h"
-#include "platform/linux/os_linux.h"
 
 #include <stdint.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
-
-#define _check(m_cond)                                                                             \
-	if (!(m_cond)) {                                                                               \
-		fprintf(stderr, "fuzz_image_decompress: check failed: %s (line %d)\n", #m_cond, __LINE__); \
-		abort();                                                                                   \
-	} else                                                                                         \
-		((void)0)
 
 static const Image::Format FORMATS[] = {
 	Image::FORMAT_DXT1,
@@ -41,9 +34,7 @@ static const Image::Format FORMATS[] = {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *p_data, size_t p_size) {
 	static bool initialised = false;
 	if (!initialised) {
-		_print_line_enabled = false;
-		_print_error_enabled = false;
-		memnew(OS_Linux);
+		fuzz_silence_engine();
 		StringName::setup();
 		MemoryPool::setup();
 		ClassDB::register_class<Resource>();
@@ -84,11 +75,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *p_data, size_t p_size) {
 	Ref<Image> img;
 	img.instance();
 	img->create(width, height, mipmaps, format, data);
-	_check(!img->empty());
+	FUZZ_CHECK(!img->empty());
 	if (img->decompress() == OK) {
-		_check(!img->is_compressed());
-		_check(img->get_width() == width && img->get_height() == height && img->has_mipmaps() == mipmaps);
-		_check(img->get_data().size() == Image::get_image_data_size(width, height, img->get_format(), mipmaps));
+		FUZZ_CHECK(!img->is_compressed());
+		FUZZ_CHECK(img->get_width() == width && img->get_height() == height && img->has_mipmaps() == mipmaps);
+		FUZZ_CHECK(img->get_data().size() == Image::get_image_data_size(width, height, img->get_format(), mipmaps));
 	}
 	return 0;
 }

@@ -3,17 +3,17 @@
 // into a small fixed buffer instead, at a scale that keeps them in view;
 // the rasteriser must stay inside the buffer either way.
 
+#include "fuzz/fuzz_common.h"
+
 #include "core/class_db.h"
 #include "core/color.h"
 #include "core/dictionary.h"
 #include "core/image.h"
 #include "core/os/memory.h"
-#include "core/print_string.h"
 #include "core/string_name.h"
 #include "modules/svg/image_loader_svg.h"
 #include "modules/svg/svg_document.h"
 #include "modules/svg/svg_rasterizer.h"
-#include "platform/linux/os_linux.h"
 
 #include <stdint.h>
 #include <stdio.h>
@@ -25,9 +25,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *p_data, size_t p_size) {
 	static bool initialised = false;
 	if (!initialised) {
-		_print_line_enabled = false;
-		_print_error_enabled = false;
-		memnew(OS_Linux);
+		fuzz_silence_engine();
 		StringName::setup();
 		MemoryPool::setup();
 		ClassDB::register_class<Resource>();
@@ -52,9 +50,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *p_data, size_t p_size) {
 		Ref<Image> img;
 		img.instance();
 		if (ImageLoaderSVG::create_image_from_string(img, text.c_str(), scale, upsample, true) == OK) {
-			if (img->get_format() != Image::FORMAT_RGBA8 || img->empty()) {
-				abort();
-			}
+			FUZZ_CHECK(img->get_format() == Image::FORMAT_RGBA8 && !img->empty());
 		}
 		return 0;
 	}
@@ -64,9 +60,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *p_data, size_t p_size) {
 	const float fit = float(size) / std::max(document->width, document->height);
 	rasterizer.rasterize(document.get(), 0, 0, fit, pixels_out.data(), size, size, size * 4);
 	for (int i = 0; i < 16; i++) {
-		if (pixels_out[size * size * 4 + i] != 0xA5) {
-			abort();
-		}
+		FUZZ_CHECK(pixels_out[size * size * 4 + i] == 0xA5);
 	}
 	return 0;
 }
