@@ -1,5 +1,6 @@
 #include "modules/register_module_types.h"
 
+#include "modules/bmp/register_types.h"
 #include "modules/cvtt/register_types.h"
 #include "modules/etc/register_types.h"
 #include "modules/opensimplex/register_types.h"
@@ -7,9 +8,11 @@
 #include "modules/regex/register_types.h"
 #include "modules/squish/register_types.h"
 #include "modules/svg/register_types.h"
+#include "modules/tga/register_types.h"
 #include "modules/webp/register_types.h"
 
 void register_module_types() {
+	register_bmp_types();
 	register_cvtt_types();
 	register_etc_types();
 	register_opensimplex_types();
@@ -17,10 +20,12 @@ void register_module_types() {
 	register_regex_types();
 	register_squish_types();
 	register_svg_types();
+	register_tga_types();
 	register_webp_types();
 }
 
 void unregister_module_types() {
+	unregister_bmp_types();
 	unregister_cvtt_types();
 	unregister_etc_types();
 	unregister_opensimplex_types();
@@ -28,5 +33,6 @@ void unregister_module_types() {
 	unregister_regex_types();
 	unregister_squish_types();
 	unregister_svg_types();
+	unregister_tga_types();
 	unregister_webp_types();
 }
