@@ -4,6 +4,7 @@
 #include "modules/cvtt/register_types.h"
 #include "modules/etc/register_types.h"
 #include "modules/hdr/register_types.h"
+#include "modules/jpg/register_types.h"
 #include "modules/opensimplex/register_types.h"
 #include "modules/pvr/register_types.h"
 #include "modules/regex/register_types.h"
@@ -17,6 +18,7 @@ void register_module_types() {
 	register_cvtt_types();
 	register_etc_types();
 	register_hdr_types();
+	register_jpg_types();
 	register_opensimplex_types();
 	register_pvr_types();
 	register_regex_types();
@@ -31,6 +33,7 @@ void unregister_module_types() {
 	unregister_cvtt_types();
 	unregister_etc_types();
 	unregister_hdr_types();
+	unregister_jpg_types();
 	unregister_opensimplex_types();
 	unregister_pvr_types();
 	unregister_regex_types();
