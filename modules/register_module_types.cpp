@@ -11,6 +11,7 @@
 #include "modules/squish/register_types.h"
 #include "modules/svg/register_types.h"
 #include "modules/tga/register_types.h"
+#include "modules/tinyexr/register_types.h"
 #include "modules/webp/register_types.h"
 
 void register_module_types() {
@@ -25,6 +26,7 @@ void register_module_types() {
 	register_squish_types();
 	register_svg_types();
 	register_tga_types();
+	register_tinyexr_types();
 	register_webp_types();
 }
 
@@ -40,5 +42,6 @@ void unregister_module_types() {
 	unregister_squish_types();
 	unregister_svg_types();
 	unregister_tga_types();
+	unregister_tinyexr_types();
 	unregister_webp_types();
 }
