@@ -2,6 +2,7 @@
 
 #include "modules/bmp/register_types.h"
 #include "modules/cvtt/register_types.h"
+#include "modules/dds/register_types.h"
 #include "modules/etc/register_types.h"
 #include "modules/hdr/register_types.h"
 #include "modules/jpg/register_types.h"
@@ -17,6 +18,7 @@
 void register_module_types() {
 	register_bmp_types();
 	register_cvtt_types();
+	register_dds_types();
 	register_etc_types();
 	register_hdr_types();
 	register_jpg_types();
@@ -33,6 +35,7 @@ void register_module_types() {
 void unregister_module_types() {
 	unregister_bmp_types();
 	unregister_cvtt_types();
+	unregister_dds_types();
 	unregister_etc_types();
 	unregister_hdr_types();
 	unregister_jpg_types();
