@@ -7,6 +7,7 @@
 #include "modules/hdr/register_types.h"
 #include "modules/jpg/register_types.h"
 #include "modules/opensimplex/register_types.h"
+#include "modules/pkm/register_types.h"
 #include "modules/pvr/register_types.h"
 #include "modules/regex/register_types.h"
 #include "modules/squish/register_types.h"
@@ -23,6 +24,7 @@ void register_module_types() {
 	register_hdr_types();
 	register_jpg_types();
 	register_opensimplex_types();
+	register_pkm_types();
 	register_pvr_types();
 	register_regex_types();
 	register_squish_types();
@@ -40,6 +42,7 @@ void unregister_module_types() {
 	unregister_hdr_types();
 	unregister_jpg_types();
 	unregister_opensimplex_types();
+	unregister_pkm_types();
 	unregister_pvr_types();
 	unregister_regex_types();
 	unregister_squish_types();
