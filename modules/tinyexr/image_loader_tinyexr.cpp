@@ -158,8 +158,15 @@ Error ImageLoaderTinyEXR::load_image(Ref<Image> p_image, FileAccess *f, bool p_f
 
 	InitEXRImage(&exr_image);
 	records.image_initialised = true;
+	// When scanline data fails to decode, TinyEXR releases the record itself
+	// but only as many channel buffers as the record counts, which it sets
+	// only on success: counting them up front lets it free them all.
+	exr_image.num_channels = exr_header.num_channels;
 	ret = LoadEXRImageFromMemory(&exr_image, &exr_header, r.ptr(), size_t(src_image_len), &err);
 	if (ret != TINYEXR_SUCCESS) {
+		// A failed decode has already released the image record (leaving its
+		// pointers behind): releasing it again would free them twice.
+		records.image_initialised = false;
 		if (err) {
 			ERR_PRINT(String(err));
 			FreeEXRErrorMessage(err);
