@@ -1,51 +1,41 @@
 // Decodes arbitrary bytes through the PNG and WebP memory loaders and
-// unpackers, and as a ".image" resource file (from memory, through a pack
-// of its own folder). An image that loads must hold exactly the bytes its
-// size and format need, and survive a round of the bulk operations.
+// unpackers. An image that loads must hold exactly the bytes its size and
+// format need, and survive a round of the bulk operations. (".image" files
+// have a target of their own.)
 
-#include "fuzz/fuzz_common.h"
-
-#include "core/class_db.h"
-#include "core/image.h"
 #include "core/io/image_loader.h"
-#include "core/os/memory.h"
-#include "core/pool_vector.h"
-#include "core/string_name.h"
 #include "drivers/png/image_loader_png.h"
+#include "fuzz/image_fuzz_common.h"
 #include "modules/webp/image_loader_webp.h"
 
-#include <stdint.h>
-#include <stdio.h>
-#include <stdlib.h>
+#include <webp/decode.h>
 
-static void _exercise(const Ref<Image> &p_img) {
-	if (p_img.is_null() || p_img->empty()) {
-		return;
+// A WebP header may ask for up to 16383 x 16383 pixels from a few bytes
+// (legitimately: lossless pictures compress that well). Zeroing and
+// decoding a gigabyte takes longer than the run's time limit under the
+// sanitizers, so such inputs are skipped; the size checks themselves are
+// covered by smaller pictures.
+static bool _webp_too_large(const uint8_t *p_data, int p_size) {
+	for (int offset = 0; offset <= 4 && offset <= p_size; offset += 4) {
+		int w = 0;
+		int h = 0;
+		if (WebPGetInfo(p_data + offset, size_t(p_size - offset), &w, &h) && int64_t(w) * h > (1 << 22)) {
+			return true;
+		}
 	}
-	FUZZ_CHECK(int64_t(p_img->get_data().size()) == Image::get_image_data_size(p_img->get_width(), p_img->get_height(), p_img->get_format(), p_img->has_mipmaps()));
-	if (p_img->get_width() * p_img->get_height() > 4096) {
-		return; // Keeps each run quick.
-	}
-	p_img->generate_mipmaps();
-	p_img->resize(3, 2, Image::INTERPOLATE_LANCZOS);
-	p_img->convert(Image::FORMAT_RGBAH);
-	p_img->expand_x2_hq2x();
+	return false;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *p_data, size_t p_size) {
 	static bool initialised = false;
 	if (!initialised) {
-		fuzz_silence_engine();
-		StringName::setup();
-		MemoryPool::setup();
-		ClassDB::register_class<Resource>();
-		ClassDB::register_class<Image>();
-		// Held here as well: the loader list is a static that is destroyed
-		// before the leak check runs.
-		static ImageFormatLoader *png = memnew(ImageLoaderPNG);
-		static ImageFormatLoader *webp = memnew(ImageLoaderWEBP);
-		ImageLoader::add_image_format_loader(png);
-		ImageLoader::add_image_format_loader(webp);
+		image_fuzz_setup();
+		// Held here as well: the registry's array is freed at exit, and the
+		// leak check must still see the loaders.
+		static ImageFormatLoader *const loaders[] = { memnew(ImageLoaderPNG), memnew(ImageLoaderWEBP) };
+		for (ImageFormatLoader *l : loaders) {
+			ImageLoader::add_image_format_loader(l);
+		}
 		initialised = true;
 	}
 
@@ -56,27 +46,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *p_data, size_t p_size) {
 	const uint8_t *data = p_data + 1;
 	const int size = int(p_size - 1);
 
-	PoolVector<uint8_t> buffer;
-	buffer.resize(size);
-	{
-		PoolVector<uint8_t>::Write w = buffer.write();
-		for (int i = 0; i < size; i++) {
-			w[i] = data[i];
-		}
+	if ((selector & 1) && _webp_too_large(data, size)) {
+		return 0;
 	}
+	const PoolVector<uint8_t> buffer = image_fuzz_pool(data, size_t(size));
 
 	switch (selector % 4) {
 		case 0:
-			_exercise(Image::_png_mem_loader_func(data, size));
+			image_fuzz_exercise(Image::_png_mem_loader_func(data, size));
 			break;
 		case 1:
-			_exercise(Image::_webp_mem_loader_func(data, size));
+			image_fuzz_exercise(Image::_webp_mem_loader_func(data, size));
 			break;
 		case 2:
-			_exercise(Image::png_unpacker(buffer));
+			image_fuzz_exercise(Image::png_unpacker(buffer));
 			break;
 		default:
-			_exercise(Image::webp_unpacker(buffer));
+			image_fuzz_exercise(Image::webp_unpacker(buffer));
 			break;
 	}
 	return 0;
