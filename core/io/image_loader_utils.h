@@ -2,8 +2,10 @@
 #define IMAGE_LOADER_UTILS_H
 
 // Small pieces the image file loaders share: reading a counted run of bytes
-// from a file into a pool array and the bound a pool array can hold.
+// from a file into a pool array, the bound a pool array can hold, and the
+// resource-loader answers of the texture file loaders.
 
+#include "core/class_db.h"
 #include "core/os/file_access.h"
 #include "core/pool_vector.h"
 
@@ -46,6 +48,17 @@ struct ImageLoaderUtils {
 			*r_read = read;
 		}
 		return OK;
+	}
+
+	// Texture file loaders hand out textures (or anything a texture type
+	// asks for).
+	static bool handles_texture_type(const String &p_type) {
+		return ClassDB::is_parent_class(p_type, "Texture");
+	}
+
+	// p_type for a path with the extension p_extension (any case), else "".
+	static String texture_type_for(const String &p_path, const char *p_extension, const char *p_type) {
+		return p_path.get_extension().to_lower() == p_extension ? String(p_type) : String();
 	}
 };
 

@@ -1,6 +1,5 @@
 #include "modules/dds/texture_loader_dds.h"
 
-#include "core/class_db.h"
 #include "core/io/image_loader_utils.h"
 #include "core/os/file_access.h"
 #include "core/print_string.h"
@@ -324,12 +323,9 @@ void ResourceFormatDDS::get_recognized_extensions(List<String> *p_extensions) co
 }
 
 bool ResourceFormatDDS::handles_type(const String &p_type) const {
-	return ClassDB::is_parent_class(p_type, "Texture");
+	return ImageLoaderUtils::handles_texture_type(p_type);
 }
 
 String ResourceFormatDDS::get_resource_type(const String &p_path) const {
-	if (p_path.get_extension().to_lower() == "dds") {
-		return "ImageTexture";
-	}
-	return "";
+	return ImageLoaderUtils::texture_type_for(p_path, "dds", "ImageTexture");
 }

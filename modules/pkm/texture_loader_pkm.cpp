@@ -1,6 +1,5 @@
 #include "modules/pkm/texture_loader_pkm.h"
 
-#include "core/class_db.h"
 #include "core/io/image_loader_utils.h"
 #include "core/os/file_access.h"
 
@@ -83,12 +82,9 @@ void ResourceFormatPKM::get_recognized_extensions(List<String> *p_extensions) co
 }
 
 bool ResourceFormatPKM::handles_type(const String &p_type) const {
-	return ClassDB::is_parent_class(p_type, "Texture");
+	return ImageLoaderUtils::handles_texture_type(p_type);
 }
 
 String ResourceFormatPKM::get_resource_type(const String &p_path) const {
-	if (p_path.get_extension().to_lower() == "pkm") {
-		return "ImageTexture";
-	}
-	return "";
+	return ImageLoaderUtils::texture_type_for(p_path, "pkm", "ImageTexture");
 }

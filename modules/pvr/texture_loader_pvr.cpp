@@ -1,6 +1,5 @@
 #include "modules/pvr/texture_loader_pvr.h"
 
-#include "core/class_db.h"
 #include "core/io/image_loader_utils.h"
 #include "core/os/file_access.h"
 
@@ -134,14 +133,11 @@ void ResourceFormatPVR::get_recognized_extensions(List<String> *p_extensions) co
 }
 
 bool ResourceFormatPVR::handles_type(const String &p_type) const {
-	return ClassDB::is_parent_class(p_type, "Texture");
+	return ImageLoaderUtils::handles_texture_type(p_type);
 }
 
 String ResourceFormatPVR::get_resource_type(const String &p_path) const {
-	if (p_path.get_extension().to_lower() == "pvr") {
-		return "Texture";
-	}
-	return "";
+	return ImageLoaderUtils::texture_type_for(p_path, "pvr", "Texture");
 }
 
 ResourceFormatPVR::ResourceFormatPVR() {
