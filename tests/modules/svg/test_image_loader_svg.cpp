@@ -234,6 +234,9 @@ TEST_F(SvgTest, FilesRenderSupersampledAndNeverRecolour) {
 	ASSERT_EQ(extensions.size(), 1);
 	EXPECT_EQ(extensions.front()->get(), "svg");
 	EXPECT_EQ(ImageLoader::recognize("svgz"), nullptr);
+	// Unregistering frees the loader but leaves it listed (core shut-down
+	// empties the list); tests that walk the list later must not meet it.
+	ImageLoader::remove_image_format_loader(ImageLoader::recognize("svg"));
 	unregister_svg_types();
 }
 
