@@ -61,7 +61,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *p_data, size_t p_size) {
 			img->fill_rect(Rect2(1, 1, 40, -3), Color(1, 1, 1));
 			Ref<Image> other = img->get_rect(Rect2(-1, 0, 9, 9));
 			img->blit_rect_mask(other, other, Rect2(0, 0, 5, 5), Vector2(1, 1));
-			img->resize(5, 3, Image::Interpolation((p_data[3] >> 1) & 7));
+			img->resize(5, 3, Image::Interpolation(p_data[3] >> 1));
 			img->decompress();
 		}
 	}

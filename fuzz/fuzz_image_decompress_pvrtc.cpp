@@ -30,11 +30,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *p_data, size_t p_size) {
 	Ref<Image> img;
 	img.instance();
 	img->create(width, height, mipmaps, format, image_fuzz_pool(blocks.data(), blocks.size()));
-	_image_fuzz_check(!img->empty());
+	FUZZ_CHECK(!img->empty());
 	img->decompress();
-	_image_fuzz_check(img->get_format() == Image::FORMAT_RGBA8);
-	_image_fuzz_check(img->get_width() == width && img->get_height() == height);
-	_image_fuzz_check(img->has_mipmaps() == mipmaps);
+	FUZZ_CHECK(img->get_format() == Image::FORMAT_RGBA8);
+	FUZZ_CHECK(img->get_width() == width && img->get_height() == height);
+	FUZZ_CHECK(img->has_mipmaps() == mipmaps);
 	image_fuzz_exercise(img);
 	return 0;
 }

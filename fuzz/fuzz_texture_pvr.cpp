@@ -20,7 +20,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *p_data, size_t p_size) {
 	image_fuzz_register_file("fuzz.pvr", p_data, p_size);
 	Error err = OK;
 	Ref<Image> img = ResourceFormatPVR::load_image("fuzz.pvr", &err);
-	_image_fuzz_check((err == OK) == img.is_valid());
+	FUZZ_CHECK((err == OK) == img.is_valid());
 	image_fuzz_exercise(img);
 	FileAccessMemory::cleanup();
 	return 0;

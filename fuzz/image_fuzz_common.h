@@ -1,37 +1,28 @@
 #ifndef IMAGE_FUZZ_COMMON_H
 #define IMAGE_FUZZ_COMMON_H
 
-// What the image fuzz targets share: engine set-up with silent error
-// printing and files in memory, and the checks every decoded image must
-// pass (its data exactly the size its format needs, and a round of the bulk
-// operations staying inside the buffer).
+// What the image fuzz targets share: engine set-up with files in memory,
+// and the checks every decoded image must pass (its data exactly the size
+// its format needs, and a round of the bulk operations staying inside the
+// buffer).
+
+#include "fuzz/fuzz_common.h"
 
 #include "core/class_db.h"
 #include "core/image.h"
 #include "core/io/file_access_memory.h"
 #include "core/os/memory.h"
 #include "core/pool_vector.h"
-#include "core/print_string.h"
 #include "core/string_name.h"
-#include "platform/linux/os_linux.h"
 
 #include <stdint.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 
-#define _image_fuzz_check(m_cond)                                                       \
-	if (!(m_cond)) {                                                                    \
-		fprintf(stderr, "image fuzz: check failed: %s (line %d)\n", #m_cond, __LINE__); \
-		abort();                                                                        \
-	} else                                                                              \
-		((void)0)
-
 // Once per process. Paths open files registered in memory.
 inline void image_fuzz_setup() {
-	_print_line_enabled = false;
-	_print_error_enabled = false;
-	memnew(OS_Linux);
+	fuzz_silence_engine();
 	StringName::setup();
 	MemoryPool::setup();
 	ClassDB::register_class<Resource>();
@@ -63,7 +54,7 @@ inline void image_fuzz_exercise(const Ref<Image> &p_img) {
 	if (p_img.is_null() || p_img->empty()) {
 		return;
 	}
-	_image_fuzz_check(int64_t(p_img->get_data().size()) == Image::get_image_data_size(p_img->get_width(), p_img->get_height(), p_img->get_format(), p_img->has_mipmaps()));
+	FUZZ_CHECK(int64_t(p_img->get_data().size()) == Image::get_image_data_size(p_img->get_width(), p_img->get_height(), p_img->get_format(), p_img->has_mipmaps()));
 	if (p_img->get_width() * p_img->get_height() > 4096) {
 		return; // Keeps each run quick.
 	}
