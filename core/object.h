@@ -170,6 +170,8 @@ private:
 	friend void postinitialize_handler(Object *p_object);
 	friend bool predelete_handler(Object *p_object);
 	friend class ClassDB;
+	// Reads the script instance bindings when its count changes.
+	friend class Reference;
 
 	// The record, in declaration order. The signal table and the list of
 	// incoming connections go first; they come with signals. Fields marked
