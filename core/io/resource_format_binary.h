@@ -129,9 +129,9 @@ public:
 	~ResourceInteractiveLoaderBinary() override;
 };
 
+// The core formats have no class declaration of their own: to the registry
+// and to scripts they are a ResourceFormatLoader and a ResourceFormatSaver.
 class ResourceFormatLoaderBinary : public ResourceFormatLoader {
-	QNCLASS(ResourceFormatLoaderBinary, ResourceFormatLoader);
-
 public:
 	virtual Ref<ResourceInteractiveLoader> load_interactive(const String &p_path, const String &p_original_path = "", Error *r_error = nullptr) override;
 	virtual void get_recognized_extensions(List<String> *p_extensions) const override;
@@ -204,8 +204,6 @@ public:
 };
 
 class ResourceFormatSaverBinary : public ResourceFormatSaver {
-	QNCLASS(ResourceFormatSaverBinary, ResourceFormatSaver);
-
 public:
 	static ResourceFormatSaverBinary *singleton;
 
