@@ -467,8 +467,13 @@ public:
 	_FORCE_INLINE_ bool is_queued_for_deletion() const { return queued_for_deletion; }
 	void cancel_delete();
 
+protected:
+	// Marks the object edited and tells every change receptor that the named
+	// property changed; the empty name stands for the whole list.
+	void _change_notify(const char *p_property = "");
+
 private:
-	void _notify_change_receptors();
+	void _notify_change_receptors(const char *p_property);
 
 public:
 	// --- end of properties, metadata, scripts, calls ---

@@ -37,12 +37,6 @@ Object *Resource::_get_local_scene_bind() const {
 	return nullptr;
 }
 
-void Resource::_change_notify_property(const char *p_property) {
-	// The edited flag without a new edited version, and the receptors told;
-	// Object does not pass the property's name on yet.
-	property_list_changed_notify();
-}
-
 // --- Resource ---
 
 SelfList<Resource>::List &Resource::get_remapped_list() {
@@ -97,7 +91,7 @@ void Resource::set_path(const String &p_path, bool p_take_over) {
 		ResourceCache::resources.set(path_cache, this);
 	}
 
-	_change_notify_property("resource_path");
+	_change_notify("resource_path");
 	_resource_path_changed();
 }
 
@@ -111,7 +105,7 @@ void Resource::_take_over_path(const String &p_path) {
 
 void Resource::set_name(const String &p_name) {
 	name = p_name;
-	_change_notify_property("resource_name");
+	_change_notify("resource_name");
 }
 
 Node *Resource::get_local_scene() const {
