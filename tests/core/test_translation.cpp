@@ -1,6 +1,7 @@
 #include "core/class_db.h"
 #include "core/compressed_translation.h"
 #include "core/core_string_names.h"
+#include "core/math/expression.h"
 #include "core/translation.h"
 
 #include "tests/core/test_script_instance.h"
@@ -224,6 +225,25 @@ TEST_F(TranslationTest, AttachedScriptAnswersLookupsAlone) {
 	si2->methods["_get_message"] = si->methods["_get_message"];
 	ctx->set_script_instance(si2);
 	EXPECT_EQ(u8(ctx->get_context_message("Quit", "")), "<Quit>");
+}
+
+// Texts of run-time controls go through the server, the editor catalogue
+// first: the size units and the expression messages.
+TEST_F(TranslationTest, RunTimeTextsAreTranslated) {
+	server->set_locale("fr");
+	server->add_translation(catalogue("fr", { { "KiB", "Kio" }, { "B", "octets" }, { "Invalid operands to operator %s, %s and %s.", "Opérandes invalides pour %s : %s et %s." } }));
+	server->set_tool_translation(catalogue("fr", { { "B", "o" } }));
+
+	EXPECT_EQ(u8(String::humanize_size(1536)), "1.50 Kio");
+	EXPECT_EQ(u8(String::humanize_size(10)), "10 o");
+	EXPECT_EQ(u8(String::humanize_size(uint64_t(5) << 20)), "5.00 MiB"); // No translation.
+
+	Ref<Expression> e;
+	e.instance();
+	ASSERT_EQ(e->parse("1 + [1]"), OK);
+	e->execute(Array(), nullptr, false);
+	EXPECT_TRUE(e->has_execute_failed());
+	EXPECT_EQ(u8(e->get_error_text()), "Opérandes invalides pour + : int et Array.");
 }
 
 TEST_F(TranslationTest, ClassesAreRegisteredAsTheScriptsSeeThem) {
