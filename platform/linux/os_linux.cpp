@@ -1,5 +1,7 @@
 #include "platform/linux/os_linux.h"
 
+#include "core/os/main_loop.h"
+
 void OS_Linux::initialize_core() {
 	// Threads, the host file and directory classes and the clocks.
 	OS_Unix::initialize_core();
@@ -13,7 +15,24 @@ Error OS_Linux::initialize(const VideoMode &p_desired, int p_video_driver, int p
 	return OK;
 }
 
+void OS_Linux::set_main_loop(MainLoop *p_main_loop) {
+	// Stand-in until input layer: hand the main loop to the input object too.
+	main_loop = p_main_loop;
+}
+
+void OS_Linux::delete_main_loop() {
+	if (main_loop) {
+		memdelete(main_loop);
+	}
+	main_loop = nullptr;
+}
+
+MainLoop *OS_Linux::get_main_loop() const {
+	return main_loop;
+}
+
 void OS_Linux::finalize() {
+	delete_main_loop();
 }
 
 void OS_Linux::finalize_core() {
