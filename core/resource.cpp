@@ -23,8 +23,6 @@ static Variant _to_var(const Ref<Resource> &p_res) {
 	return Variant(RefPtr(p_res));
 }
 
-// --- Resource: services that wait for other layers ---
-
 // reload_from_file reads the file again, bypassing the cache, through the
 // same remaps a normal load follows.
 static Ref<Resource> _load_bypassing_cache(const String &p_path, const String &p_type_hint) {
@@ -32,8 +30,8 @@ static Ref<Resource> _load_bypassing_cache(const String &p_path, const String &p
 }
 
 Object *Resource::_get_local_scene_bind() const {
-	// Scene nodes become values once the scene layer exists; until then no
-	// object is a Node.
+	// Stand-in until scene layer: get_local_scene() as an object (Node is
+	// only declared here); until then no scene is local to a resource.
 	return nullptr;
 }
 

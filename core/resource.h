@@ -43,8 +43,7 @@ class Resource : public Reference {
 	void _set_path(const String &p_path);
 	void _take_over_path(const String &p_path);
 
-	// The bound "get_local_scene": scene nodes become values once the scene
-	// layer exists.
+	// The bound "get_local_scene".
 	Object *_get_local_scene_bind() const;
 
 protected:

@@ -1352,12 +1352,13 @@ Variant::operator Object *() const {
 }
 
 Variant::operator Node *() const {
-	// Scene nodes test their class here once the scene layer exists; until
-	// then no object is a Node.
+	// Stand-in until scene layer: a live plain object that is a Node; until
+	// then no object is one.
 	return nullptr;
 }
 
 Variant::operator Control *() const {
+	// Stand-in until GUI layer: a live plain object that is a Control.
 	return nullptr;
 }
 

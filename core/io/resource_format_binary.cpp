@@ -441,7 +441,8 @@ Error ResourceInteractiveLoaderBinary::_parse_variant(Variant &r_v, int p_depth)
 			CHECK_COUNT(datalen, 1);
 			_seek(file->get_position() + datalen);
 			_advance_padding(datalen);
-			// No image class to decode into yet: the value is a null image.
+			// Stand-in until image layer: decode the data into an Image; until
+			// then the value is a null image.
 			r_v = Variant((Object *)nullptr);
 		} break;
 		case VARIANT_DICTIONARY: {

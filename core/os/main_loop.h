@@ -38,7 +38,7 @@ public:
 		NOTIFICATION_APP_PAUSED = 1015,
 	};
 
-	// Input events are resources; the event type comes with the input layer.
+	// Stand-in until input layer: the event is a Ref<InputEvent>.
 	virtual void input_event(const Ref<Resource> &p_event);
 	virtual void input_text(const String &p_text);
 

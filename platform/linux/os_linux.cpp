@@ -8,8 +8,9 @@ void OS_Linux::initialize_core() {
 }
 
 Error OS_Linux::initialize(const VideoMode &p_desired, int p_video_driver, int p_audio_driver) {
-	// No window and no GL context yet: the request is only remembered, so
-	// that the video-mode and window-size queries report it.
+	// Stand-in until window layer: open the window and its GL context; until
+	// then the request is only remembered, so that the video-mode and
+	// window-size queries report it.
 	current_videomode = p_desired;
 	video_driver_index = (p_video_driver >= 0 && p_video_driver < VIDEO_DRIVER_MAX) ? p_video_driver : VIDEO_DRIVER_GLES3;
 	return OK;

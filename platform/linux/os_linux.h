@@ -3,9 +3,10 @@
 
 #include "drivers/unix/os_unix.h"
 
-// The Linux platform layer. Headless for now: there is no window, so the
-// display queries answer neutrally, nothing can be drawn, and the video mode
-// asked for is only remembered.
+// The Linux platform layer.
+// Stand-in until window layer: headless, there is no window, so the display
+// and input queries answer neutrally, nothing can be drawn, and the video
+// mode asked for is only remembered.
 class OS_Linux : public OS_Unix {
 	MainLoop *main_loop = nullptr;
 	VideoMode current_videomode;
