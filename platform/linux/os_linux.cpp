@@ -17,7 +17,8 @@ Error OS_Linux::initialize(const VideoMode &p_desired, int p_video_driver, int p
 }
 
 void OS_Linux::set_main_loop(MainLoop *p_main_loop) {
-	// Stand-in until input layer: hand the main loop to the input object too.
+	// Stand-in until input state layer: hand the main loop to the Input
+	// implementation too (InputDefault::set_main_loop).
 	main_loop = p_main_loop;
 }
 
