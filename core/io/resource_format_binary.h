@@ -95,6 +95,8 @@ class ResourceInteractiveLoaderBinary : public ResourceInteractiveLoader {
 		return file->get_buffer(p_dst, p_length);
 	}
 	template <class T>
+	Error _read_array(uint32_t p_count, PoolVector<T> &r_array);
+	template <class T>
 	Error _read_pool(uint32_t p_count, Variant &r_v);
 	bool _read_string(String &r_string, uint32_t p_length);
 	Error _parse_variant(Variant &r_v, int p_depth);
