@@ -3,10 +3,9 @@
 #include "modules/etc/image_compress_etc.h"
 
 void register_etc_types() {
-	// Stand-in until the PKM texture loader: it is created and added to the resource loaders here.
+	// The PKM texture loader is registered by the pkm module.
 	_register_etc_compress_func();
 }
 
 void unregister_etc_types() {
-	// Stand-in until the PKM texture loader: it is removed from the resource loaders here.
 }
