@@ -66,6 +66,7 @@ bench: setup
 		echo "bench: no benchmarks yet (bench/bench_*.cpp)"; \
 	fi
 
+# Stand-in until start-up layer: build and run the engine's main job.
 run:
 	@echo "run: the engine's start-up path (main/main.cpp) is not built yet; nothing to run."
 

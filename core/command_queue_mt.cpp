@@ -128,7 +128,8 @@ void CommandQueueMT::_destroy_pending() {
 }
 
 static uint32_t _queue_size_kb_from_settings() {
-	// The settings store cannot hold this value yet; its default applies.
+	// Stand-in until project settings store: read the queue size setting;
+	// until then its default applies.
 	return CommandQueueMT::DEFAULT_QUEUE_SIZE_KB;
 }
 

@@ -23,8 +23,7 @@ public:
 	struct Singleton {
 		StringName name;
 		Object *ptr = nullptr;
-		// Copies both. Still to come: a warning when ptr is a Reference that
-		// no Ref holds yet, once Reference exposes its initial count.
+		// Copies both; warns when ptr is a Reference that no Ref holds yet.
 		Singleton(const StringName &p_name = StringName(), Object *p_ptr = nullptr);
 	};
 

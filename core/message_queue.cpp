@@ -11,8 +11,9 @@ MessageQueue *MessageQueue::singleton = nullptr;
 static_assert(sizeof(Variant) == 24, "a queued argument takes 24 bytes");
 
 // "memory/limits/message_queue/max_size_kb" (restart if changed; editor
-// range "1024,4096,1,or_greater"). The project settings have no store of
-// values yet, so the default is the value until they do.
+// range "1024,4096,1,or_greater").
+// Stand-in until project settings store: read the setting (GLOBAL_DEF);
+// until then its default is the value.
 static int _queue_size_kb_setting() {
 	return MessageQueue::DEFAULT_QUEUE_SIZE_KB;
 }

@@ -343,12 +343,22 @@ void ObjectDB::cleanup() {
 	if (instances.size()) {
 		WARN_PRINT("ObjectDB instances leaked at exit (run with --verbose for details).");
 		if (OS::get_singleton() && OS::get_singleton()->is_stdout_verbose()) {
-			// The class registry adds " - Node name: " and " - Resource
-			// path: " for nodes and resources through their bound methods.
+			// Called through their binds, so no script takes part. A class
+			// without its bind (no scene layer, say) adds nothing.
+			MethodBind *node_get_name = ClassDB::get_method("Node", "get_name");
+			MethodBind *resource_get_path = ClassDB::get_method("Resource", "get_path");
 			const ObjectID *key = nullptr;
 			while ((key = instances.next(key))) {
 				Object *object = instances.get(*key);
-				print_line("Leaked instance: " + object->get_class() + ":" + itos(*key));
+				String extra;
+				Variant::CallError ce;
+				if (node_get_name && object->is_class("Node")) {
+					extra = " - Node name: " + String(node_get_name->call(object, nullptr, 0, ce));
+				}
+				if (resource_get_path && object->is_class("Resource")) {
+					extra = " - Resource path: " + String(resource_get_path->call(object, nullptr, 0, ce));
+				}
+				print_line("Leaked instance: " + object->get_class() + ":" + itos(*key) + extra);
 			}
 			print_line("Hint: Leaked instances typically happen when nodes are removed from the scene tree (with `remove_child()`) but not freed (with `free()` or `queue_free()`).");
 		}

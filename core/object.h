@@ -170,6 +170,8 @@ private:
 	friend void postinitialize_handler(Object *p_object);
 	friend bool predelete_handler(Object *p_object);
 	friend class ClassDB;
+	// Reads the script instance bindings when its count changes.
+	friend class Reference;
 
 	// The record, in declaration order. The signal table and the list of
 	// incoming connections go first; they come with signals. Fields marked
@@ -465,8 +467,13 @@ public:
 	_FORCE_INLINE_ bool is_queued_for_deletion() const { return queued_for_deletion; }
 	void cancel_delete();
 
+protected:
+	// Marks the object edited and tells every change receptor that the named
+	// property changed; the empty name stands for the whole list.
+	void _change_notify(const char *p_property = "");
+
 private:
-	void _notify_change_receptors();
+	void _notify_change_receptors(const char *p_property);
 
 public:
 	// --- end of properties, metadata, scripts, calls ---

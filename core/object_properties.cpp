@@ -480,7 +480,7 @@ void Object::set_script(const RefPtr &p_script) {
 	}
 
 	edited = true;
-	_notify_change_receptors();
+	_notify_change_receptors("");
 
 	emit_signal(CoreStringNames::get_singleton() ? CoreStringNames::get_singleton()->script_changed : StringName("script_changed"));
 }
@@ -556,12 +556,17 @@ void Object::set_script_instance_binding(int p_script_language_index, void *p_da
 
 // --- editor state, translation, change receptors ---
 
-void Object::_notify_change_receptors() {
+void Object::_notify_change_receptors(const char *p_property) {
 	// A copy: a receptor may add or remove receptors from its callback.
 	Set<Object *> receptors = change_receptors;
 	for (Set<Object *>::Element *E = receptors.front(); E; E = E->next()) {
-		E->get()->_changed_callback(this, "");
+		E->get()->_changed_callback(this, p_property);
 	}
+}
+
+void Object::_change_notify(const char *p_property) {
+	edited = true;
+	_notify_change_receptors(p_property);
 }
 
 void Object::set_edited(bool p_edited) {
@@ -615,8 +620,7 @@ void Object::remove_change_receptor(Object *p_receptor) {
 }
 
 void Object::property_list_changed_notify() {
-	edited = true;
-	_notify_change_receptors();
+	_change_notify("");
 }
 
 void Object::cancel_delete() {

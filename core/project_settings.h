@@ -3,8 +3,9 @@
 
 #include "core/ustring.h"
 
-// The project's settings. For now only the project folder that "res://"
-// paths resolve against; the settings store itself joins later.
+// The project's settings.
+// Stand-in until project settings store: only the project folder that
+// "res://" paths resolve against is kept here.
 class ProjectSettings {
 	static ProjectSettings *singleton;
 

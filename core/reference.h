@@ -6,6 +6,8 @@
 
 #include "core/ref_ptr.h"
 
+class ScriptLanguage;
+
 // Base of the objects shared through counted handles. A new object carries a
 // birth count of 1 that the first handle made from its raw pointer takes over
 // (init_ref); from then on the count is the number of holders, and the holder
@@ -16,14 +18,24 @@ class Reference : public Object {
 	SafeRefCount refcount;
 	SafeRefCount refcount_init; // 1 until the first handle takes the birth count.
 
+	bool _has_instance_bindings() const;
+	static ScriptLanguage *_binding_language(int p_index);
+
+protected:
+	static void _bind_methods();
+
 public:
 	// Adds one count; the first call on an object gives the birth count back,
 	// so that the count is that of the new holder alone. False when the
 	// object is already dying (count 0).
 	bool init_ref();
-	// Adds one count; false, with nothing changed, when the count is 0.
+	// Adds one count; false, with nothing changed, when the count is 0. On
+	// the step from 1 to 2 the script instance and the languages that keep a
+	// binding for the object are told.
 	bool reference();
-	// Drops one count; true means that the caller must delete the object now.
+	// Drops one count; true means that the caller must delete the object
+	// now. On the falls to 1 and 0 the script instance and the languages
+	// that keep a binding are told; at 0 any of them can veto the deletion.
 	bool unreference();
 	uint32_t reference_get_count() const;
 	// Whether a counted handle has taken the birth count yet.
@@ -187,6 +199,9 @@ class WeakRef : public Reference {
 
 	ObjectID target_id = 0;
 
+protected:
+	static void _bind_methods();
+
 public:
 	void set_obj(Object *p_object);
 	void set_ref(const Ref<Reference> &p_ref);
@@ -194,11 +209,12 @@ public:
 	// The live target, or null when none is set or it was freed. Not
 	// protected: the caller must know that no other thread frees it.
 	Object *get_target() const;
-	// A counted handle to the target when it is a live Reference, empty
-	// otherwise. It adds a plain count: a Reference that no handle held yet
-	// keeps its birth count, so its creator stays its owner and this handle
-	// never deletes it from under them.
-	Ref<Reference> get_target_reference() const;
+	// NIL when no target is set or it was freed; a plain target as an
+	// object value; a Reference as a counted object value (holding nothing
+	// when the target is dying). It adds a plain count: a Reference that no
+	// handle held yet keeps its birth count, so its creator stays its owner
+	// and this value never deletes it from under them.
+	Variant get_ref() const;
 
 	WeakRef() {}
 };

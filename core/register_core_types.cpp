@@ -45,7 +45,7 @@ static Ref<TranslationLoaderPO> po_translation_loader;
 static Ref<ResourceFormatSaverBinary> binary_saver;
 static Ref<ResourceFormatLoaderBinary> binary_loader;
 static Ref<ResourceFormatImporter> import_loader;
-static Ref<ResourceFormatLoaderImage> image_loader;
+static Ref<ResourceFormatLoaderImage> image_format_loader;
 
 // The script-facing service objects that register_core_types makes and
 // unregister_core_types deletes.
@@ -91,12 +91,11 @@ void register_core_types() {
 	CoreStringNames::create();
 
 	// Appended in this order, which is the order the lists are searched in.
-	// The crypto formats come with the crypto layer.
 	_install_loader(po_translation_loader);
 	_install_saver(binary_saver);
 	_install_loader(binary_loader);
 	_install_loader(import_loader);
-	_install_loader(image_loader);
+	_install_loader(image_format_loader);
 
 	ClassDB::register_class<Object>();
 	ClassDB::register_virtual_class<Script>();
@@ -106,20 +105,27 @@ void register_core_types() {
 	ClassDB::register_class<Image>();
 	register_input_event_classes();
 	ClassDB::register_class<FuncRef>();
-	// The stream, packet, TCP/UDP, DTLS and crypto classes come with the
-	// networking and crypto layers.
+	// Stand-in until networking layer: register StreamPeer, StreamPeerBuffer,
+	// StreamPeerTCP, TCP_Server, PacketPeerUDP, UDPServer, PacketPeerDTLS and
+	// DTLSServer here.
+	// Stand-in until crypto layer: register HashingContext, AESContext,
+	// X509Certificate, CryptoKey, HMACContext, Crypto and StreamPeerSSL
+	// here, then install crypto_saver and crypto_loader.
+	// Stand-in until networking layer: register IP, PacketPeer,
+	// PacketPeerStream, NetworkedMultiplayerPeer, NetworkedMultiplayerCustom
+	// and MultiplayerAPI here.
 
 	ClassDB::register_class<MainLoop>();
 	ClassDB::register_class<Translation>();
 	ClassDB::register_class<PHashTranslation>();
 	ClassDB::register_class<UndoRedo>();
-	// HTTPClient comes with the networking layer.
+	// Stand-in until networking layer: register HTTPClient here.
 	ClassDB::register_class<TriangleMesh>();
 	ClassDB::register_virtual_class<ResourceInteractiveLoader>();
 	ClassDB::register_class<ResourceFormatLoader>();
 	ClassDB::register_class<ResourceFormatSaver>();
-	// _File, _Directory, _Thread, _Mutex and _Semaphore come with the
-	// script-facing core bindings.
+	// Stand-in until script-facing core singletons: register _File,
+	// _Directory, _Thread, _Mutex and _Semaphore here.
 	ClassDB::register_class<XMLParser>();
 	ClassDB::register_class<ConfigFile>();
 	ClassDB::register_class<PCKPacker>();
@@ -132,21 +138,27 @@ void register_core_types() {
 	ClassDB::register_class<JSONParseResult>();
 	ClassDB::register_virtual_class<ResourceImporter>();
 
-	// The host resolver and the other service objects (_Geometry,
-	// _ResourceLoader, _ResourceSaver, _OS, _Engine, _ClassDB, _Marshalls)
-	// come with the networking layer and the script-facing core bindings.
+	// Stand-in until networking layer: core_ip = IP::create().
+	// Stand-in until script-facing core singletons: make core_geometry,
+	// core_resource_loader, core_resource_saver, core_os, core_engine,
+	// core_class_db and core_marshalls here (and delete them at shut-down).
 	core_json = memnew(_JSON);
 }
 
 void register_core_settings() {
-	// The three network settings are defined here once the project settings
-	// store exists; the present ProjectSettings keeps only the resource path.
+	// Stand-in until project settings store: define
+	// "network/limits/tcp/connect_timeout_seconds",
+	// "network/limits/packet_peer_stream/max_buffer_po2" and
+	// "network/ssl/certificates" with their editor hints.
 }
 
 void register_core_singletons() {
-	// ProjectSettings is not an engine object yet; IP, _Geometry,
-	// _ResourceLoader, _ResourceSaver, _OS, _Engine, _ClassDB and _Marshalls
-	// do not exist yet.
+	// Stand-in until project settings store: register ProjectSettings and
+	// publish it as "ProjectSettings".
+	// Stand-in until networking layer: register IP and publish "IP".
+	// Stand-in until script-facing core singletons: register and publish
+	// _Geometry, _ResourceLoader, _ResourceSaver, _OS, _Engine, _ClassDB and
+	// _Marshalls ("Geometry" … "Marshalls").
 	ClassDB::register_class<TranslationServer>();
 	ClassDB::register_virtual_class<Input>();
 	ClassDB::register_class<InputMap>();
@@ -172,11 +184,13 @@ void unregister_core_types() {
 
 	// Not the mirror of the installation order: the image loader goes
 	// first and the catalogue loader last.
-	_remove_loader(image_loader);
+	_remove_loader(image_format_loader);
 	_remove_saver(binary_saver);
 	_remove_loader(binary_loader);
 	_remove_loader(import_loader);
 	_remove_loader(po_translation_loader);
+	// Stand-in until crypto layer: remove crypto_saver and crypto_loader.
+	// Stand-in until networking layer: delete core_ip.
 
 	ResourceLoader::finalize();
 	ClassDB::cleanup_defaults();

@@ -23,8 +23,6 @@ static Variant _to_var(const Ref<Resource> &p_res) {
 	return Variant(RefPtr(p_res));
 }
 
-// --- Resource: services that wait for other layers ---
-
 // reload_from_file reads the file again, bypassing the cache, through the
 // same remaps a normal load follows.
 static Ref<Resource> _load_bypassing_cache(const String &p_path, const String &p_type_hint) {
@@ -32,15 +30,9 @@ static Ref<Resource> _load_bypassing_cache(const String &p_path, const String &p
 }
 
 Object *Resource::_get_local_scene_bind() const {
-	// Scene nodes become values once the scene layer exists; until then no
-	// object is a Node.
+	// Stand-in until scene layer: get_local_scene() as an object (Node is
+	// only declared here); until then no scene is local to a resource.
 	return nullptr;
-}
-
-void Resource::_change_notify_property(const char *p_property) {
-	// The edited flag without a new edited version, and the receptors told;
-	// Object does not pass the property's name on yet.
-	property_list_changed_notify();
 }
 
 // --- Resource ---
@@ -97,7 +89,7 @@ void Resource::set_path(const String &p_path, bool p_take_over) {
 		ResourceCache::resources.set(path_cache, this);
 	}
 
-	_change_notify_property("resource_path");
+	_change_notify("resource_path");
 	_resource_path_changed();
 }
 
@@ -111,7 +103,7 @@ void Resource::_take_over_path(const String &p_path) {
 
 void Resource::set_name(const String &p_name) {
 	name = p_name;
-	_change_notify_property("resource_name");
+	_change_notify("resource_name");
 }
 
 Node *Resource::get_local_scene() const {

@@ -43,11 +43,7 @@ class Resource : public Reference {
 	void _set_path(const String &p_path);
 	void _take_over_path(const String &p_path);
 
-	// Marks the resource edited (without a new edited version) and tells its
-	// change receptors which property changed.
-	void _change_notify_property(const char *p_property);
-	// The bound "get_local_scene": scene nodes become values once the scene
-	// layer exists.
+	// The bound "get_local_scene".
 	Object *_get_local_scene_bind() const;
 
 protected:

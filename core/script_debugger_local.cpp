@@ -89,8 +89,9 @@ void ScriptDebuggerLocal::_request_quit_application() {
 		quit_request_func(-1);
 		return;
 	}
-	// No main loop that can quit was installed: at least report the exit
-	// code the quit asked for.
+	// Stand-in until scene layer: the scene tree installs the quit hook
+	// (set_quit_request_function); without it only the exit code the quit
+	// asked for is set.
 	if (OS::get_singleton()) {
 		OS::get_singleton()->set_exit_code(-1);
 	}

@@ -393,9 +393,10 @@ public:
 	// Installed by the script editor: open the script at the path.
 	static ScriptEditRequestFunction edit_request_func;
 
-	// Where the project setting that holds the global class table lives.
-	// The project settings provide it once they keep settings; until one is
-	// installed no setting exists and nothing is saved.
+	// Where the project setting that holds the global class table lives;
+	// until one is installed no setting exists and nothing is saved.
+	// Stand-in until project settings store: the settings install
+	// themselves as this store.
 	class SettingsStore {
 	public:
 		virtual bool has_setting(const String &p_name) const = 0;

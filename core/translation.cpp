@@ -3,6 +3,7 @@
 #include "core/array.h"
 #include "core/class_db.h"
 #include "core/io/resource_loader.h"
+#include "core/os/main_loop.h"
 #include "core/os/os.h"
 #include "core/print_string.h"
 #include "core/script_language.h"
@@ -489,6 +490,15 @@ void Translation::_set_messages(const PoolVector<String> &p_messages) {
 	}
 }
 
+// The running main loop hears of every locale change.
+static void _notify_translation_changed() {
+	OS *os = OS::get_singleton();
+	MainLoop *main_loop = os ? os->get_main_loop() : nullptr;
+	if (main_loop) {
+		main_loop->notification(MainLoop::NOTIFICATION_TRANSLATION_CHANGED);
+	}
+}
+
 void Translation::set_locale(const String &p_locale) {
 	String univ_locale = TranslationServer::standardize_locale(p_locale);
 
@@ -499,6 +509,8 @@ void Translation::set_locale(const String &p_locale) {
 		ERR_FAIL_COND_MSG(!TranslationServer::is_locale_valid(trimmed_locale), "Invalid locale: " + trimmed_locale + ".");
 		locale = trimmed_locale;
 	}
+
+	_notify_translation_changed();
 }
 
 void Translation::add_message(const StringName &p_src_text, const StringName &p_xlated_text) {
@@ -668,6 +680,7 @@ void TranslationServer::set_locale(const String &p_locale) {
 		}
 	}
 
+	_notify_translation_changed();
 	// Resources loaded through a translation remap follow the new locale.
 	ResourceLoader::reload_translation_remaps();
 }

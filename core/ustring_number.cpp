@@ -1,5 +1,7 @@
 #include "core/ustring.h"
 
+#include "core/translation.h"
+
 #include <math.h>
 #include <stdio.h>
 #include <string.h>
@@ -787,7 +789,7 @@ String String::pad_zeros(int p_digits) const {
 }
 
 String String::humanize_size(uint64_t p_size) {
-	// Translated once a translation server exists to look them up in.
+	// Each unit is translated as a run-time control text.
 	static const char *const units[7] = { "B", "KiB", "MiB", "GiB", "TiB", "PiB", "EiB" };
 
 	uint64_t div = 1;
@@ -803,7 +805,7 @@ String String::humanize_size(uint64_t p_size) {
 		decimals = q < 100 ? 2 : (q < 1024 ? 1 : 0);
 	}
 	const double value = unit == 0 ? double(p_size) : double(p_size) / double(div);
-	return num(value, -1).pad_decimals(decimals) + " " + units[unit];
+	return num(value, -1).pad_decimals(decimals) + " " + RTR(units[unit]);
 }
 
 String itos(int64_t p_val) {

@@ -2,6 +2,7 @@
 #include "core/variant_internal.h"
 
 #include "core/array.h"
+#include "core/core_string_names.h"
 #include "core/dictionary.h"
 #include "core/object.h"
 #include "core/print_string.h"
@@ -1325,9 +1326,7 @@ Variant::operator RID() const {
 	}
 	const ObjData &od = _get_obj();
 	if (!od.ref.is_null()) {
-		// Only resources carry a RID of their own; they come with the
-		// resource layer, which answers through the object call below.
-		return RID();
+		return od.ref.get_rid();
 	}
 	if (!od.rc) {
 		return RID();
@@ -1337,8 +1336,11 @@ Variant::operator RID() const {
 		ERR_PRINT("Attempted get RID on a deleted object.");
 		return RID();
 	}
-	// An object with a "get_rid" method answers through the object call
-	// layer; without it no plain object has methods to call.
+	Variant::CallError ce;
+	const Variant ret = obj->call(CoreStringNames::get_singleton() ? CoreStringNames::get_singleton()->get_rid : StringName("get_rid"), nullptr, 0, ce);
+	if (ce.error == Variant::CallError::CALL_OK && ret.get_type() == _RID) {
+		return *VariantInternal::get<RID>(ret);
+	}
 	return RID();
 }
 
@@ -1350,12 +1352,13 @@ Variant::operator Object *() const {
 }
 
 Variant::operator Node *() const {
-	// Scene nodes test their class here once the scene layer exists; until
-	// then no object is a Node.
+	// Stand-in until scene layer: a live plain object that is a Node; until
+	// then no object is one.
 	return nullptr;
 }
 
 Variant::operator Control *() const {
+	// Stand-in until GUI layer: a live plain object that is a Control.
 	return nullptr;
 }
 

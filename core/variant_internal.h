@@ -18,10 +18,6 @@ public:
 	// every operator the comparison/logic dispatch does not handle itself.
 	static void evaluate_arith(const Variant::Operator &p_op, const Variant &p_a, const Variant &p_b, Variant &r_ret, bool &r_valid);
 
-	// Membership in a live object: whether it has a property (a STRING
-	// value) or a key (any other value).
-	static bool object_has(Object *p_object, const Variant &p_value, bool *r_valid);
-
 	// Payload access for the value layer's own files.
 	template <class T>
 	static _FORCE_INLINE_ const T *get(const Variant &p_v) { return reinterpret_cast<const T *>(&p_v._data._mem[0]); }

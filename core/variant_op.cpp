@@ -508,9 +508,15 @@ bool Variant::in(const Variant &p_value, bool *r_valid) const {
 			if (!obj) {
 				break;
 			}
-			// Membership in an object asks for a property of that name (or
-			// a key), which needs the object's property access.
-			return VariantInternal::object_has(obj, p_value, r_valid);
+			// A text names a property (the script instance is asked first);
+			// any other value is a key. The value read is dropped.
+			bool found = false;
+			if (vt == STRING) {
+				obj->get(StringName(*VariantInternal::get<String>(p_value)), &found);
+			} else {
+				obj->getvar(p_value, &found);
+			}
+			return found;
 		}
 		case DICTIONARY:
 			return VariantInternal::get<Dictionary>(*this)->has(p_value);
@@ -562,16 +568,6 @@ bool Variant::in(const Variant &p_value, bool *r_valid) const {
 		default:
 			break;
 	}
-	if (r_valid) {
-		*r_valid = false;
-	}
-	return false;
-}
-
-bool VariantInternal::object_has(Object *p_object, const Variant &p_value, bool *r_valid) {
-	// Objects answer through their property and key access, which comes
-	// with the object model's property layer; until then no object has
-	// properties a value can name.
 	if (r_valid) {
 		*r_valid = false;
 	}

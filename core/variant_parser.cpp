@@ -3,6 +3,7 @@
 #include "core/array.h"
 #include "core/class_db.h"
 #include "core/dictionary.h"
+#include "core/io/resource_loader.h"
 #include "core/local_vector.h"
 #include "core/os/file_access.h"
 #include "core/os/keyboard.h"
@@ -1457,18 +1458,6 @@ Error VariantParser::_parse_object(Variant &r_value, Stream *p_stream, int &r_li
 	}
 }
 
-namespace {
-
-// Loads a resource by path through the resource loader, with no type hint
-// and the cache allowed. The resource loader is not linked yet, so nothing
-// loads until it is.
-RefPtr _load_resource(const String &p_path) {
-	(void)p_path;
-	return RefPtr();
-}
-
-} // namespace
-
 Error VariantParser::_parse_resource(const String &p_id, Variant &r_value, Stream *p_stream, int &r_line, String &r_err_str, ResourceParser *p_res_parser) {
 	Token token;
 	get_token(p_stream, token, r_line, r_err_str);
@@ -1502,7 +1491,8 @@ Error VariantParser::_parse_resource(const String &p_id, Variant &r_value, Strea
 		return _parse_error(r_err_str, "Expected string as argument for Resource().");
 	}
 	const String path = token.value;
-	const RefPtr res = _load_resource(path);
+	// No type hint, and the cache allowed.
+	const RefPtr res = ResourceLoader::load(path);
 	if (res.is_null()) {
 		return _parse_error(r_err_str, "Can't load resource at path: '" + path + "'.");
 	}

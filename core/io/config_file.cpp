@@ -7,24 +7,6 @@
 #include "core/os/file_access.h"
 #include "core/os/memory.h"
 
-// Message formatting as vformat does it (the values up to the first null go
-// to String::sprintf); kept local so that this file does not depend on the
-// call layer.
-static String _format(const char *p_text, const Variant &p1, const Variant &p2 = Variant(), const Variant &p3 = Variant()) {
-	const Variant *args[3] = { &p1, &p2, &p3 };
-	Array values;
-	for (int i = 0; i < 3; i++) {
-		if (args[i]->get_type() == Variant::NIL) {
-			break;
-		}
-		values.push_back(*args[i]);
-	}
-	bool error = true;
-	const String fmt = String(p_text).sprintf(values, &error);
-	ERR_FAIL_COND_V_MSG(error, String(), fmt);
-	return fmt;
-}
-
 PoolStringArray ConfigFile::_get_sections() const {
 	List<String> s;
 	get_sections(&s);
@@ -76,7 +58,7 @@ Variant ConfigFile::get_value(const String &p_section, const String &p_key, Vari
 		}
 	}
 	ERR_FAIL_COND_V_MSG(p_default.get_type() == Variant::NIL, Variant(),
-	    _format("Couldn't find the given section \"%s\" and key \"%s\", and no default was given.", p_section, p_key));
+	    vformat("Couldn't find the given section \"%s\" and key \"%s\", and no default was given.", p_section, p_key));
 	return p_default;
 }
 
@@ -101,20 +83,20 @@ void ConfigFile::get_sections(List<String> *r_sections) const {
 
 void ConfigFile::get_section_keys(const String &p_section, List<String> *r_keys) const {
 	ERR_FAIL_NULL(r_keys);
-	ERR_FAIL_COND_MSG(!values.has(p_section), _format("Cannot get keys from nonexistent section \"%s\".", p_section));
+	ERR_FAIL_COND_MSG(!values.has(p_section), vformat("Cannot get keys from nonexistent section \"%s\".", p_section));
 	for (OrderedHashMap<String, Variant>::ConstElement E = values.find(p_section).value().front(); E; E = E.next()) {
 		r_keys->push_back(E.key());
 	}
 }
 
 void ConfigFile::erase_section(const String &p_section) {
-	ERR_FAIL_COND_MSG(!values.has(p_section), _format("Cannot erase nonexistent section \"%s\".", p_section));
+	ERR_FAIL_COND_MSG(!values.has(p_section), vformat("Cannot erase nonexistent section \"%s\".", p_section));
 	values.erase(p_section);
 }
 
 void ConfigFile::erase_section_key(const String &p_section, const String &p_key) {
-	ERR_FAIL_COND_MSG(!values.has(p_section), _format("Cannot erase key \"%s\" from nonexistent section \"%s\".", p_key, p_section));
-	ERR_FAIL_COND_MSG(!values[p_section].has(p_key), _format("Cannot erase nonexistent key \"%s\" from section \"%s\".", p_key, p_section));
+	ERR_FAIL_COND_MSG(!values.has(p_section), vformat("Cannot erase key \"%s\" from nonexistent section \"%s\".", p_key, p_section));
+	ERR_FAIL_COND_MSG(!values[p_section].has(p_key), vformat("Cannot erase nonexistent key \"%s\" from section \"%s\".", p_key, p_section));
 	values[p_section].erase(p_key);
 }
 
@@ -305,7 +287,7 @@ Error ConfigFile::_parse(const String &p_path, VariantParser::Stream *p_stream) 
 		if (err == ERR_FILE_EOF) {
 			return OK;
 		} else if (err != OK) {
-			ERR_PRINT(_format("ConfigFile parse error at %s:%d: %s.", p_path, lines, error_text));
+			ERR_PRINT(vformat("ConfigFile parse error at %s:%d: %s.", p_path, lines, error_text));
 			return err;
 		}
 

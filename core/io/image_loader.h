@@ -45,8 +45,6 @@ public:
 // "QNIM", the source file's extension as a counted string, then the source
 // file's bytes.
 class ResourceFormatLoaderImage : public ResourceFormatLoader {
-	QNCLASS(ResourceFormatLoaderImage, ResourceFormatLoader);
-
 public:
 	Ref<Resource> load(const String &p_path, const String &p_original_path = "", Error *r_error = nullptr) override;
 	void get_recognized_extensions(List<String> *p_extensions) const override;

@@ -3,6 +3,7 @@
 #include "core/array.h"
 #include "core/class_db.h"
 #include "core/dictionary.h"
+#include "core/image.h"
 #include "core/io/compression.h"
 #include "core/io/file_access_compressed.h"
 #include "core/os/dir_access.h"
@@ -201,23 +202,32 @@ Error ResourceInteractiveLoaderBinary::parse_variant(Variant &r_v) {
 }
 
 template <class T>
-Error ResourceInteractiveLoaderBinary::_read_pool(uint32_t p_count, Variant &r_v) {
-	PoolVector<T> array;
-	if (array.resize(p_count) != OK) {
+Error ResourceInteractiveLoaderBinary::_read_array(uint32_t p_count, PoolVector<T> &r_array) {
+	if (r_array.resize(p_count) != OK) {
 		return ERR_OUT_OF_MEMORY;
 	}
 	if (p_count) {
-		typename PoolVector<T>::Write w = array.write();
+		typename PoolVector<T>::Write w = r_array.write();
 		const int64_t bytes = int64_t(p_count) * int64_t(sizeof(T));
 		if (_get_buffer((uint8_t *)w.ptr(), bytes) != bytes) {
 			return ERR_FILE_CORRUPT;
 		}
-		if (file->get_endian_swap()) {
+		// Bytes stay as they are; every wider element is made of 32-bit words.
+		if (sizeof(T) > 1 && file->get_endian_swap()) {
 			_swap32_buffer((uint8_t *)w.ptr(), uint64_t(bytes) / 4);
 		}
 	}
-	r_v = Variant(array);
 	return OK;
+}
+
+template <class T>
+Error ResourceInteractiveLoaderBinary::_read_pool(uint32_t p_count, Variant &r_v) {
+	PoolVector<T> array;
+	Error err = _read_array(p_count, array);
+	if (err == OK) {
+		r_v = Variant(array);
+	}
+	return err;
 }
 
 Error ResourceInteractiveLoaderBinary::_parse_variant(Variant &r_v, int p_depth) {
@@ -427,22 +437,38 @@ Error ResourceInteractiveLoaderBinary::_parse_variant(Variant &r_v, int p_depth)
 				r_v = Variant((Object *)nullptr);
 				break;
 			}
+			uint32_t width = 0, height = 0, mipmaps = 0, format = 0;
 			if (encoding == IMAGE_ENCODING_RAW) {
-				_get_32(); // width
-				_get_32(); // height
-				_get_32(); // mipmaps
+				width = _get_32();
+				height = _get_32();
+				mipmaps = _get_32();
 				uint32_t format_word = _get_32();
 				if ((format_word >> 24) != 0) {
 					ERR_PRINT("Format version for encoded binary image is too new.");
 					return ERR_PARSE_ERROR;
 				}
+				format = format_word & 0xFFFFFF;
 			}
 			uint32_t datalen = _get_32();
 			CHECK_COUNT(datalen, 1);
-			_seek(file->get_position() + datalen);
+			PoolVector<uint8_t> data;
+			Error err = _read_array(datalen, data);
+			if (err) {
+				return err;
+			}
 			_advance_padding(datalen);
-			// No image class to decode into yet: the value is a null image.
-			r_v = Variant((Object *)nullptr);
+
+			Ref<Image> image;
+			if (encoding == IMAGE_ENCODING_RAW) {
+				image.instance();
+				// create refuses a bad size or format number with its own lines.
+				image->create(int(width), int(height), mipmaps != 0, Image::Format(format), data);
+			} else if (encoding == IMAGE_ENCODING_LOSSLESS && Image::png_unpacker) {
+				image = Image::png_unpacker(data);
+			} else if (encoding == IMAGE_ENCODING_LOSSY && Image::webp_unpacker) {
+				image = Image::webp_unpacker(data);
+			}
+			r_v = image.is_valid() ? Variant(RefPtr(image)) : Variant((Object *)nullptr);
 		} break;
 		case VARIANT_DICTIONARY: {
 			uint32_t len = _get_32() & 0x7FFFFFFF;
@@ -480,14 +506,9 @@ Error ResourceInteractiveLoaderBinary::_parse_variant(Variant &r_v, int p_depth)
 			uint32_t len = _get_32();
 			CHECK_COUNT(len, 1);
 			PoolVector<uint8_t> array;
-			if (array.resize(len) != OK) {
-				return ERR_OUT_OF_MEMORY;
-			}
-			if (len) {
-				PoolVector<uint8_t>::Write w = array.write();
-				if (_get_buffer(w.ptr(), len) != int64_t(len)) {
-					return ERR_FILE_CORRUPT;
-				}
+			Error err = _read_array(len, array);
+			if (err) {
+				return err;
 			}
 			_advance_padding(len);
 			r_v = array;

@@ -95,6 +95,8 @@ class ResourceInteractiveLoaderBinary : public ResourceInteractiveLoader {
 		return file->get_buffer(p_dst, p_length);
 	}
 	template <class T>
+	Error _read_array(uint32_t p_count, PoolVector<T> &r_array);
+	template <class T>
 	Error _read_pool(uint32_t p_count, Variant &r_v);
 	bool _read_string(String &r_string, uint32_t p_length);
 	Error _parse_variant(Variant &r_v, int p_depth);
@@ -129,9 +131,9 @@ public:
 	~ResourceInteractiveLoaderBinary() override;
 };
 
+// The core formats have no class declaration of their own: to the registry
+// and to scripts they are a ResourceFormatLoader and a ResourceFormatSaver.
 class ResourceFormatLoaderBinary : public ResourceFormatLoader {
-	QNCLASS(ResourceFormatLoaderBinary, ResourceFormatLoader);
-
 public:
 	virtual Ref<ResourceInteractiveLoader> load_interactive(const String &p_path, const String &p_original_path = "", Error *r_error = nullptr) override;
 	virtual void get_recognized_extensions(List<String> *p_extensions) const override;
@@ -204,8 +206,6 @@ public:
 };
 
 class ResourceFormatSaverBinary : public ResourceFormatSaver {
-	QNCLASS(ResourceFormatSaverBinary, ResourceFormatSaver);
-
 public:
 	static ResourceFormatSaverBinary *singleton;
 

@@ -7,9 +7,10 @@
 #include "core/sort_array.h"
 #include "core/variant_parser.h"
 
-// The project data folder that imported files live in. The project
-// settings store is not there yet, so "use the hidden folder" keeps its
-// default (true).
+// The project data folder that imported files live in.
+// Stand-in until project settings store: read
+// "application/config/use_hidden_project_data_directory"; until then it
+// keeps its default (true).
 static String _project_data_path() {
 	const bool use_hidden_project_data_directory = true;
 	return String("res://") + (use_hidden_project_data_directory ? ".import" : "import");

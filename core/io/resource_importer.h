@@ -9,10 +9,10 @@ class ResourceImporter;
 
 // The format loader for source assets that the editor imported: a load of
 // "res://icon.png" reads "res://icon.png.import" beside it and loads the
-// imported file it names. Also the registry of importers.
+// imported file it names. Also the registry of importers. It has no class
+// declaration of its own: to the registry and to scripts it is a
+// ResourceFormatLoader.
 class ResourceFormatImporter : public ResourceFormatLoader {
-	QNCLASS(ResourceFormatImporter, ResourceFormatLoader);
-
 	struct PathAndType {
 		String path;
 		String type;

@@ -12,8 +12,9 @@
 
 // --- settings, locale and path safety ---
 
-// The project settings store is not there yet: every setting reads as
-// absent, which leaves the remap tables empty (their default).
+// Stand-in until project settings store: read the named setting; until
+// then every setting reads as absent, which leaves the remap tables empty
+// (their default).
 static bool _get_project_setting(const String &p_name, Variant &r_value) {
 	return false;
 }

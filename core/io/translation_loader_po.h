@@ -6,10 +6,10 @@
 #include "core/translation.h"
 
 // Reads gettext catalogues: text PO files and compiled little-endian MO
-// files. The catalogue's locale comes from its header entry.
+// files. The catalogue's locale comes from its header entry. It has no class
+// declaration of its own: to the registry and to scripts it is a
+// ResourceFormatLoader.
 class TranslationLoaderPO : public ResourceFormatLoader {
-	QNCLASS(TranslationLoaderPO, ResourceFormatLoader);
-
 public:
 	// Takes over p_f and closes it on every path. With p_use_context the
 	// catalogue keeps message contexts (a ContextTranslation).

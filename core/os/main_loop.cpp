@@ -1,6 +1,7 @@
 #include "core/os/main_loop.h"
 
 #include "core/class_db.h"
+#include "core/os/input_event.h"
 #include "core/script_language.h"
 
 void MainLoop::_bind_methods() {
@@ -42,7 +43,7 @@ void MainLoop::set_init_script(const RefPtr &p_init_script) {
 	init_script = p_init_script;
 }
 
-void MainLoop::input_event(const Ref<Resource> &p_event) {
+void MainLoop::input_event(const Ref<InputEvent> &p_event) {
 	if (get_script_instance()) {
 		get_script_instance()->call("_input_event", Variant(RefPtr(p_event)));
 	}

@@ -6,6 +6,8 @@
 #include "core/reference.h"
 #include "core/resource.h"
 
+class InputEvent;
+
 // The object that drives a running program: the platform layer hands it
 // every frame, input event and window notification. The base does no work
 // of its own; each operation forwards to the script method of the same
@@ -38,8 +40,7 @@ public:
 		NOTIFICATION_APP_PAUSED = 1015,
 	};
 
-	// Input events are resources; the event type comes with the input layer.
-	virtual void input_event(const Ref<Resource> &p_event);
+	virtual void input_event(const Ref<InputEvent> &p_event);
 	virtual void input_text(const String &p_text);
 
 	virtual void init();

@@ -162,8 +162,8 @@ bool OS::has_feature(const String &p_feature) {
 		return true;
 	}
 
-	// The project's custom features are asked last; the settings store that
-	// holds them is not part of ProjectSettings yet.
+	// Stand-in until project settings store: ask the project's custom
+	// features last (ProjectSettings::has_custom_feature).
 	return false;
 }
 

@@ -14,6 +14,7 @@
 
 template <class T>
 class PoolVector;
+class MainLoop;
 
 // The operating-system layer. Exactly one instance exists, the platform's
 // subclass, reached through get_singleton(). The platform implements what
@@ -286,6 +287,10 @@ public:
 
 	virtual void initialize_core() = 0;
 	virtual Error initialize(const VideoMode &p_desired, int p_video_driver, int p_audio_driver) = 0;
+	// The main loop the OS runs, which the OS then owns.
+	virtual void set_main_loop(MainLoop *p_main_loop) = 0;
+	// Deletes the main loop (pre-delete notification, then delete), if any.
+	virtual void delete_main_loop() = 0;
 	virtual void finalize() = 0;
 	virtual void finalize_core() = 0;
 
@@ -409,6 +414,8 @@ public:
 	virtual String get_name() const = 0;
 	virtual List<String> get_cmdline_args() const;
 	virtual String get_model_name() const;
+	// Null before one is set.
+	virtual MainLoop *get_main_loop() const = 0;
 
 	virtual void yield() {}
 

@@ -2,6 +2,7 @@
 
 #include "core/error_macros.h"
 #include "core/os/memory.h"
+#include "core/script_language.h"
 #include "core/ustring.h"
 
 #include <type_traits>
@@ -69,14 +70,9 @@ void Thread::callback(const Settings &p_settings, Callback p_callback, void *p_u
 		init_func();
 	}
 
-	// SCRIPT SERVER CALL SITE: ScriptServer::thread_enter() (every script
-	// language's per-thread entry hook) belongs here; wire it when the script
-	// server exists.
-
+	ScriptServer::thread_enter();
 	p_callback(p_userdata);
-
-	// SCRIPT SERVER CALL SITE: ScriptServer::thread_exit() belongs here; wire
-	// it when the script server exists.
+	ScriptServer::thread_exit();
 
 	if (term_func) {
 		term_func();

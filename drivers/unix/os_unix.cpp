@@ -568,8 +568,9 @@ String OS_Unix::_user_data_dir_for(const String &p_project_name, bool p_use_cust
 }
 
 String OS_Unix::get_user_data_dir() const {
-	// The project's name and custom folder come from the project settings
-	// once they hold them; until then every project is the unnamed one.
+	// Stand-in until project settings store: pass the project's name and
+	// custom user folder settings; until then every project is the unnamed
+	// one.
 	return _user_data_dir_for(String(), false, String());
 }
 

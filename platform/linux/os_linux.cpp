@@ -1,19 +1,40 @@
 #include "platform/linux/os_linux.h"
 
+#include "core/os/main_loop.h"
+
 void OS_Linux::initialize_core() {
 	// Threads, the host file and directory classes and the clocks.
 	OS_Unix::initialize_core();
 }
 
 Error OS_Linux::initialize(const VideoMode &p_desired, int p_video_driver, int p_audio_driver) {
-	// No window and no GL context yet: the request is only remembered, so
-	// that the video-mode and window-size queries report it.
+	// Stand-in until window layer: open the window and its GL context; until
+	// then the request is only remembered, so that the video-mode and
+	// window-size queries report it.
 	current_videomode = p_desired;
 	video_driver_index = (p_video_driver >= 0 && p_video_driver < VIDEO_DRIVER_MAX) ? p_video_driver : VIDEO_DRIVER_GLES3;
 	return OK;
 }
 
+void OS_Linux::set_main_loop(MainLoop *p_main_loop) {
+	// Stand-in until input state layer: hand the main loop to the Input
+	// implementation too (InputDefault::set_main_loop).
+	main_loop = p_main_loop;
+}
+
+void OS_Linux::delete_main_loop() {
+	if (main_loop) {
+		memdelete(main_loop);
+	}
+	main_loop = nullptr;
+}
+
+MainLoop *OS_Linux::get_main_loop() const {
+	return main_loop;
+}
+
 void OS_Linux::finalize() {
+	delete_main_loop();
 }
 
 void OS_Linux::finalize_core() {

@@ -3,10 +3,12 @@
 
 #include "drivers/unix/os_unix.h"
 
-// The Linux platform layer. Headless for now: there is no window, so the
-// display queries answer neutrally, nothing can be drawn, and the video mode
-// asked for is only remembered.
+// The Linux platform layer.
+// Stand-in until window layer: headless, there is no window, so the display
+// and input queries answer neutrally, nothing can be drawn, and the video
+// mode asked for is only remembered.
 class OS_Linux : public OS_Unix {
+	MainLoop *main_loop = nullptr;
 	VideoMode current_videomode;
 	int video_driver_index = VIDEO_DRIVER_GLES3;
 
@@ -17,6 +19,8 @@ class OS_Linux : public OS_Unix {
 public:
 	virtual void initialize_core() override;
 	virtual Error initialize(const VideoMode &p_desired, int p_video_driver, int p_audio_driver) override;
+	virtual void set_main_loop(MainLoop *p_main_loop) override;
+	virtual void delete_main_loop() override;
 	virtual void finalize() override;
 	virtual void finalize_core() override;
 
@@ -34,6 +38,7 @@ public:
 	virtual Size2 get_window_size() const override;
 
 	virtual String get_name() const override;
+	virtual MainLoop *get_main_loop() const override;
 
 	virtual bool can_draw() const override;
 

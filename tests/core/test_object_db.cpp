@@ -1,5 +1,8 @@
+#include "core/class_db.h"
+#include "core/core_string_names.h"
 #include "core/object.h"
 #include "core/os/memory.h"
+#include "core/resource.h"
 
 #include "tests/core/test_utils.h"
 
@@ -15,6 +18,22 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+// Stands in for the scene layer's Node: the leak report names any leaked
+// object of a class called "Node" through that class's "get_name" bind.
+namespace leak_scene {
+class Node : public Object {
+	QNCLASS(Node, Object);
+
+public:
+	String get_name() const { return "Probe"; }
+
+protected:
+	static void _bind_methods() {
+		ClassDB::bind_method(D_METHOD("get_name"), &Node::get_name);
+	}
+};
+} // namespace leak_scene
 
 namespace {
 
@@ -242,6 +261,41 @@ TEST_F(ObjectDBTest, VerboseCleanupListsEachLeakedObjectThenTheHint) {
 		memdelete(plain);
 		memdelete(probe);
 		FRESH_CHECK(prints.lines.size() == expected.size());
+		return failure;
+	});
+}
+
+// Nodes and resources get their name or path after the id, read through
+// their classes' binds.
+TEST_F(ObjectDBTest, VerboseCleanupNamesLeakedNodesAndResources) {
+	run_in_fresh_process([]() {
+		std::string failure;
+		TestOS os;
+		os.set_stdout_verbose(true);
+		CoreStringNames::create();
+		ClassDB::register_class<Resource>();
+		ErrorCapture errors;
+		PrintCapture prints;
+		Object *node = memnew(leak_scene::Node);
+		Resource *res = memnew(Resource);
+		res->set_path("res://leaked.tres");
+		Resource *unsaved = memnew(Resource);
+		const std::string node_id = std::to_string(node->get_instance_id());
+		const std::string res_id = std::to_string(res->get_instance_id());
+		const std::string unsaved_id = std::to_string(unsaved->get_instance_id());
+
+		ObjectDB::cleanup();
+
+		FRESH_CHECK(prints.lines.size() == 4);
+		for (const std::string &line : { "Leaked instance: Node:" + node_id + " - Node name: Probe", "Leaked instance: Resource:" + res_id + " - Resource path: res://leaked.tres", "Leaked instance: Resource:" + unsaved_id + " - Resource path: " }) {
+			if (std::count(prints.lines.begin(), prints.lines.end(), line) != 1) {
+				failure += "missing line: " + line + "\n";
+			}
+		}
+		FRESH_CHECK(errors.count() == 1);
+		memdelete(node);
+		memdelete(res);
+		memdelete(unsaved);
 		return failure;
 	});
 }

@@ -1,17 +1,25 @@
+#include "core/class_db.h"
 #include "core/object.h"
 #include "core/reference.h"
+#include "core/resource.h"
+#include "core/rid.h"
+#include "core/script_language.h"
 
+#include "tests/core/test_script_instance.h"
 #include "tests/core/test_utils.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdio>
 #include <map>
 #include <mutex>
 #include <random>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include <unistd.h>
 
 namespace {
 
@@ -310,39 +318,66 @@ TEST_F(ReferenceTest, WeakRefFollowsItsTarget) {
 	EXPECT_EQ(u8(weak->get_class()), "WeakRef");
 	EXPECT_TRUE(weak->is_class("Reference"));
 	EXPECT_EQ(weak->get_target(), nullptr);
-	EXPECT_TRUE(weak->get_target_reference().is_null());
+	EXPECT_EQ(weak->get_ref().get_type(), Variant::NIL);
 
-	// A plain object: reachable while it lives, no counted handle.
+	// A plain object: reachable while it lives, as a plain object value.
 	Object *plain = memnew(Object);
 	weak->set_obj(plain);
 	EXPECT_EQ(weak->get_target(), plain);
-	EXPECT_TRUE(weak->get_target_reference().is_null());
+	Variant got = weak->get_ref();
+	EXPECT_FALSE(got.is_ref());
+	EXPECT_EQ((Object *)got, plain);
 	memdelete(plain);
 	EXPECT_EQ(weak->get_target(), nullptr);
+	EXPECT_EQ(weak->get_ref().get_type(), Variant::NIL);
+	got = Variant();
 
-	// A held Reference: a counted handle, and no count of its own.
+	// A held Reference: a counted value, and no count of its own.
 	Ref<Counted> strong;
 	strong.instance();
 	weak->set_ref(strong);
 	EXPECT_EQ(strong->reference_get_count(), 1u);
 	{
-		Ref<Reference> got = weak->get_target_reference();
-		EXPECT_EQ(got.ptr(), strong.ptr());
+		// Scripts reach it through the bound method.
+		const Variant held = weak->call("get_ref");
+		EXPECT_TRUE(held.is_ref());
+		EXPECT_EQ((Object *)held, strong.ptr());
 		EXPECT_EQ(strong->reference_get_count(), 2u);
 	}
 	EXPECT_EQ(strong->reference_get_count(), 1u);
 	strong.unref();
 	EXPECT_EQ(Counted::alive, 0);
 	EXPECT_EQ(weak->get_target(), nullptr);
-	EXPECT_TRUE(weak->get_target_reference().is_null());
+	EXPECT_EQ(weak->get_ref().get_type(), Variant::NIL);
 
 	weak->set_ref(Ref<Reference>());
 	weak->set_obj(nullptr);
 	EXPECT_EQ(weak->get_target(), nullptr);
 }
 
+// A target whose count reached 0 (its deletion refused) gives an object
+// value that holds nothing.
+TEST_F(ReferenceTest, WeakRefToADyingReferenceGivesAnEmptyObjectValue) {
+	Ref<Clingy> r;
+	r.instance();
+	Clingy *raw = r.ptr();
+	Ref<WeakRef> weak;
+	weak.instance();
+	weak->set_obj(raw);
+	r.unref();
+	ASSERT_EQ(raw->reference_get_count(), 0u);
+
+	const Variant got = weak->get_ref();
+	EXPECT_EQ(got.get_type(), Variant::OBJECT);
+	EXPECT_EQ((Object *)got, nullptr);
+	EXPECT_EQ(raw->reference_get_count(), 0u);
+
+	raw->refuse = false;
+	memdelete(raw);
+}
+
 // A weak reference to a Reference that no handle held yet must not take over
-// its birth count: the handle it gives out would otherwise become the only
+// its birth count: the value it gives out would otherwise become the only
 // owner and delete the object under its creator.
 TEST_F(ReferenceTest, WeakRefDoesNotTakeOverTheBirthCount) {
 	Counted *raw = memnew(Counted);
@@ -351,8 +386,8 @@ TEST_F(ReferenceTest, WeakRefDoesNotTakeOverTheBirthCount) {
 	weak->set_obj(raw);
 
 	{
-		Ref<Reference> got = weak->get_target_reference();
-		ASSERT_EQ(got.ptr(), raw);
+		const Variant got = weak->get_ref();
+		ASSERT_EQ((Object *)got, raw);
 		EXPECT_EQ(raw->reference_get_count(), 2u);
 	}
 	EXPECT_EQ(Counted::alive, 1);
@@ -364,6 +399,186 @@ TEST_F(ReferenceTest, WeakRefDoesNotTakeOverTheBirthCount) {
 	EXPECT_EQ(raw->reference_get_count(), 1u);
 	owner.unref();
 	EXPECT_EQ(Counted::alive, 0);
+}
+
+// Scripts count through the three bound methods; the count itself is not
+// bound.
+TEST_F(ReferenceTest, CountingMethodsAreBound) {
+	Ref<Counted> r;
+	r.instance();
+	List<MethodInfo> methods;
+	ClassDB::get_method_list("Reference", &methods, true);
+	std::vector<std::string> names;
+	for (const List<MethodInfo>::Element *E = methods.front(); E; E = E->next()) {
+		names.push_back(u8(E->get().name));
+		EXPECT_EQ(E->get().return_info.type, Variant::BOOL) << names.back();
+		EXPECT_TRUE(E->get().arguments.empty()) << names.back();
+	}
+	EXPECT_EQ(names, (std::vector<std::string>{ "init_ref", "reference", "unreference" }));
+
+	EXPECT_EQ(r->call("reference"), Variant(true));
+	EXPECT_EQ(r->reference_get_count(), 2u);
+	EXPECT_EQ(r->call("unreference"), Variant(false));
+	EXPECT_EQ(r->call("init_ref"), Variant(true)); // The birth count is long gone.
+	EXPECT_EQ(r->reference_get_count(), 2u);
+	EXPECT_TRUE(r->unreference() == false);
+	EXPECT_EQ(r->reference_get_count(), 1u);
+
+	Variant::CallError ce;
+	r->call("reference_get_count", nullptr, 0, ce);
+	EXPECT_EQ(ce.error, Variant::CallError::CALL_ERROR_INVALID_METHOD);
+}
+
+// Writes each count hook it is asked to a shared log and answers with
+// `allow` when the count falls.
+std::vector<std::string> hook_log;
+
+class HookInstance : public TestScriptInstance {
+public:
+	bool allow = true;
+	virtual void refcount_incremented() override { hook_log.push_back("script +"); }
+	virtual bool refcount_decremented() override {
+		hook_log.push_back("script -");
+		return allow;
+	}
+};
+
+class HookLanguage : public ScriptLanguage {
+public:
+	std::string name;
+	bool allow = true;
+	int token = 0;
+
+	virtual String get_name() const override { return String(name.c_str()); }
+	virtual void init() override {}
+	virtual void finish() override {}
+	virtual void *alloc_instance_binding_data(Object *p_object) override { return &token; }
+	virtual void refcount_incremented_instance_binding(Object *p_object) override { hook_log.push_back(name + " +"); }
+	virtual bool refcount_decremented_instance_binding(Object *p_object) override {
+		hook_log.push_back(name + " -");
+		return allow;
+	}
+};
+
+// The script instance and every language with a binding hear of the step
+// from 1 to 2 and of the falls to 1 and 0, in language order; at 0 any of
+// them keeps the object alive, and all are asked even after a veto.
+TEST_F(ReferenceTest, ScriptHooksHearTheLowCountsAndCanVeto) {
+	HookLanguage first;
+	first.name = "first";
+	HookLanguage second;
+	second.name = "second";
+	HookLanguage unbound;
+	unbound.name = "unbound";
+	ScriptServer::register_language(&first);
+	ScriptServer::register_language(&unbound);
+	ScriptServer::register_language(&second);
+
+	Counted *raw = memnew(Counted);
+	HookInstance *instance = memnew(HookInstance);
+	raw->set_script_instance(instance);
+	raw->get_script_instance_binding(0);
+	raw->get_script_instance_binding(2);
+
+	hook_log.clear();
+	Ref<Counted> a(raw); // 1 to 2, back to 1: the birth count given back.
+	EXPECT_EQ(hook_log, (std::vector<std::string>{ "script +", "first +", "second +", "script -", "first -", "second -" }));
+
+	hook_log.clear();
+	{
+		// 1 to 2, then 2 to 3 and 3 to 4 and back, where nobody is told.
+		Ref<Counted> b = a;
+		Ref<Counted> c = a;
+		EXPECT_TRUE(raw->reference());
+		EXPECT_FALSE(raw->unreference());
+	} // 3 to 2, then 2 to 1.
+	EXPECT_EQ(hook_log, (std::vector<std::string>{ "script +", "first +", "second +", "script -", "first -", "second -" }));
+
+	// At 1 a veto changes nothing; at 0 one veto is enough, the later hooks
+	// are still asked, and the handle that dropped the last count empties
+	// while the object stays.
+	first.allow = false;
+	hook_log.clear();
+	EXPECT_TRUE(raw->reference());
+	EXPECT_FALSE(raw->unreference());
+	a.unref();
+	EXPECT_TRUE(a.is_null());
+	EXPECT_EQ(raw->reference_get_count(), 0u);
+	EXPECT_EQ(Counted::alive, 1);
+	EXPECT_EQ(hook_log, (std::vector<std::string>{ "script +", "first +", "second +", "script -", "first -", "second -", "script -", "first -", "second -" }));
+
+	// The script instance's own answer counts too.
+	Counted *kept = memnew(Counted);
+	HookInstance *keeper = memnew(HookInstance);
+	keeper->allow = false;
+	kept->set_script_instance(keeper);
+	Ref<Counted> kept_holder(kept);
+	kept_holder.unref();
+	EXPECT_EQ(Counted::alive, 2);
+	EXPECT_EQ(kept->reference_get_count(), 0u);
+
+	memdelete(raw);
+	memdelete(kept);
+	EXPECT_EQ(Counted::alive, 0);
+
+	ScriptServer::unregister_language(&second);
+	ScriptServer::unregister_language(&unbound);
+	ScriptServer::unregister_language(&first);
+}
+
+// Once the languages are finished only the script instance is told.
+TEST_F(ReferenceTest, FinishedLanguagesHearNoCountHooks) {
+	EXPECT_EXIT(
+	    {
+		    HookLanguage language;
+		    language.name = "language";
+		    ScriptServer::register_language(&language);
+		    Counted *raw = memnew(Counted);
+		    raw->set_script_instance(memnew(HookInstance));
+		    raw->get_script_instance_binding(0);
+		    ScriptServer::finish_languages();
+		    hook_log.clear();
+		    {
+			    Ref<Counted> r(raw);
+		    }
+		    std::string joined;
+		    for (const std::string &entry : hook_log) {
+			    joined += entry + ";";
+		    }
+		    fprintf(stderr, "hooks %s alive %d\n", joined.c_str(), int(Counted::alive));
+		    _exit(0);
+	    },
+	    ::testing::ExitedWithCode(0), "hooks script \\+;script -;script -; alive 0");
+}
+
+// A RefPtr gives the RID of a resource it holds, and the empty RID for any
+// other reference.
+class RidResource : public Resource {
+	QNCLASS(RidResource, Resource);
+
+public:
+	RID rid;
+	virtual RID get_rid() const override { return rid; }
+};
+
+TEST_F(ReferenceTest, RefPtrGivesTheRidOfAResource) {
+	RID_Data record;
+	RID_Owner<RID_Data> owner;
+	Ref<RidResource> res;
+	res.instance();
+	res->rid = owner.make_rid(&record);
+	ASSERT_TRUE(res->rid.is_valid());
+
+	const RefPtr held = res;
+	EXPECT_EQ(held.get_rid(), res->rid);
+	EXPECT_EQ(RID(Variant(held)), res->rid);
+
+	Ref<Counted> plain;
+	plain.instance();
+	const RefPtr other = plain;
+	EXPECT_EQ(other.get_rid(), RID());
+	EXPECT_EQ(RefPtr().get_rid(), RID());
+	owner.free(res->rid);
 }
 
 // Handles copied, assigned and released on four threads at once; objects are

@@ -7,9 +7,13 @@
 #include "core/core_string_names.h"
 #include "core/engine.h"
 #include "core/global_constants.h"
+#include "core/io/image_loader.h"
 #include "core/io/json.h"
+#include "core/io/resource_format_binary.h"
+#include "core/io/resource_importer.h"
 #include "core/io/resource_loader.h"
 #include "core/io/resource_saver.h"
+#include "core/io/translation_loader_po.h"
 #include "core/math/a_star.h"
 #include "core/os/time.h"
 #include "core/pool_vector.h"
@@ -101,17 +105,36 @@ void start_up_and_shut_down() {
 		p.check(ClassDB::can_instance(name), std::string(name) + " creatable");
 	}
 
-	// The core formats, in the order the lists are searched.
+	// The core formats, in the order the lists are searched. They have no
+	// class of their own: to the registry and to scripts they are plain
+	// loaders and savers.
+	auto loader_kind = [](Object *p_loader) {
+		if (Object::cast_to<TranslationLoaderPO>(p_loader)) {
+			return "(po) ";
+		}
+		if (Object::cast_to<ResourceFormatLoaderBinary>(p_loader)) {
+			return "(binary) ";
+		}
+		if (Object::cast_to<ResourceFormatImporter>(p_loader)) {
+			return "(import) ";
+		}
+		return Object::cast_to<ResourceFormatLoaderImage>(p_loader) ? "(image) " : "(?) ";
+	};
 	std::string loaders;
 	for (int i = 0; i < ResourceLoader::get_loader_count(); i++) {
-		loaders += S(ResourceLoader::get_loader(i)->get_class()) + " ";
+		Object *l = ResourceLoader::get_loader(i).ptr();
+		loaders += S(l->get_class()) + loader_kind(l);
 	}
-	p.check(loaders == "TranslationLoaderPO ResourceFormatLoaderBinary ResourceFormatImporter ResourceFormatLoaderImage ", "loader order, got: " + loaders);
+	p.check(loaders == "ResourceFormatLoader(po) ResourceFormatLoader(binary) ResourceFormatLoader(import) ResourceFormatLoader(image) ", "loader order, got: " + loaders);
 	std::string savers;
 	for (int i = 0; i < ResourceSaver::get_saver_count(); i++) {
-		savers += S(ResourceSaver::get_saver(i)->get_class()) + " ";
+		Object *s = ResourceSaver::get_saver(i).ptr();
+		savers += S(s->get_class()) + (Object::cast_to<ResourceFormatSaverBinary>(s) ? "(binary) " : "(?) ");
 	}
-	p.check(savers == "ResourceFormatSaverBinary ", "saver order, got: " + savers);
+	p.check(savers == "ResourceFormatSaver(binary) ", "saver order, got: " + savers);
+	for (const char *name : { "TranslationLoaderPO", "ResourceFormatLoaderBinary", "ResourceFormatImporter", "ResourceFormatLoaderImage", "ResourceFormatSaverBinary" }) {
+		p.check(!ClassDB::class_exists(name), std::string(name) + " not in the registry");
+	}
 
 	// The registration hooks record the base class of each resource extension.
 	List<String> res_ext, tr_ext;

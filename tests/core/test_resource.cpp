@@ -85,13 +85,13 @@ class RstReceiver : public Object {
 public:
 	int changed_count = 0;
 	std::vector<Resource *> resource_changes;
-	int receptor_calls = 0;
+	std::vector<std::string> receptor_calls; // The property names.
 
 	void on_changed() { changed_count++; }
 	void resource_changed(const Ref<Resource> &p_res) { resource_changes.push_back(p_res.ptr()); }
 
 protected:
-	virtual void _changed_callback(Object *p_changed, const char *p_prop) override { receptor_calls++; }
+	virtual void _changed_callback(Object *p_changed, const char *p_prop) override { receptor_calls.push_back(p_prop); }
 
 	static void _bind_methods() {
 		ClassDB::bind_method(D_METHOD("on_changed"), &RstReceiver::on_changed);
@@ -159,13 +159,13 @@ TEST_F(ResourceTest, PathsEnterAndLeaveTheCache) {
 	EXPECT_EQ(u8(a->get_path()), "res://rst/a.res");
 	EXPECT_TRUE(ResourceCache::has("res://rst/a.res"));
 	EXPECT_EQ(ResourceCache::get("res://rst/a.res"), a.ptr());
-	EXPECT_EQ(receptor->receptor_calls, 1);
+	EXPECT_EQ(receptor->receptor_calls, std::vector<std::string>{ "resource_path" });
 	EXPECT_EQ(a->path_changes, 1);
 	EXPECT_TRUE(a->is_edited());
 
 	// The same path again: no notification, cache unchanged.
 	a->set_path("res://rst/a.res");
-	EXPECT_EQ(receptor->receptor_calls, 1);
+	EXPECT_EQ(receptor->receptor_calls.size(), 1u);
 	EXPECT_EQ(a->path_changes, 1);
 
 	// A new path moves the entry.
@@ -176,8 +176,14 @@ TEST_F(ResourceTest, PathsEnterAndLeaveTheCache) {
 	// The empty path leaves the cache but still notifies.
 	a->set_path("");
 	EXPECT_FALSE(ResourceCache::has("res://rst/b.res"));
-	EXPECT_EQ(receptor->receptor_calls, 3);
+	EXPECT_EQ(receptor->receptor_calls.size(), 3u);
 	EXPECT_EQ(a->path_changes, 3);
+
+	// A new name is announced under its own property.
+	a->set_edited(false);
+	a->set_name("named");
+	EXPECT_TRUE(a->is_edited());
+	EXPECT_EQ(receptor->receptor_calls, (std::vector<std::string>{ "resource_path", "resource_path", "resource_path", "resource_name" }));
 
 	// Dropping the last Ref removes the entry.
 	a->set_path("res://rst/c.res");

@@ -1,6 +1,8 @@
 #include "core/class_db.h"
 #include "core/compressed_translation.h"
 #include "core/core_string_names.h"
+#include "core/math/expression.h"
+#include "core/os/main_loop.h"
 #include "core/translation.h"
 
 #include "tests/core/test_script_instance.h"
@@ -83,6 +85,42 @@ TEST_F(TranslationTest, SetLocaleStandardisesOrFallsBackToTheLanguage) {
 		EXPECT_EQ(u8(t->get_locale()), c.stored) << c.given;
 		EXPECT_EQ(errors.count(), 0u) << c.given;
 	}
+}
+
+// Records the notifications it receives.
+class TrMainLoop : public MainLoop {
+	QNCLASS(TrMainLoop, MainLoop);
+
+public:
+	std::vector<int> received;
+
+protected:
+	void _notification(int p_what) { received.push_back(p_what); }
+};
+
+// Every locale change of a catalogue or of the server reaches the main loop
+// the OS runs; a refused one does not.
+TEST_F(TranslationTest, LocaleChangesReachTheMainLoop) {
+	Ref<Translation> t;
+	t.instance();
+	TrMainLoop *loop = memnew(TrMainLoop);
+	os.set_main_loop(loop);
+	loop->received.clear();
+
+	ErrorCapture errors;
+	t->set_locale("fr");
+	t->set_locale("xx_YY"); // Refused.
+	server->set_locale("de");
+	server->set_locale("zz"); // Falls back to "en", still a change.
+	const int changed = MainLoop::NOTIFICATION_TRANSLATION_CHANGED;
+	EXPECT_EQ(changed, 1010);
+	EXPECT_EQ(loop->received, (std::vector<int>{ changed, changed, changed }));
+	ASSERT_EQ(errors.count(), 2u);
+	EXPECT_EQ(errors.records[0].message, "Invalid locale: xx.");
+	EXPECT_EQ(errors.records[1].error, "Unsupported locale 'zz', falling back to 'en'.");
+
+	os.delete_main_loop();
+	EXPECT_EQ(os.get_main_loop(), nullptr);
 }
 
 TEST_F(TranslationTest, InvalidLocaleIsRefusedAndKeepsThePreviousOne) {
@@ -224,6 +262,25 @@ TEST_F(TranslationTest, AttachedScriptAnswersLookupsAlone) {
 	si2->methods["_get_message"] = si->methods["_get_message"];
 	ctx->set_script_instance(si2);
 	EXPECT_EQ(u8(ctx->get_context_message("Quit", "")), "<Quit>");
+}
+
+// Texts of run-time controls go through the server, the editor catalogue
+// first: the size units and the expression messages.
+TEST_F(TranslationTest, RunTimeTextsAreTranslated) {
+	server->set_locale("fr");
+	server->add_translation(catalogue("fr", { { "KiB", "Kio" }, { "B", "octets" }, { "Invalid operands to operator %s, %s and %s.", "Opérandes invalides pour %s : %s et %s." } }));
+	server->set_tool_translation(catalogue("fr", { { "B", "o" } }));
+
+	EXPECT_EQ(u8(String::humanize_size(1536)), "1.50 Kio");
+	EXPECT_EQ(u8(String::humanize_size(10)), "10 o");
+	EXPECT_EQ(u8(String::humanize_size(uint64_t(5) << 20)), "5.00 MiB"); // No translation.
+
+	Ref<Expression> e;
+	e.instance();
+	ASSERT_EQ(e->parse("1 + [1]"), OK);
+	e->execute(Array(), nullptr, false);
+	EXPECT_TRUE(e->has_execute_failed());
+	EXPECT_EQ(u8(e->get_error_text()), "Opérandes invalides pour + : int et Array.");
 }
 
 TEST_F(TranslationTest, ClassesAreRegisteredAsTheScriptsSeeThem) {

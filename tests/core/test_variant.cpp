@@ -1,7 +1,9 @@
 #include "core/array.h"
+#include "core/class_db.h"
 #include "core/dictionary.h"
 #include "core/object.h"
 #include "core/reference.h"
+#include "core/rid.h"
 #include "core/variant.h"
 
 #include "tests/core/test_utils.h"
@@ -14,6 +16,33 @@ namespace {
 
 class VariantHeldPlain : public Object {
 	QNCLASS(VariantHeldPlain, Object);
+};
+
+// Answers "get_rid" with the handle it holds.
+class VariantRidHolder : public Object {
+	QNCLASS(VariantRidHolder, Object);
+
+public:
+	RID rid;
+	RID get_rid() const { return rid; }
+
+protected:
+	static void _bind_methods() {
+		ClassDB::bind_method(D_METHOD("get_rid"), &VariantRidHolder::get_rid);
+	}
+};
+
+// Has a "get_rid" that answers something other than a RID.
+class VariantIntRid : public Object {
+	QNCLASS(VariantIntRid, Object);
+
+public:
+	int get_rid() const { return 5; }
+
+protected:
+	static void _bind_methods() {
+		ClassDB::bind_method(D_METHOD("get_rid"), &VariantIntRid::get_rid);
+	}
 };
 
 class VariantHeldCounted : public Reference {
@@ -263,6 +292,29 @@ TEST_F(VariantTest, PlainObjectIsHeldByItsLivenessRecord) {
 	// Clearing both copies frees the record once (ASan checks the rest).
 	a.clear();
 	b.clear();
+}
+
+// A live plain object gives the RID its "get_rid" method answers, and the
+// empty RID when it has no such method or it answers something else.
+TEST_F(VariantTest, PlainObjectGivesTheRidItsMethodAnswers) {
+	RID_Data record;
+	RID_Owner<RID_Data> owner;
+	VariantRidHolder *holder = memnew(VariantRidHolder);
+	holder->rid = owner.make_rid(&record);
+	VariantIntRid *int_rid = memnew(VariantIntRid);
+	VariantHeldPlain *plain = memnew(VariantHeldPlain);
+
+	ErrorCapture errors;
+	EXPECT_EQ(RID(Variant(holder)), holder->rid);
+	EXPECT_TRUE(RID(Variant(holder)).is_valid());
+	EXPECT_EQ(RID(Variant(int_rid)), RID());
+	EXPECT_EQ(RID(Variant(plain)), RID());
+	EXPECT_EQ(errors.count(), 0u);
+
+	owner.free(holder->rid);
+	memdelete(holder);
+	memdelete(int_rid);
+	memdelete(plain);
 }
 
 TEST_F(VariantTest, ReferenceIsKeptAliveByTheValue) {

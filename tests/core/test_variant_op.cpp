@@ -1,6 +1,7 @@
 #include "core/array.h"
 #include "core/dictionary.h"
 #include "core/object.h"
+#include "core/reference.h"
 #include "core/string_name.h"
 #include "core/variant.h"
 
@@ -20,6 +21,30 @@ typedef Variant V;
 
 class Plain : public Object {
 	QNCLASS(Plain, Object);
+};
+
+// Has the property "size" (through _get) and the integer keys below 10
+// (through getvar).
+class Keyed : public Object {
+	QNCLASS(Keyed, Object);
+
+protected:
+	bool _get(const StringName &p_name, Variant &r_ret) const {
+		if (String(p_name) != "size") {
+			return false;
+		}
+		r_ret = 3;
+		return true;
+	}
+
+public:
+	Variant getvar(const Variant &p_key, bool *r_valid) const override {
+		const bool hit = p_key.get_type() == Variant::INT && int64_t(p_key) < 10;
+		if (r_valid) {
+			*r_valid = hit;
+		}
+		return hit ? Variant(true) : Variant();
+	}
 };
 
 Array arr(std::initializer_list<Variant> p_items) {
@@ -620,6 +645,41 @@ TEST_F(VariantOperator, Membership) {
 	valid = false;
 	EXPECT_TRUE(Variant(arr({ 5 })).in(5, &valid));
 	EXPECT_TRUE(valid);
+}
+
+// A live object answers names through its property access and other values
+// through its keyed access; the pair is valid either way.
+TEST_F(VariantOperator, MembershipInALiveObject) {
+	Keyed *keyed = memnew(Keyed);
+	const Variant obj(keyed);
+	Ref<Reference> ref;
+	ref.instance();
+	const struct {
+		Variant value;
+		Variant container;
+		bool found;
+	} cases[] = {
+		{ "size", obj, true },
+		{ "script", obj, true }, // Every object's own property.
+		{ "nothing", obj, false },
+		{ 7, obj, true },
+		{ 12, obj, false },
+		{ "7", obj, false },
+		{ Vector2(1, 2), obj, false },
+		{ "script", Variant(RefPtr(ref)), true },
+		{ "size", Variant(RefPtr(ref)), false },
+	};
+	ErrorCapture errors;
+	for (const auto &c : cases) {
+		const Outcome out = eval(V::OP_IN, c.value, c.container);
+		EXPECT_TRUE(out.valid) << describe(c.value);
+		EXPECT_TRUE(same(out.ret, c.found)) << describe(c.value) << " in " << describe(c.container);
+		bool valid = false;
+		EXPECT_EQ(c.container.in(c.value, &valid), c.found);
+		EXPECT_TRUE(valid);
+	}
+	EXPECT_EQ(errors.count(), 0u);
+	memdelete(keyed);
 }
 
 TEST_F(VariantOperator, FreedObjects) {

@@ -2,9 +2,15 @@
 
 #include "core/array.h"
 #include "core/class_db.h"
+#include "core/core_string_names.h"
 #include "core/dictionary.h"
+#include "core/io/resource_format_binary.h"
+#include "core/io/resource_loader.h"
 #include "core/os/file_access.h"
+#include "core/project_settings.h"
 #include "core/reference.h"
+#include "core/resource.h"
+#include "drivers/unix/dir_access_unix.h"
 #include "drivers/unix/file_access_unix.h"
 
 #include "tests/core/test_utils.h"
@@ -841,9 +847,52 @@ TEST_F(VariantParserForms, ResourceFormsGoThroughTheOwnersCallbacks) {
 	p = parse_text("Resource( 7 )", &rp);
 	EXPECT_EQ(p.err, ERR_PARSE_ERROR);
 	EXPECT_EQ(p.msg, "Expected string as argument for Resource().");
+	TestOS os;
+	FileAccessUnix::make_default_unix();
+	ErrorCapture errors;
 	p = parse_text("Resource( \"res://missing.tres\" )", &rp);
 	EXPECT_EQ(p.err, ERR_PARSE_ERROR);
 	EXPECT_EQ(p.msg, "Can't load resource at path: 'res://missing.tres'.");
+	ASSERT_EQ(errors.count(), 1u);
+	EXPECT_EQ(errors.last().message, "Resource file not found: res://missing.tres.");
+}
+
+// Without a callback the path is loaded through the resource loader, which
+// reads the file with the format that recognises it and keeps it cached.
+TEST_F(VariantParserForms, ResourceFormLoadsAFileThroughTheResourceLoader) {
+	TestOS os;
+	FileAccessUnix::make_default_unix();
+	DirAccessUnix::make_default_unix();
+	TempDir dir;
+	ProjectSettings settings;
+	settings.set_resource_path(String::utf8(dir.path.c_str()));
+	if (!CoreStringNames::get_singleton()) {
+		CoreStringNames::create();
+	}
+	ClassDB::register_class<Resource>();
+	ClassDB::add_resource_base_extension("res", "Resource");
+	Ref<ResourceFormatLoaderBinary> loader;
+	loader.instance();
+	Ref<ResourceFormatSaverBinary> saver;
+	saver.instance();
+
+	Ref<Resource> stone;
+	stone.instance();
+	stone->set_name("stone");
+	ASSERT_EQ(saver->save("res://stone.res", stone), OK);
+
+	ResourceLoader::add_resource_format_loader(loader);
+	const Parsed p = parse_text("[ Resource( \"res://stone.res\" ), Resource( \"stone.res\" ) ]");
+	ResourceLoader::remove_resource_format_loader(loader);
+	ASSERT_EQ(p.err, OK) << p.msg;
+	const Array a = p.value;
+	ASSERT_EQ(a.size(), 2);
+	const Ref<Resource> loaded = RefPtr(a[0]);
+	ASSERT_TRUE(loaded.is_valid());
+	EXPECT_NE(loaded, stone); // Read from the file, not the object saved.
+	EXPECT_EQ(u8(loaded->get_name()), "stone");
+	EXPECT_EQ(u8(loaded->get_path()), "res://stone.res");
+	EXPECT_EQ((Object *)a[1], loaded.ptr()); // The cached one.
 }
 
 TEST_F(VariantParserForms, OldInputEventForm) {

@@ -2,12 +2,14 @@
 
 #include "core/class_db.h"
 #include "core/core_string_names.h"
+#include "core/image.h"
 #include "core/io/file_access_compressed.h"
 #include "core/io/resource_loader.h"
 #include "core/io/resource_saver.h"
 #include "core/project_settings.h"
 #include "core/resource.h"
 
+#include "drivers/png/image_loader_png.h"
 #include "drivers/unix/dir_access_unix.h"
 #include "drivers/unix/file_access_unix.h"
 #include "tests/core/test_utils.h"
@@ -1160,6 +1162,79 @@ TEST_F(ResourceFormatBinaryTest, UnusualButValidValuesRead) {
 		}
 		EXPECT_EQ(got, c.warnings);
 	}
+}
+
+// Images in the older encoding (tag 21) become Image values: raw pixels
+// through Image::create, PNG data through the PNG codec's unpacker slot.
+TEST_F(ResourceFormatBinaryTest, ImagesInTheOlderEncodingRead) {
+	ClassDB::register_class<Image>();
+	Ref<Image> (*saved_png)(const PoolVector<uint8_t> &) = Image::png_unpacker;
+	Ref<Image> (*saved_webp)(const PoolVector<uint8_t> &) = Image::webp_unpacker;
+	PoolVector<uint8_t> (*saved_packer)(const Ref<Image> &) = Image::png_packer;
+	Image::png_unpacker = nullptr;
+	Image::webp_unpacker = nullptr;
+	ImageLoaderPNG *png = memnew(ImageLoaderPNG); // fills the PNG slots
+
+	Ref<Image> source;
+	source.instance();
+	PoolVector<uint8_t> px;
+	for (uint8_t v : { 10, 20, 30, 255, 40, 50, 60, 128 }) {
+		px.push_back(v);
+	}
+	source->create(2, 1, false, Image::FORMAT_RGBA8, px);
+	PoolVector<uint8_t> packed = Image::png_packer(source);
+	Bytes png_bytes(packed.read().ptr(), packed.read().ptr() + packed.size());
+
+	struct Case {
+		const char *name;
+		Bytes value;
+		int width; // 0: no image; -1: an empty Image
+		std::vector<std::string> errors;
+	};
+	const Case cases[] = {
+		{ "raw", Raw().u32(21).u32(1).u32(2).u32(1).u32(0).u32(Image::FORMAT_RGBA8).u32(8).raw({ 10, 20, 30, 255, 40, 50, 60, 128 }).b, 2, {} },
+		{ "png", Raw().u32(21).u32(2).u32(uint32_t(png_bytes.size())).raw(png_bytes).raw(Bytes((4 - png_bytes.size() % 4) % 4, 0)).b, 2, {} },
+		{ "webp_no_hook", Raw().u32(21).u32(3).u32(4).raw({ 'W', 'E', 'B', 'P' }).b, 0, {} },
+		{ "other_encoding", Raw().u32(21).u32(9).u32(1).raw({ 1, 0, 0, 0 }).b, 0, {} },
+		{ "raw_bad_size", Raw().u32(21).u32(1).u32(2).u32(1).u32(0).u32(Image::FORMAT_RGBA8).u32(4).raw({ 1, 2, 3, 4 }).b, -1, { "Expected Image data size of 2x1x4 (without mipmaps) = 8 bytes, got 4 bytes instead." } },
+		{ "raw_bad_format", Raw().u32(21).u32(1).u32(1).u32(1).u32(0).u32(0xFFFFFF).u32(4).raw({ 1, 2, 3, 4 }).b, -1, { "The Image format specified (16777215) is out of range. See Image's Format enum." } },
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.name);
+		write_raw("img.res", build_file("RfbItem", { "data", "a" }, {}, { { "res://img.res", record("RfbItem", { { 0, c.value }, { 0x80000006, Raw().raw({ 'v', 'a', 'l', 'u', 'e', 0 }).u32(3).u32(8).b } }) } }));
+		ErrorCapture errors;
+		Ref<Resource> res;
+		ASSERT_EQ(load_all("res://img.res", res), ERR_FILE_EOF);
+		RfbItem *r = as_item(res);
+		ASSERT_NE(r, nullptr);
+		EXPECT_EQ(r->value, 8); // The property after the image.
+		std::vector<std::string> got;
+		for (const ErrorRecord &e : errors.records) {
+			got.push_back(e.message.empty() ? e.error : e.message);
+		}
+		EXPECT_EQ(got, c.errors);
+		Ref<Image> img = RefPtr(r->data);
+		if (c.width == 0) {
+			EXPECT_TRUE(img.is_null());
+			EXPECT_EQ(r->data.get_type(), Variant::OBJECT);
+			continue;
+		}
+		ASSERT_TRUE(img.is_valid());
+		if (c.width < 0) {
+			EXPECT_TRUE(img->empty());
+			continue;
+		}
+		EXPECT_EQ(img->get_width(), 2);
+		EXPECT_EQ(img->get_height(), 1);
+		EXPECT_EQ(img->get_format(), Image::FORMAT_RGBA8);
+		PoolVector<uint8_t> data = img->get_data();
+		EXPECT_EQ(Bytes(data.read().ptr(), data.read().ptr() + data.size()), Bytes({ 10, 20, 30, 255, 40, 50, 60, 128 }));
+	}
+
+	memdelete(png);
+	Image::png_unpacker = saved_png;
+	Image::webp_unpacker = saved_webp;
+	Image::png_packer = saved_packer;
 }
 
 // Missing and refused dependencies, with the abort flag set and clear.

@@ -1,5 +1,6 @@
 #include "core/class_db.h"
 #include "core/core_string_names.h"
+#include "core/os/input_event.h"
 #include "core/os/main_loop.h"
 #include "core/resource.h"
 
@@ -71,7 +72,7 @@ TEST_F(MainLoopTest, WithoutAScriptNothingHappens) {
 	EXPECT_FALSE(loop->iteration(0.5f));
 	EXPECT_FALSE(loop->idle(0.5f));
 	loop->input_text("a");
-	loop->input_event(Ref<Resource>());
+	loop->input_event(Ref<InputEvent>());
 	loop->drop_files(Vector<String>(), 0);
 	loop->global_menu_action(1, 2);
 	loop->iteration_end();
@@ -85,7 +86,7 @@ TEST_F(MainLoopTest, OperationsForwardToTheScript) {
 	Vector<String> files;
 	files.push_back("/a.png");
 	files.push_back("/b.png");
-	Ref<Resource> event(memnew(Resource));
+	Ref<InputEvent> event(memnew(InputEventKey));
 	event->set_name("ev");
 
 	loop->init();
@@ -182,7 +183,7 @@ TEST_F(MainLoopTest, Registration) {
 	EXPECT_EQ(names, (std::vector<std::string>{ "_input_event", "_input_text", "_initialize", "_iteration", "_idle", "_drop_files", "_finalize", "_global_menu_action", "input_event", "input_text", "init", "iteration", "idle", "finish" }));
 	for (const List<MethodInfo>::Element *E = methods.front(); E; E = E->next()) {
 		const MethodInfo &mi = E->get();
-		if (mi.name == "_input_event") {
+		if (mi.name == "_input_event" || mi.name == "input_event") {
 			ASSERT_EQ(mi.arguments.size(), 1);
 			EXPECT_EQ(mi.arguments[0].hint, PROPERTY_HINT_RESOURCE_TYPE);
 			EXPECT_EQ(u8(mi.arguments[0].hint_string), "InputEvent");

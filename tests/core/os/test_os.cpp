@@ -65,6 +65,9 @@ public:
 
 	virtual void initialize_core() override {}
 	virtual Error initialize(const VideoMode &p_desired, int p_video_driver, int p_audio_driver) override { return OK; }
+	virtual void set_main_loop(MainLoop *p_main_loop) override {}
+	virtual void delete_main_loop() override {}
+	virtual MainLoop *get_main_loop() const override { return nullptr; }
 	virtual void finalize() override {}
 	virtual void finalize_core() override {}
 	virtual bool _check_internal_feature_support(const String &p_feature) override { return p_feature == "pc"; }

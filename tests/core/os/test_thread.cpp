@@ -1,6 +1,7 @@
 #include "core/os/semaphore.h"
 #include "core/os/thread.h"
 #include "core/os/thread_work_pool.h"
+#include "core/script_language.h"
 
 #include "drivers/unix/thread_posix.h"
 #include "tests/core/test_utils.h"
@@ -272,6 +273,16 @@ void record(const std::string &p_event) {
 	std::lock_guard<std::mutex> lock(hook_mutex);
 	hook_events.push_back(p_event);
 }
+
+// Hears every engine thread start and end.
+class ThreadHookLanguage : public ScriptLanguage {
+public:
+	virtual String get_name() const override { return "ThreadHookLanguage"; }
+	virtual void init() override {}
+	virtual void finish() override {}
+	virtual void thread_enter() override { record("enter"); }
+	virtual void thread_exit() override { record("exit"); }
+};
 } // namespace
 
 TEST(Thread, PlatformHooksRunAroundTheCallback) {
@@ -283,12 +294,16 @@ TEST(Thread, PlatformHooksRunAroundTheCallback) {
 	    [] { record("init"); },
 	    [] { record("term"); });
 
+	// The script languages hear of the thread inside the platform's hooks.
+	ThreadHookLanguage language;
+	ScriptServer::register_language(&language);
 	Thread::Settings settings;
 	EXPECT_EQ(settings.priority, Thread::PRIORITY_NORMAL);
 	settings.priority = Thread::PRIORITY_HIGH;
 	Thread t;
 	t.start([](void *) { record("callback"); }, nullptr, settings);
 	t.wait_to_finish();
+	ScriptServer::unregister_language(&language);
 
 	Thread low;
 	low.start([](void *) {}, nullptr, Thread::Settings());
@@ -299,7 +314,7 @@ TEST(Thread, PlatformHooksRunAroundTheCallback) {
 
 	init_thread_posix();
 
-	std::vector<std::string> expected = { "priority 2", "init", "callback", "term", "priority 1", "init", "term" };
+	std::vector<std::string> expected = { "priority 2", "init", "enter", "callback", "exit", "term", "priority 1", "init", "term" };
 	EXPECT_EQ(hook_events, expected);
 }
 
