@@ -1,5 +1,7 @@
 #include "core/ustring.h"
 
+#include "core/char_utils.h"
+
 #include <math.h>
 #include <stdio.h>
 #include <string.h>
@@ -7,10 +9,6 @@
 /*************************************************************************/
 /*  Shared helpers                                                       */
 /*************************************************************************/
-
-static _FORCE_INLINE_ bool _is_digit(CharType c) {
-	return c >= '0' && c <= '9';
-}
 
 // Folds A-Z only; the parsers' check texts quote this expansion.
 #define _NUM_LOWERCASE(m_c) (((m_c) >= 'A' && (m_c) <= 'Z') ? ((m_c) + ('a' - 'A')) : (m_c))
@@ -469,7 +467,7 @@ bool String::is_valid_hex_number(bool p_with_prefix) const {
 	}
 	for (int i = from; i < len; i++) {
 		const CharType c = s[i];
-		if (!(_is_digit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'))) {
+		if (!_is_hex_digit(c)) {
 			return false;
 		}
 	}

@@ -1,6 +1,7 @@
 #include "core/variant_parser.h"
 
 #include "core/array.h"
+#include "core/char_utils.h"
 #include "core/class_db.h"
 #include "core/dictionary.h"
 #include "core/local_vector.h"
@@ -113,23 +114,6 @@ public:
 	TokenText(const TokenText &) = delete;
 	TokenText &operator=(const TokenText &) = delete;
 };
-
-_FORCE_INLINE_ bool _is_digit(CharType c) {
-	return c >= '0' && c <= '9';
-}
-
-_FORCE_INLINE_ int _hex_value(CharType c) {
-	if (c >= '0' && c <= '9') {
-		return int(c - '0');
-	}
-	if (c >= 'a' && c <= 'f') {
-		return int(c - 'a') + 10;
-	}
-	if (c >= 'A' && c <= 'F') {
-		return int(c - 'A') + 10;
-	}
-	return -1;
-}
 
 _FORCE_INLINE_ bool _is_identifier_start(CharType c) {
 	return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_';

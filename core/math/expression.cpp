@@ -1,5 +1,6 @@
 #include "core/math/expression.h"
 
+#include "core/char_utils.h"
 #include "core/class_db.h"
 #include "core/dictionary.h"
 #include "core/local_vector.h"
@@ -128,24 +129,6 @@ const WordEntry *_find_word(const String &p_word) {
 }
 
 } // namespace
-
-static _FORCE_INLINE_ bool _is_digit(CharType c) {
-	return c >= '0' && c <= '9';
-}
-
-static _FORCE_INLINE_ bool _is_hex_digit(CharType c) {
-	return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
-}
-
-static _FORCE_INLINE_ int _hex_value(CharType c) {
-	if (c >= '0' && c <= '9') {
-		return c - '0';
-	}
-	if (c >= 'a' && c <= 'f') {
-		return c - 'a' + 10;
-	}
-	return c - 'A' + 10;
-}
 
 static _FORCE_INLINE_ bool _is_word_start(CharType c) {
 	return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_';
