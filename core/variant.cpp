@@ -862,22 +862,6 @@ bool Variant::can_convert_strict(Variant::Type p_type_from, Variant::Type p_type
 	return can_convert(p_type_from, p_type_to);
 }
 
-// A double truncated toward zero into 64 bits. In-range values truncate as
-// a cast would; NaN gives 0 and out-of-range values saturate, where a plain
-// cast is undefined.
-static _FORCE_INLINE_ int64_t _double_to_int64(double p_value) {
-	if (!(p_value == p_value)) {
-		return 0;
-	}
-	if (p_value >= 9223372036854775807.0) {
-		return INT64_MAX;
-	}
-	if (p_value <= -9223372036854775808.0) {
-		return INT64_MIN;
-	}
-	return int64_t(p_value);
-}
-
 static _FORCE_INLINE_ uint64_t _double_to_uint64(double p_value) {
 	if (p_value < 0) {
 		return uint64_t(_double_to_int64(p_value));
