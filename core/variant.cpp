@@ -5,6 +5,7 @@
 #include "core/dictionary.h"
 #include "core/object.h"
 #include "core/print_string.h"
+#include "core/recursion_guard.h"
 #include "core/reference.h"
 
 #include <math.h>
@@ -1602,30 +1603,8 @@ static bool _pool_less(const PoolVector<T> &p_a, const PoolVector<T> &p_b) {
 // arrays being compared on this thread are remembered: meeting a pair again
 // means the walk went round a cycle, and that pair counts as equal (nothing
 // found so far tells them apart). The bound keeps the native stack safe.
-struct _ArrayCompareGuard {
-	static constexpr int MAX_DEPTH = 1024;
-	static thread_local const void *pairs[MAX_DEPTH][2];
-	static thread_local int depth;
-
-	// 1: already being compared; -1: too deep; 0: entered, leave() later.
-	static int enter(const void *p_a, const void *p_b) {
-		for (int i = 0; i < depth; i++) {
-			if (pairs[i][0] == p_a && pairs[i][1] == p_b) {
-				return 1;
-			}
-		}
-		if (depth == MAX_DEPTH) {
-			return -1;
-		}
-		pairs[depth][0] = p_a;
-		pairs[depth][1] = p_b;
-		depth++;
-		return 0;
-	}
-	static void leave() { depth--; }
-};
-thread_local const void *_ArrayCompareGuard::pairs[_ArrayCompareGuard::MAX_DEPTH][2];
-thread_local int _ArrayCompareGuard::depth = 0;
+static thread_local RecursionGuard::Stack _compared_arrays;
+static constexpr int _MAX_ARRAY_COMPARE_DEPTH = 1024;
 
 // Element-wise comparison of two arrays under p_equal, guarded against
 // cycles and unbounded nesting.
@@ -1635,16 +1614,15 @@ static bool _arrays_equal(const Array &p_a, const Array &p_b, F p_equal) {
 	if (len != p_b.size()) {
 		return false;
 	}
-	int state = _ArrayCompareGuard::enter(p_a.id(), p_b.id());
-	if (state == 1) {
+	if (RecursionGuard::find(_compared_arrays, p_a.id(), p_b.id())) {
 		return true;
 	}
-	ERR_FAIL_COND_V_MSG(state == -1, false, "Max recursion reached");
+	ERR_FAIL_COND_V_MSG(_compared_arrays.depth >= _MAX_ARRAY_COMPARE_DEPTH, false, "Max recursion reached");
+	RecursionGuard guard(_compared_arrays, p_a.id(), p_b.id());
 	bool equal = true;
 	for (int i = 0; i < len && equal; i++) {
 		equal = p_equal(p_a[i], p_b[i]);
 	}
-	_ArrayCompareGuard::leave();
 	return equal;
 }
 
@@ -1749,11 +1727,11 @@ bool VariantInternal::less(const Variant &p_a, const Variant &p_b) {
 				return false;
 			}
 			// A pair met again inside itself is not less (a cycle).
-			int state = _ArrayCompareGuard::enter(a.id(), b.id());
-			if (state == 1) {
+			if (RecursionGuard::find(_compared_arrays, a.id(), b.id())) {
 				return false;
 			}
-			ERR_FAIL_COND_V_MSG(state == -1, false, "Max recursion reached");
+			ERR_FAIL_COND_V_MSG(_compared_arrays.depth >= _MAX_ARRAY_COMPARE_DEPTH, false, "Max recursion reached");
+			RecursionGuard guard(_compared_arrays, a.id(), b.id());
 			int result = 0;
 			for (int i = 0; i < len && result == 0; i++) {
 				if (a[i] < b[i]) {
@@ -1762,7 +1740,6 @@ bool VariantInternal::less(const Variant &p_a, const Variant &p_b) {
 					result = -1;
 				}
 			}
-			_ArrayCompareGuard::leave();
 			return result == 0 ? len < b.size() : result > 0;
 		}
 		case Variant::POOL_BYTE_ARRAY:

@@ -8,6 +8,7 @@
 #include "core/os/file_access.h"
 #include "core/os/keyboard.h"
 #include "core/os/memory.h"
+#include "core/recursion_guard.h"
 #include "core/reference.h"
 
 #include <math.h>
@@ -548,12 +549,7 @@ namespace {
 // The nesting depth of the values being read on this thread. It lives here,
 // not in the arguments, so that nesting through the resource callbacks
 // (which may read values themselves) is counted too.
-thread_local int parse_depth = 0;
-
-struct DepthGuard {
-	DepthGuard() { parse_depth++; }
-	~DepthGuard() { parse_depth--; }
-};
+thread_local RecursionGuard::Stack _value_levels;
 
 } // namespace
 
@@ -587,10 +583,10 @@ Error VariantParser::parse_value(Token &r_token, Variant &r_value, Stream *p_str
 	}
 
 	if (r_token.kind == TT_CURLY_OPEN) {
-		if (parse_depth >= MAX_NESTING_DEPTH) {
+		if (_value_levels.depth >= MAX_NESTING_DEPTH) {
 			return _nesting_error(r_err_str);
 		}
-		DepthGuard depth;
+		RecursionGuard level(_value_levels);
 		Dictionary d;
 		const Error err = _parse_dictionary(d, p_stream, r_line, r_err_str, p_res_parser);
 		if (err) {
@@ -600,10 +596,10 @@ Error VariantParser::parse_value(Token &r_token, Variant &r_value, Stream *p_str
 		return OK;
 	}
 	if (r_token.kind == TT_SQUARE_OPEN) {
-		if (parse_depth >= MAX_NESTING_DEPTH) {
+		if (_value_levels.depth >= MAX_NESTING_DEPTH) {
 			return _nesting_error(r_err_str);
 		}
-		DepthGuard depth;
+		RecursionGuard level(_value_levels);
 		Array a;
 		const Error err = _parse_array(a, p_stream, r_line, r_err_str, p_res_parser);
 		if (err) {
@@ -1300,11 +1296,11 @@ bool VariantParser::_parse_construct_form(const String &p_id, Variant &r_value, 
 		case FORM_RESOURCE: {
 			// Both read further values (the resource forms through the
 			// owner's callback), so both count as one nesting level.
-			if (parse_depth >= MAX_NESTING_DEPTH) {
+			if (_value_levels.depth >= MAX_NESTING_DEPTH) {
 				r_error = _nesting_error(r_err_str);
 				return true;
 			}
-			DepthGuard depth;
+			RecursionGuard level(_value_levels);
 			if (form->form == FORM_OBJECT) {
 				r_error = _parse_object(r_value, p_stream, r_line, r_err_str, p_res_parser);
 			} else {

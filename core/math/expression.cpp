@@ -667,19 +667,11 @@ void _unlink_entry(ExpressionEntry *p_entries, int p_index) {
 	}
 }
 
-// Keeps the nesting level of the parser while one level runs.
-struct DepthGuard {
-	int &depth;
-	explicit DepthGuard(int &p_depth)
-	    : depth(p_depth) { depth++; }
-	~DepthGuard() { depth--; }
-};
-
 } // namespace
 
 Expression::ENode *Expression::_parse_expression() {
-	DepthGuard guard(parse_depth);
-	if (parse_depth > MAX_DEPTH) {
+	RecursionGuard guard(parse_levels);
+	if (parse_levels.depth > MAX_DEPTH) {
 		_set_error("Expression is nested too deeply.");
 		return nullptr;
 	}
@@ -1259,7 +1251,7 @@ Error Expression::parse(const String &p_expression, const Vector<String> &p_inpu
 	error_text = "";
 	error_set = false;
 	read_position = 0;
-	parse_depth = 0;
+	parse_levels = RecursionGuard::Stack();
 	expression = p_expression;
 	input_names = p_input_names;
 
