@@ -4,6 +4,7 @@
 #include "core/array.h"
 #include "core/dictionary.h"
 #include "core/object.h"
+#include "core/pool_element.h"
 #include "core/print_string.h"
 #include "core/recursion_guard.h"
 #include "core/reference.h"
@@ -1912,11 +1913,44 @@ static _FORCE_INLINE_ uint32_t _hash_step(uint32_t p_h, double p_value) {
 	return p_h * 33 + _mix64(bits);
 }
 
+static _FORCE_INLINE_ uint32_t _hash_step(uint32_t p_h, const String &p_value) {
+	return p_h * 33 + p_value.hash();
+}
+
 static _FORCE_INLINE_ uint32_t _hash_bytes(uint32_t p_h, const uint8_t *p_bytes, size_t p_len) {
 	for (size_t i = 0; i < p_len; i++) {
 		p_h = p_h * 33 + p_bytes[i];
 	}
 	return p_h;
+}
+
+// The pool arrays of numbers hash their bytes; p_empty is the hash of an
+// empty one.
+template <class T>
+static uint32_t _hash_pool_bytes(const PoolVector<T> &p_array, uint32_t p_empty) {
+	const int len = p_array.size();
+	if (len == 0) {
+		return p_empty;
+	}
+	typename PoolVector<T>::Read r = p_array.read();
+	return _hash_bytes(5381, reinterpret_cast<const uint8_t *>(r.ptr()), size_t(len) * sizeof(T));
+}
+
+// The other pool arrays hash field by field.
+template <class T>
+static uint32_t _hash_pool_fields(const PoolVector<T> &p_array) {
+	uint32_t h = 5831;
+	const int len = p_array.size();
+	if (len == 0) {
+		return h;
+	}
+	typename PoolVector<T>::Read r = p_array.read();
+	for (int i = 0; i < len; i++) {
+		for (int k = 0; k < PoolElement<T>::FIELDS; k++) {
+			h = _hash_step(h, PoolElement<T>::get(r[i], k));
+		}
+	}
+	return h;
 }
 
 uint32_t Variant::hash() const {
@@ -2015,91 +2049,20 @@ uint32_t Variant::hash() const {
 			return _VCP(Dictionary)->hash();
 		case ARRAY:
 			return _VCP(Array)->hash();
-		case POOL_BYTE_ARRAY: {
-			const PoolVector<uint8_t> &arr = *_VCP(PoolVector<uint8_t>);
-			int len = arr.size();
-			if (len == 0) {
-				return 5381u * 33u;
-			}
-			typename PoolVector<uint8_t>::Read r = arr.read();
-			return _hash_bytes(5381, r.ptr(), size_t(len));
-		}
-		case POOL_INT_ARRAY: {
-			const PoolVector<int> &arr = *_VCP(PoolVector<int>);
-			int len = arr.size();
-			if (len == 0) {
-				return 5381u * 33u;
-			}
-			typename PoolVector<int>::Read r = arr.read();
-			return _hash_bytes(5381, reinterpret_cast<const uint8_t *>(r.ptr()), size_t(len) * sizeof(int));
-		}
-		case POOL_REAL_ARRAY: {
-			const PoolVector<real_t> &arr = *_VCP(PoolVector<real_t>);
-			int len = arr.size();
-			if (len == 0) {
-				return _hash_step(5381, 0.0);
-			}
-			typename PoolVector<real_t>::Read r = arr.read();
-			return _hash_bytes(5381, reinterpret_cast<const uint8_t *>(r.ptr()), size_t(len) * sizeof(real_t));
-		}
-		case POOL_STRING_ARRAY: {
-			uint32_t h = 5831;
-			const PoolVector<String> &arr = *_VCP(PoolVector<String>);
-			int len = arr.size();
-			if (len == 0) {
-				return h;
-			}
-			typename PoolVector<String>::Read r = arr.read();
-			for (int i = 0; i < len; i++) {
-				h = h * 33 + r[i].hash();
-			}
-			return h;
-		}
-		case POOL_VECTOR2_ARRAY: {
-			uint32_t h = 5831;
-			const PoolVector<Vector2> &arr = *_VCP(PoolVector<Vector2>);
-			int len = arr.size();
-			if (len == 0) {
-				return h;
-			}
-			typename PoolVector<Vector2>::Read r = arr.read();
-			for (int i = 0; i < len; i++) {
-				h = _hash_step(h, r[i].x);
-				h = _hash_step(h, r[i].y);
-			}
-			return h;
-		}
-		case POOL_VECTOR3_ARRAY: {
-			uint32_t h = 5831;
-			const PoolVector<Vector3> &arr = *_VCP(PoolVector<Vector3>);
-			int len = arr.size();
-			if (len == 0) {
-				return h;
-			}
-			typename PoolVector<Vector3>::Read r = arr.read();
-			for (int i = 0; i < len; i++) {
-				h = _hash_step(h, r[i].x);
-				h = _hash_step(h, r[i].y);
-				h = _hash_step(h, r[i].z);
-			}
-			return h;
-		}
-		case POOL_COLOR_ARRAY: {
-			uint32_t h = 5831;
-			const PoolVector<Color> &arr = *_VCP(PoolVector<Color>);
-			int len = arr.size();
-			if (len == 0) {
-				return h;
-			}
-			typename PoolVector<Color>::Read r = arr.read();
-			for (int i = 0; i < len; i++) {
-				h = _hash_step(h, r[i].r);
-				h = _hash_step(h, r[i].g);
-				h = _hash_step(h, r[i].b);
-				h = _hash_step(h, r[i].a);
-			}
-			return h;
-		}
+		case POOL_BYTE_ARRAY:
+			return _hash_pool_bytes(*_VCP(PoolVector<uint8_t>), 5381u * 33u);
+		case POOL_INT_ARRAY:
+			return _hash_pool_bytes(*_VCP(PoolVector<int>), 5381u * 33u);
+		case POOL_REAL_ARRAY:
+			return _hash_pool_bytes(*_VCP(PoolVector<real_t>), _hash_step(5381, 0.0));
+		case POOL_STRING_ARRAY:
+			return _hash_pool_fields(*_VCP(PoolVector<String>));
+		case POOL_VECTOR2_ARRAY:
+			return _hash_pool_fields(*_VCP(PoolVector<Vector2>));
+		case POOL_VECTOR3_ARRAY:
+			return _hash_pool_fields(*_VCP(PoolVector<Vector3>));
+		case POOL_COLOR_ARRAY:
+			return _hash_pool_fields(*_VCP(PoolVector<Color>));
 		default: {
 		}
 	}

@@ -8,6 +8,7 @@
 #include "core/os/file_access.h"
 #include "core/os/keyboard.h"
 #include "core/os/memory.h"
+#include "core/pool_element.h"
 #include "core/recursion_guard.h"
 #include "core/reference.h"
 
@@ -1871,6 +1872,33 @@ class TextWriter {
 		_ascii(" )");
 	}
 
+	// One field of a pool element.
+	void _field(int p_value) { _int(p_value); }
+	void _field(float p_value) { _real(p_value); }
+	void _field(const String &p_value) { _c_escaped(p_value); }
+
+	// p_open, then every field of every element, then " )".
+	template <class T>
+	void _pool(const Variant &p_variant, const char *p_open) {
+		const PoolVector<T> data = p_variant;
+		const int len = data.size();
+		typename PoolVector<T>::Read r = data.read();
+		_ascii(p_open);
+		for (int i = 0; i < len; i++) {
+			if (i > 0) {
+				_ascii(", ");
+			}
+			for (int k = 0; k < PoolElement<T>::FIELDS; k++) {
+				if (k > 0) {
+					_ascii(", ");
+				}
+				_field(PoolElement<T>::get(r[i], k));
+			}
+			_maybe_flush();
+		}
+		_ascii(" )");
+	}
+
 	// False, with an error line and "null" written, when the value cannot be
 	// entered.
 	bool _enter(const void *p_id) {
@@ -2085,114 +2113,25 @@ public:
 				_leave();
 			} break;
 			case Variant::POOL_BYTE_ARRAY: {
-				const PoolVector<uint8_t> data = p_variant;
-				const int len = data.size();
-				PoolVector<uint8_t>::Read r = data.read();
-				_ascii("PoolByteArray( ");
-				for (int i = 0; i < len; i++) {
-					if (i > 0) {
-						_ascii(", ");
-					}
-					_int(r[i]);
-					_maybe_flush();
-				}
-				_ascii(" )");
+				_pool<uint8_t>(p_variant, "PoolByteArray( ");
 			} break;
 			case Variant::POOL_INT_ARRAY: {
-				const PoolVector<int> data = p_variant;
-				const int len = data.size();
-				PoolVector<int>::Read r = data.read();
-				_ascii("PoolIntArray( ");
-				for (int i = 0; i < len; i++) {
-					if (i > 0) {
-						_ascii(", ");
-					}
-					_int(r[i]);
-					_maybe_flush();
-				}
-				_ascii(" )");
+				_pool<int>(p_variant, "PoolIntArray( ");
 			} break;
 			case Variant::POOL_REAL_ARRAY: {
-				const PoolVector<real_t> data = p_variant;
-				const int len = data.size();
-				PoolVector<real_t>::Read r = data.read();
-				_ascii("PoolRealArray( ");
-				for (int i = 0; i < len; i++) {
-					if (i > 0) {
-						_ascii(", ");
-					}
-					_real(r[i]);
-					_maybe_flush();
-				}
-				_ascii(" )");
+				_pool<real_t>(p_variant, "PoolRealArray( ");
 			} break;
 			case Variant::POOL_STRING_ARRAY: {
-				const PoolVector<String> data = p_variant;
-				const int len = data.size();
-				PoolVector<String>::Read r = data.read();
-				_ascii("PoolStringArray( ");
-				for (int i = 0; i < len; i++) {
-					if (i > 0) {
-						_ascii(", ");
-					}
-					_c_escaped(r[i]);
-					_maybe_flush();
-				}
-				_ascii(" )");
+				_pool<String>(p_variant, "PoolStringArray( ");
 			} break;
 			case Variant::POOL_VECTOR2_ARRAY: {
-				const PoolVector<Vector2> data = p_variant;
-				const int len = data.size();
-				PoolVector<Vector2>::Read r = data.read();
-				_ascii("PoolVector2Array( ");
-				for (int i = 0; i < len; i++) {
-					if (i > 0) {
-						_ascii(", ");
-					}
-					_real(r[i].x);
-					_ascii(", ");
-					_real(r[i].y);
-					_maybe_flush();
-				}
-				_ascii(" )");
+				_pool<Vector2>(p_variant, "PoolVector2Array( ");
 			} break;
 			case Variant::POOL_VECTOR3_ARRAY: {
-				const PoolVector<Vector3> data = p_variant;
-				const int len = data.size();
-				PoolVector<Vector3>::Read r = data.read();
-				_ascii("PoolVector3Array( ");
-				for (int i = 0; i < len; i++) {
-					if (i > 0) {
-						_ascii(", ");
-					}
-					_real(r[i].x);
-					_ascii(", ");
-					_real(r[i].y);
-					_ascii(", ");
-					_real(r[i].z);
-					_maybe_flush();
-				}
-				_ascii(" )");
+				_pool<Vector3>(p_variant, "PoolVector3Array( ");
 			} break;
 			case Variant::POOL_COLOR_ARRAY: {
-				const PoolVector<Color> data = p_variant;
-				const int len = data.size();
-				PoolVector<Color>::Read r = data.read();
-				_ascii("PoolColorArray( ");
-				for (int i = 0; i < len; i++) {
-					if (i > 0) {
-						_ascii(", ");
-					}
-					const float c[] = { r[i].r, r[i].g, r[i].b, r[i].a };
-					for (int k = 0; k < 4; k++) {
-						if (k > 0) {
-							_ascii(", ");
-						}
-						_real(c[k]);
-					}
-					_maybe_flush();
-				}
-				_ascii(" )");
+				_pool<Color>(p_variant, "PoolColorArray( ");
 			} break;
 			default: {
 				// A type outside the table writes nothing.
