@@ -998,12 +998,12 @@ Variant::operator String() const {
 	return stringify(stack);
 }
 
-static _FORCE_INLINE_ String _num(double p_value) {
+static _FORCE_INLINE_ String _num_text(double p_value) {
 	return String::num(p_value, -1);
 }
 
 static String _vec2_text(const Vector2 &p_v) {
-	return "(" + _num(p_v.x) + ", " + _num(p_v.y) + ")";
+	return "(" + _num_text(p_v.x) + ", " + _num_text(p_v.y) + ")";
 }
 
 template <class T>
@@ -1039,18 +1039,18 @@ String Variant::stringify(List<const void *> &stack) const {
 		case INT:
 			return itos(_data._int);
 		case REAL:
-			return _num(_data._real);
+			return _num_text(_data._real);
 		case STRING:
 			return *_VCP(String);
 		case VECTOR2:
 			return _vec2_text(*_VCP(Vector2));
 		case RECT2: {
 			const Rect2 &r = *_VCP(Rect2);
-			return "(" + _num(r.position.x) + ", " + _num(r.position.y) + ", " + _num(r.size.x) + ", " + _num(r.size.y) + ")";
+			return "(" + _num_text(r.position.x) + ", " + _num_text(r.position.y) + ", " + _num_text(r.size.x) + ", " + _num_text(r.size.y) + ")";
 		}
 		case VECTOR3: {
 			const Vector3 &v = *_VCP(Vector3);
-			return "(" + _num(v.x) + ", " + _num(v.y) + ", " + _num(v.z) + ")";
+			return "(" + _num_text(v.x) + ", " + _num_text(v.y) + ", " + _num_text(v.z) + ")";
 		}
 		case TRANSFORM2D: {
 			const Transform2D &t = *_data._transform2d;
@@ -1058,15 +1058,15 @@ String Variant::stringify(List<const void *> &stack) const {
 		}
 		case PLANE: {
 			const Plane &p = *_VCP(Plane);
-			return _num(p.normal.x) + ", " + _num(p.normal.y) + ", " + _num(p.normal.z) + ", " + _num(p.d);
+			return _num_text(p.normal.x) + ", " + _num_text(p.normal.y) + ", " + _num_text(p.normal.z) + ", " + _num_text(p.d);
 		}
 		case QUAT: {
 			const Quat &q = *_VCP(Quat);
-			return "(" + _num(q.x) + ", " + _num(q.y) + ", " + _num(q.z) + ", " + _num(q.w) + ")";
+			return "(" + _num_text(q.x) + ", " + _num_text(q.y) + ", " + _num_text(q.z) + ", " + _num_text(q.w) + ")";
 		}
 		case AABB: {
 			const ::AABB &a = *_data._aabb;
-			return _num(a.position.x) + ", " + _num(a.position.y) + ", " + _num(a.position.z) + " - " + _num(a.size.x) + ", " + _num(a.size.y) + ", " + _num(a.size.z);
+			return _num_text(a.position.x) + ", " + _num_text(a.position.y) + ", " + _num_text(a.position.z) + " - " + _num_text(a.size.x) + ", " + _num_text(a.size.y) + ", " + _num_text(a.size.z);
 		}
 		case BASIS: {
 			const Basis &b = *_data._basis;
@@ -1075,7 +1075,7 @@ String Variant::stringify(List<const void *> &stack) const {
 				if (i > 0) {
 					s += ", ";
 				}
-				s += "(" + _num(b.elements[i][0]) + ", " + _num(b.elements[i][1]) + ", " + _num(b.elements[i][2]) + ")";
+				s += "(" + _num_text(b.elements[i][0]) + ", " + _num_text(b.elements[i][1]) + ", " + _num_text(b.elements[i][2]) + ")";
 			}
 			return s + ")";
 		}
@@ -1087,14 +1087,14 @@ String Variant::stringify(List<const void *> &stack) const {
 					if (i != 0 || j != 0) {
 						s += ", ";
 					}
-					s += _num(t.basis.elements[i][j]);
+					s += _num_text(t.basis.elements[i][j]);
 				}
 			}
-			return s + " - " + _num(t.origin.x) + ", " + _num(t.origin.y) + ", " + _num(t.origin.z);
+			return s + " - " + _num_text(t.origin.x) + ", " + _num_text(t.origin.y) + ", " + _num_text(t.origin.z);
 		}
 		case COLOR: {
 			const Color &c = *_VCP(Color);
-			return _num(c.r) + "," + _num(c.g) + "," + _num(c.b) + "," + _num(c.a);
+			return _num_text(c.r) + "," + _num_text(c.g) + "," + _num_text(c.b) + "," + _num_text(c.a);
 		}
 		case NODE_PATH:
 			return _VCP(NodePath)->operator String();
