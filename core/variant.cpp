@@ -683,9 +683,10 @@ Variant::Variant(const PoolVector<Face3> &p_face_array) {
 	}
 }
 
-// A Vector copied into a new pool allocation; an empty one allocates nothing.
-template <class T>
-static void _pool_from_vector(PoolVector<T> *r_pool, const Vector<T> &p_vector) {
+// A Vector copied (and converted, names to strings) into a new pool
+// allocation; an empty one allocates nothing.
+template <class T, class S>
+static void _pool_from_vector(PoolVector<T> *r_pool, const Vector<S> &p_vector) {
 	int len = p_vector.size();
 	if (len == 0) {
 		return;
@@ -694,7 +695,7 @@ static void _pool_from_vector(PoolVector<T> *r_pool, const Vector<T> &p_vector) 
 		return;
 	}
 	typename PoolVector<T>::Write w = r_pool->write();
-	const T *r = p_vector.ptr();
+	const S *r = p_vector.ptr();
 	for (int i = 0; i < len; i++) {
 		w[i] = r[i];
 	}
@@ -718,15 +719,7 @@ Variant::Variant(const Vector<String> &p_array) {
 }
 Variant::Variant(const Vector<StringName> &p_array) {
 	type = POOL_STRING_ARRAY;
-	PoolVector<String> *pool = memnew_placement(_data._mem, PoolVector<String>);
-	int len = p_array.size();
-	if (len == 0 || pool->resize(len) != OK) {
-		return;
-	}
-	typename PoolVector<String>::Write w = pool->write();
-	for (int i = 0; i < len; i++) {
-		w[i] = p_array[i];
-	}
+	_pool_from_vector(memnew_placement(_data._mem, PoolVector<String>), p_array);
 }
 Variant::Variant(const Vector<Vector3> &p_array) {
 	type = POOL_VECTOR3_ARRAY;
