@@ -7,6 +7,7 @@
 #include "core/math/math_defs.h"
 #include "core/object.h"
 #include "core/sort_array.h"
+#include "core/translation.h"
 
 #include <math.h>
 
@@ -50,12 +51,6 @@ const char *Expression::token_name[TK_MAX] = {
 	"EOF",
 	"ERROR"
 };
-
-// Run-time message translation: the text unchanged until a translation
-// server exists (the one hook still waiting).
-static String _rtr(const String &p_text) {
-	return p_text;
-}
 
 // --- tokenizer ---
 
@@ -1325,7 +1320,7 @@ bool Expression::_execute_constructor(const Array &p_inputs, Object *p_instance,
 	Variant::CallError ce;
 	r_ret = Variant::construct(p_node->data_type, args.pointers, count, ce, true);
 	if (ce.error != Variant::CallError::CALL_OK) {
-		r_error_str = vformat(_rtr("Invalid arguments to construct '%s'"), Variant::get_type_name(p_node->data_type));
+		r_error_str = vformat(RTR("Invalid arguments to construct '%s'"), Variant::get_type_name(p_node->data_type));
 		return true;
 	}
 	return false;
@@ -1351,7 +1346,7 @@ bool Expression::_execute_call(const Array &p_inputs, Object *p_instance, const 
 	Variant base;
 	if (on_base) {
 		if (!p_instance) {
-			r_error_str = _rtr("self can't be used because instance is null (not passed)");
+			r_error_str = RTR("self can't be used because instance is null (not passed)");
 			return true;
 		}
 	} else if (_execute(p_inputs, p_instance, p_node->base, base, r_error_str)) {
@@ -1371,7 +1366,7 @@ bool Expression::_execute_call(const Array &p_inputs, Object *p_instance, const 
 		r_ret = base.call(p_node->method, args.pointers, count, ce);
 	}
 	if (ce.error != Variant::CallError::CALL_OK) {
-		r_error_str = vformat(_rtr("On call to '%s':"), String(p_node->method));
+		r_error_str = vformat(RTR("On call to '%s':"), String(p_node->method));
 		return true;
 	}
 	return false;
@@ -1382,7 +1377,7 @@ bool Expression::_execute(const Array &p_inputs, Object *p_instance, const ENode
 		case ENode::TYPE_INPUT: {
 			const InputNode *in = static_cast<const InputNode *>(p_node);
 			if (in->index < 0 || in->index >= p_inputs.size()) {
-				r_error_str = vformat(_rtr("Invalid input %d (not passed) in expression"), in->index);
+				r_error_str = vformat(RTR("Invalid input %d (not passed) in expression"), in->index);
 				return true;
 			}
 			r_ret = p_inputs[in->index];
@@ -1392,7 +1387,7 @@ bool Expression::_execute(const Array &p_inputs, Object *p_instance, const ENode
 		} break;
 		case ENode::TYPE_SELF: {
 			if (!p_instance) {
-				r_error_str = _rtr("self can't be used because instance is null (not passed)");
+				r_error_str = RTR("self can't be used because instance is null (not passed)");
 				return true;
 			}
 			r_ret = p_instance;
@@ -1425,7 +1420,7 @@ bool Expression::_execute(const Array &p_inputs, Object *p_instance, const ENode
 			bool valid = true;
 			Variant::evaluate(op->op, *pa, *pb, r_ret, valid);
 			if (!valid) {
-				r_error_str = vformat(_rtr("Invalid operands to operator %s, %s and %s."), Variant::get_operator_name(op->op), Variant::get_type_name(pa->get_type()), Variant::get_type_name(pb->get_type()));
+				r_error_str = vformat(RTR("Invalid operands to operator %s, %s and %s."), Variant::get_operator_name(op->op), Variant::get_type_name(pa->get_type()), Variant::get_type_name(pb->get_type()));
 				return true;
 			}
 		} break;
@@ -1444,7 +1439,7 @@ bool Expression::_execute(const Array &p_inputs, Object *p_instance, const ENode
 			bool valid = false;
 			r_ret = base.get(idx, &valid);
 			if (!valid) {
-				r_error_str = vformat(_rtr("Invalid index of type %s for base type %s"), Variant::get_type_name(idx.get_type()), Variant::get_type_name(base.get_type()));
+				r_error_str = vformat(RTR("Invalid index of type %s for base type %s"), Variant::get_type_name(idx.get_type()), Variant::get_type_name(base.get_type()));
 				return true;
 			}
 		} break;
@@ -1456,7 +1451,7 @@ bool Expression::_execute(const Array &p_inputs, Object *p_instance, const ENode
 			if (index->base->type == ENode::TYPE_SELF) {
 				// A property of the base object, asked of the object itself.
 				if (!p_instance) {
-					r_error_str = _rtr("self can't be used because instance is null (not passed)");
+					r_error_str = RTR("self can't be used because instance is null (not passed)");
 					return true;
 				}
 				base_type = Variant::OBJECT;
@@ -1470,7 +1465,7 @@ bool Expression::_execute(const Array &p_inputs, Object *p_instance, const ENode
 				r_ret = base.get_named(index->name, &valid);
 			}
 			if (!valid) {
-				r_error_str = vformat(_rtr("Invalid named index '%s' for base type %s"), String(index->name), Variant::get_type_name(base_type));
+				r_error_str = vformat(RTR("Invalid named index '%s' for base type %s"), String(index->name), Variant::get_type_name(base_type));
 				return true;
 			}
 		} break;

@@ -8,6 +8,7 @@
 #include "core/os/os.h"
 #include "core/print_string.h"
 #include "core/reference.h"
+#include "core/translation.h"
 #include "core/variant_parser.h"
 
 const char *Expression::func_name[FUNC_MAX] = {
@@ -173,14 +174,6 @@ int Expression::get_func_argument_count(BuiltinFunc p_func) {
 		return 0;
 	}
 	return _func_argument_count[p_func];
-}
-
-// --- hooks into parts of the engine that are not all in place yet ---
-
-// Run-time message translation: the text unchanged until a translation
-// server exists.
-static String _rtr(const String &p_text) {
-	return p_text;
 }
 
 // --- the functions ---
@@ -556,7 +549,7 @@ void Expression::exec_func(BuiltinFunc p_func, const Variant **p_inputs, Variant
 			VALIDATE_ARG_NUM(1);
 			const int64_t type = *p_inputs[1];
 			if (type < 0 || type >= Variant::VARIANT_MAX) {
-				r_error_str = _rtr("Invalid type argument to convert(), use TYPE_* constants.");
+				r_error_str = RTR("Invalid type argument to convert(), use TYPE_* constants.");
 				r_error.error = Variant::CallError::CALL_ERROR_INVALID_ARGUMENT;
 				r_error.argument = 1;
 				r_error.expected = Variant::INT;
@@ -578,7 +571,7 @@ void Expression::exec_func(BuiltinFunc p_func, const Variant **p_inputs, Variant
 			VALIDATE_ARG_TYPE(0, Variant::STRING);
 			const String str = *p_inputs[0];
 			if (str.length() != 1) {
-				r_error_str = _rtr("Expected a string of length 1 (a character).");
+				r_error_str = RTR("Expected a string of length 1 (a character).");
 				r_error.error = Variant::CallError::CALL_ERROR_INVALID_ARGUMENT;
 				r_error.argument = 0;
 				r_error.expected = Variant::STRING;
@@ -653,7 +646,7 @@ void Expression::exec_func(BuiltinFunc p_func, const Variant **p_inputs, Variant
 				err = decode_variant(ret, r.ptr(), varr.size(), nullptr, allow_objects, 0);
 			}
 			if (err != OK) {
-				r_error_str = _rtr("Not enough bytes for decoding bytes, or invalid format.");
+				r_error_str = RTR("Not enough bytes for decoding bytes, or invalid format.");
 				r_error.error = Variant::CallError::CALL_ERROR_INVALID_ARGUMENT;
 				r_error.argument = 0;
 				r_error.expected = Variant::POOL_BYTE_ARRAY;
