@@ -510,15 +510,29 @@ real_t AStar::_compute_cost(int p_from_id, int p_to_id) {
 
 namespace {
 
-// Number of points on the route that ends at p_end, following came_from
-// back to p_begin.
-template <class P>
-int _route_length(const P *p_begin, const P *p_end) {
+// The route that ends at p_end, followed back through came_from to p_begin,
+// as one value a point from p_begin on; empty when it cannot be allocated.
+template <class T, class P, class F>
+PoolVector<T> _route(const P *p_begin, const P *p_end, F p_value_of) {
 	int pc = 1;
 	for (const P *p = p_end; p != p_begin; p = p->came_from) {
 		pc++;
 	}
-	return pc;
+
+	PoolVector<T> path;
+	if (path.resize(pc) != OK) {
+		return PoolVector<T>();
+	}
+	typename PoolVector<T>::Write w = path.write();
+	if (!w.ptr()) {
+		return PoolVector<T>();
+	}
+	const P *p = p_end;
+	for (int idx = pc - 1; idx >= 0; idx--) {
+		w[idx] = p_value_of(p);
+		p = p->came_from;
+	}
+	return path;
 }
 
 } // namespace
@@ -547,21 +561,7 @@ PoolVector<Vector3> AStar::get_point_path(int p_from_id, int p_to_id) {
 		return PoolVector<Vector3>();
 	}
 
-	PoolVector<Vector3> path;
-	const int pc = _route_length(begin_point, end_point);
-	if (path.resize(pc) != OK) {
-		return PoolVector<Vector3>();
-	}
-	PoolVector<Vector3>::Write w = path.write();
-	if (!w.ptr()) {
-		return PoolVector<Vector3>();
-	}
-	Point *p = end_point;
-	for (int idx = pc - 1; idx >= 0; idx--) {
-		w[idx] = p->position;
-		p = p->came_from;
-	}
-	return path;
+	return _route<Vector3>(begin_point, end_point, [](const AStar::Point *p) { return p->position; });
 }
 
 PoolVector<int> AStar::get_id_path(int p_from_id, int p_to_id) {
@@ -588,21 +588,7 @@ PoolVector<int> AStar::get_id_path(int p_from_id, int p_to_id) {
 		return PoolVector<int>();
 	}
 
-	PoolVector<int> path;
-	const int pc = _route_length(begin_point, end_point);
-	if (path.resize(pc) != OK) {
-		return PoolVector<int>();
-	}
-	PoolVector<int>::Write w = path.write();
-	if (!w.ptr()) {
-		return PoolVector<int>();
-	}
-	Point *p = end_point;
-	for (int idx = pc - 1; idx >= 0; idx--) {
-		w[idx] = p->id;
-		p = p->came_from;
-	}
-	return path;
+	return _route<int>(begin_point, end_point, [](const AStar::Point *p) { return p->id; });
 }
 
 AStar::AStar()
@@ -787,21 +773,7 @@ PoolVector<Vector2> AStar2D::get_point_path(int p_from_id, int p_to_id) {
 		return PoolVector<Vector2>();
 	}
 
-	PoolVector<Vector2> path;
-	const int pc = _route_length(begin_point, end_point);
-	if (path.resize(pc) != OK) {
-		return PoolVector<Vector2>();
-	}
-	PoolVector<Vector2>::Write w = path.write();
-	if (!w.ptr()) {
-		return PoolVector<Vector2>();
-	}
-	AStar::Point *p = end_point;
-	for (int idx = pc - 1; idx >= 0; idx--) {
-		w[idx] = Vector2(p->position.x, p->position.y);
-		p = p->came_from;
-	}
-	return path;
+	return _route<Vector2>(begin_point, end_point, [](const AStar::Point *p) { return Vector2(p->position.x, p->position.y); });
 }
 
 PoolVector<int> AStar2D::get_id_path(int p_from_id, int p_to_id) {
@@ -828,21 +800,7 @@ PoolVector<int> AStar2D::get_id_path(int p_from_id, int p_to_id) {
 		return PoolVector<int>();
 	}
 
-	PoolVector<int> path;
-	const int pc = _route_length(begin_point, end_point);
-	if (path.resize(pc) != OK) {
-		return PoolVector<int>();
-	}
-	PoolVector<int>::Write w = path.write();
-	if (!w.ptr()) {
-		return PoolVector<int>();
-	}
-	AStar::Point *p = end_point;
-	for (int idx = pc - 1; idx >= 0; idx--) {
-		w[idx] = p->id;
-		p = p->came_from;
-	}
-	return path;
+	return _route<int>(begin_point, end_point, [](const AStar::Point *p) { return p->id; });
 }
 
 AStar2D::AStar2D() {
