@@ -2,6 +2,7 @@
 
 #include "core/hashfuncs.h"
 #include "core/math/math_funcs.h"
+#include "core/recursion_guard.h"
 #include "core/sort_array.h"
 #include "core/ustring.h"
 #include "core/variant.h"
@@ -16,44 +17,11 @@ public:
 namespace {
 
 // The arrays whose hash, deep comparison or deep copy is under way on this
-// thread, as a chain of frames on the stack (nothing is allocated). An array
-// met again inside itself, directly or through nested containers, ends the
-// walk there instead of recursing without end.
-struct WalkFrame {
-	const ArrayData *a = nullptr;
-	const ArrayData *b = nullptr; // The other array of a deep comparison.
-	Array *copy = nullptr;        // The copy being filled by a deep copy.
-	const WalkFrame *prev = nullptr;
-};
-
-thread_local const WalkFrame *hashing = nullptr;
-thread_local const WalkFrame *comparing = nullptr;
-thread_local const WalkFrame *duplicating = nullptr;
-
-const WalkFrame *_find_frame(const WalkFrame *p_head, const ArrayData *p_a, const ArrayData *p_b) {
-	for (const WalkFrame *f = p_head; f; f = f->prev) {
-		if (f->a == p_a && f->b == p_b) {
-			return f;
-		}
-	}
-	return nullptr;
-}
-
-// Pushes a frame for its own lifetime.
-struct ScopedFrame {
-	WalkFrame frame;
-	const WalkFrame *&head;
-
-	ScopedFrame(const WalkFrame *&p_head, const ArrayData *p_a, const ArrayData *p_b, Array *p_copy = nullptr)
-	    : head(p_head) {
-		frame.a = p_a;
-		frame.b = p_b;
-		frame.copy = p_copy;
-		frame.prev = p_head;
-		p_head = &frame;
-	}
-	~ScopedFrame() { head = frame.prev; }
-};
+// thread. An array met again inside itself, directly or through nested
+// containers, ends the walk there instead of recursing without end.
+thread_local RecursionGuard::Stack _array_hashing;
+thread_local RecursionGuard::Stack _array_comparing;
+thread_local RecursionGuard::Stack _array_duplicating;
 
 // What a bad index hands out in place of an element: reset on every use so
 // that nothing written through it is ever read back.
@@ -137,10 +105,10 @@ bool Array::deep_equal(const Array &p_array, int p_recursion_count) const {
 
 	// The same pair met again further down: a cycle, and everything compared
 	// on the way there was equal.
-	if (_find_frame(comparing, _p, p_array._p)) {
+	if (RecursionGuard::find(_array_comparing, _p, p_array._p)) {
 		return true;
 	}
-	ScopedFrame frame(comparing, _p, p_array._p);
+	RecursionGuard guard(_array_comparing, _p, p_array._p);
 
 	for (int i = 0; i < size; i++) {
 		if (!a1[i].deep_equal(a2[i], p_recursion_count + 1)) {
@@ -154,10 +122,10 @@ uint32_t Array::hash() const {
 	uint32_t h = hash_djb2_one_32(0);
 
 	// An array met again inside itself adds nothing more.
-	if (_find_frame(hashing, _p, nullptr)) {
+	if (RecursionGuard::find(_array_hashing, _p)) {
 		return h;
 	}
-	ScopedFrame frame(hashing, _p, nullptr);
+	RecursionGuard guard(_array_hashing, _p);
 
 	for (int i = 0; i < _p->array.size(); i++) {
 		h = hash_djb2_one_32(_p->array[i].hash(), h);
@@ -282,9 +250,9 @@ Array Array::duplicate(bool p_deep) const {
 	if (p_deep) {
 		// A record met again inside its own deep copy gets that copy, so a
 		// cyclic array copies into the same cycle.
-		const WalkFrame *in_progress = _find_frame(duplicating, _p, nullptr);
+		const RecursionGuard *in_progress = RecursionGuard::find(_array_duplicating, _p);
 		if (in_progress) {
-			return *in_progress->copy;
+			return *static_cast<Array *>(in_progress->get_data());
 		}
 	}
 
@@ -302,7 +270,7 @@ Array Array::duplicate(bool p_deep) const {
 		return new_arr;
 	}
 
-	ScopedFrame frame(duplicating, _p, nullptr, &new_arr);
+	RecursionGuard guard(_array_duplicating, _p, nullptr, &new_arr);
 	for (int i = 0; i < element_count; i++) {
 		new_arr._p->array.write[i] = _p->array[i].duplicate(true);
 	}

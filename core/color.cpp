@@ -1,5 +1,6 @@
 #include "core/color.h"
 
+#include "core/char_utils.h"
 #include "core/color_names.inc"
 #include "core/ustring.h"
 
@@ -248,26 +249,11 @@ int Color::_parse_hex_pair(const String &p_color, int p_ofs) {
 	int ig = 0;
 
 	for (int i = 0; i < 2; i++) {
-		const int c = p_color[i + p_ofs];
-		int v = 0;
-
-		if (c >= '0' && c <= '9') {
-			v = c - '0';
-		} else if (c >= 'a' && c <= 'f') {
-			v = c - 'a';
-			v += 10;
-		} else if (c >= 'A' && c <= 'F') {
-			v = c - 'A';
-			v += 10;
-		} else {
+		const int v = _hex_value(p_color[i + p_ofs]);
+		if (v < 0) {
 			return -1;
 		}
-
-		if (i == 0) {
-			ig += v * 16;
-		} else {
-			ig += v;
-		}
+		ig = ig * 16 + v;
 	}
 
 	return ig;

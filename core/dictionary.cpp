@@ -2,6 +2,7 @@
 
 #include "core/hashfuncs.h"
 #include "core/ordered_hash_map.h"
+#include "core/recursion_guard.h"
 #include "core/safe_refcount.h"
 #include "core/variant.h"
 
@@ -17,44 +18,11 @@ typedef OrderedHashMap<Variant, Variant, VariantHasher, VariantComparator>::Cons
 namespace {
 
 // The dictionaries whose hash, deep comparison or deep copy is under way on
-// this thread, as a chain of frames on the stack (nothing is allocated). A
-// dictionary met again inside itself, directly or through nested containers,
-// ends the walk there instead of recursing without end.
-struct WalkFrame {
-	const DictionaryData *a = nullptr;
-	const DictionaryData *b = nullptr; // The other dictionary of a deep comparison.
-	Dictionary *copy = nullptr;        // The copy being filled by a deep copy.
-	const WalkFrame *prev = nullptr;
-};
-
-thread_local const WalkFrame *hashing = nullptr;
-thread_local const WalkFrame *comparing = nullptr;
-thread_local const WalkFrame *duplicating = nullptr;
-
-const WalkFrame *_find_frame(const WalkFrame *p_head, const DictionaryData *p_a, const DictionaryData *p_b) {
-	for (const WalkFrame *f = p_head; f; f = f->prev) {
-		if (f->a == p_a && f->b == p_b) {
-			return f;
-		}
-	}
-	return nullptr;
-}
-
-// Pushes a frame for its own lifetime.
-struct ScopedFrame {
-	WalkFrame frame;
-	const WalkFrame *&head;
-
-	ScopedFrame(const WalkFrame *&p_head, const DictionaryData *p_a, const DictionaryData *p_b, Dictionary *p_copy = nullptr)
-	    : head(p_head) {
-		frame.a = p_a;
-		frame.b = p_b;
-		frame.copy = p_copy;
-		frame.prev = p_head;
-		p_head = &frame;
-	}
-	~ScopedFrame() { head = frame.prev; }
-};
+// this thread. A dictionary met again inside itself, directly or through
+// nested containers, ends the walk there instead of recursing without end.
+thread_local RecursionGuard::Stack _dictionary_hashing;
+thread_local RecursionGuard::Stack _dictionary_comparing;
+thread_local RecursionGuard::Stack _dictionary_duplicating;
 
 } // namespace
 
@@ -171,10 +139,10 @@ bool Dictionary::deep_equal(const Dictionary &p_dictionary, int p_recursion_coun
 
 	// The same pair met again further down: a cycle, and everything compared
 	// on the way there was equal.
-	if (_find_frame(comparing, _p, p_dictionary._p)) {
+	if (RecursionGuard::find(_dictionary_comparing, _p, p_dictionary._p)) {
 		return true;
 	}
-	ScopedFrame frame(comparing, _p, p_dictionary._p);
+	RecursionGuard guard(_dictionary_comparing, _p, p_dictionary._p);
 
 	DictConstElement this_E = _p->variant_map.front();
 	DictConstElement other_E = p_dictionary._p->variant_map.front();
@@ -239,10 +207,10 @@ uint32_t Dictionary::hash() const {
 	uint32_t h = hash_djb2_one_32(Variant::DICTIONARY);
 
 	// A dictionary met again inside itself adds nothing more.
-	if (_find_frame(hashing, _p, nullptr)) {
+	if (RecursionGuard::find(_dictionary_hashing, _p)) {
 		return h;
 	}
-	ScopedFrame frame(hashing, _p, nullptr);
+	RecursionGuard guard(_dictionary_hashing, _p);
 
 	for (DictConstElement E = _p->variant_map.front(); E; E = E.next()) {
 		h = hash_djb2_one_32(E.key().hash(), h);
@@ -298,9 +266,9 @@ Dictionary Dictionary::duplicate(bool p_deep) const {
 	if (p_deep) {
 		// A record met again inside its own deep copy gets that copy, so a
 		// cyclic dictionary copies into the same cycle.
-		const WalkFrame *in_progress = _find_frame(duplicating, _p, nullptr);
+		const RecursionGuard *in_progress = RecursionGuard::find(_dictionary_duplicating, _p);
 		if (in_progress) {
-			return *in_progress->copy;
+			return *static_cast<Dictionary *>(in_progress->get_data());
 		}
 	}
 
@@ -312,7 +280,7 @@ Dictionary Dictionary::duplicate(bool p_deep) const {
 		return n;
 	}
 
-	ScopedFrame frame(duplicating, _p, nullptr, &n);
+	RecursionGuard guard(_dictionary_duplicating, _p, nullptr, &n);
 	n._p->variant_map.copy_from(_p->variant_map, [](const Variant &p_value) { return p_value.duplicate(true); });
 	return n;
 }

@@ -1,5 +1,6 @@
 #include "core/image.h"
 
+#include "core/char_utils.h"
 #include "core/hash_map.h"
 
 #include <cstring>
@@ -8,23 +9,6 @@
 // #FF00FF for transparent. The lines are checked as they are read: a line too
 // short for what it must hold, a missing line or an impossible header stops
 // the reader with an error instead of reading past the data.
-
-namespace {
-
-int hex_digit(char p_c) {
-	if (p_c >= '0' && p_c <= '9') {
-		return p_c - '0';
-	}
-	if (p_c >= 'A' && p_c <= 'F') {
-		return p_c - 'A' + 10;
-	}
-	if (p_c >= 'a' && p_c <= 'f') {
-		return p_c - 'a' + 10;
-	}
-	return -1;
-}
-
-} // namespace
 
 void Image::create(const char **p_xpm) {
 	ERR_FAIL_NULL(p_xpm);
@@ -98,12 +82,12 @@ void Image::create(const char **p_xpm) {
 						uint8_t *comps[3] = { &col_r, &col_g, &col_b };
 						bool complete = true;
 						for (int comp = 0; comp < 3 && complete; comp++) {
-							const int hi = hex_digit(p[0]);
+							const int hi = _hex_value(p[0]);
 							if (hi < 0) {
 								complete = false;
 								break;
 							}
-							const int lo = hex_digit(p[1]);
+							const int lo = _hex_value(p[1]);
 							if (lo < 0) {
 								*comps[comp] = uint8_t(hi * 16);
 								complete = false;

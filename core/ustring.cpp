@@ -1,5 +1,6 @@
 #include "core/ustring.h"
 
+#include "core/char_utils.h"
 #include "core/print_string.h"
 #include "core/ucaps.h"
 
@@ -10,11 +11,6 @@ const char CharString::_null = 0;
 const CharType String::_null = 0;
 
 const String String::invalid_node_name_characters = ". : @ / \" %";
-
-
-static _FORCE_INLINE_ bool _is_digit(CharType c) {
-	return c >= '0' && c <= '9';
-}
 
 // True when p lies inside [p_begin, p_begin + p_count).
 template <class T>

@@ -1,5 +1,6 @@
 #include "core/ustring.h"
 
+#include "core/char_utils.h"
 #include "core/crypto/crypto_core.h"
 
 #include <cstring>
@@ -170,19 +171,6 @@ String _shrunk(String &p_buffer, int p_used) {
 	return p_buffer;
 }
 
-int _hex_digit(CharType p_char) {
-	if (p_char >= '0' && p_char <= '9') {
-		return p_char - '0';
-	}
-	if (p_char >= 'a' && p_char <= 'f') {
-		return p_char - 'a' + 10;
-	}
-	if (p_char >= 'A' && p_char <= 'F') {
-		return p_char - 'A' + 10;
-	}
-	return -1;
-}
-
 bool _is_unreserved(uint8_t p_byte) {
 	return (p_byte >= 'a' && p_byte <= 'z') || (p_byte >= 'A' && p_byte <= 'Z') || (p_byte >= '0' && p_byte <= '9') ||
 	       p_byte == '-' || p_byte == '.' || p_byte == '_' || p_byte == '~';
@@ -331,7 +319,7 @@ String String::xml_unescape() const {
 			int end = 3;
 			bool too_large = false;
 			for (; end < n; end++) {
-				const int d = _hex_digit(p[end]);
+				const int d = _hex_value(p[end]);
 				if (d < 0) {
 					break;
 				}
@@ -399,7 +387,7 @@ String String::http_unescape() const {
 			const bool a_ok = (a >= '0' && a <= '9') || (a >= 'A' && a <= 'F');
 			const bool b_ok = (b >= '0' && b <= '9') || (b >= 'A' && b <= 'F');
 			if (a_ok && b_ok) {
-				dst[used++] = (char)((_hex_digit(a) << 4) | _hex_digit(b));
+				dst[used++] = (char)((_hex_value(a) << 4) | _hex_value(b));
 				i += 2;
 				continue;
 			}
@@ -426,8 +414,8 @@ String String::percent_decode() const {
 	int used = 0;
 	for (int i = 0; i < len; i++) {
 		if (src[i] == '%' && i + 2 < len) {
-			const int a = _hex_digit(src[i + 1]);
-			const int b = _hex_digit(src[i + 2]);
+			const int a = _hex_value(src[i + 1]);
+			const int b = _hex_value(src[i + 2]);
 			if (a < 0 || b < 0) {
 				continue; // The '%' is dropped; the next byte is read normally.
 			}

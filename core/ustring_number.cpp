@@ -1,5 +1,6 @@
 #include "core/ustring.h"
 
+#include "core/char_utils.h"
 #include "core/translation.h"
 
 #include <math.h>
@@ -9,10 +10,6 @@
 /*************************************************************************/
 /*  Shared helpers                                                       */
 /*************************************************************************/
-
-static _FORCE_INLINE_ bool _is_digit(CharType c) {
-	return c >= '0' && c <= '9';
-}
 
 // Folds A-Z only; the parsers' check texts quote this expansion.
 #define _NUM_LOWERCASE(m_c) (((m_c) >= 'A' && (m_c) <= 'Z') ? ((m_c) + ('a' - 'A')) : (m_c))
@@ -471,7 +468,7 @@ bool String::is_valid_hex_number(bool p_with_prefix) const {
 	}
 	for (int i = from; i < len; i++) {
 		const CharType c = s[i];
-		if (!(_is_digit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'))) {
+		if (!_is_hex_digit(c)) {
 			return false;
 		}
 	}
@@ -862,83 +859,60 @@ static int _find_splitter(const String &p_text, const Vector<String> &p_splitter
 	return -1;
 }
 
-Vector<float> String::split_floats(const String &p_splitter, bool p_allow_empty) const {
-	Vector<float> ret;
-	const int len = length();
-	const int splitter_len = p_splitter.length();
+// The pieces of p_text between the splitters that p_find finds, converted by
+// p_convert. An empty piece counts only when p_allow_empty is set.
+template <class T, class Convert, class Find>
+static Vector<T> _split_numbers(const String &p_text, bool p_allow_empty, Convert p_convert, Find p_find) {
+	Vector<T> ret;
+	const int len = p_text.length();
 	int from = 0;
 	while (true) {
-		int end = find(p_splitter, from);
+		int splitter_len = 0;
+		int end = p_find(from, splitter_len);
 		if (end < 0) {
 			end = len;
 		}
 		if (p_allow_empty || end > from) {
-			ret.push_back(float(_piece_to_double(ptr() + from, end - from)));
+			ret.push_back(p_convert(p_text.ptr() + from, end - from));
 		}
 		if (end == len) {
 			return ret;
 		}
 		from = end + splitter_len;
 	}
+}
+
+static float _piece_to_float(const CharType *p_from, int p_len) {
+	return float(_piece_to_double(p_from, p_len));
+}
+
+// The low 32 bits of the 64-bit value.
+static int _piece_to_int(const CharType *p_from, int p_len) {
+	return int(uint32_t(uint64_t(String::to_int(p_from, p_len))));
+}
+
+Vector<float> String::split_floats(const String &p_splitter, bool p_allow_empty) const {
+	return _split_numbers<float>(*this, p_allow_empty, _piece_to_float, [&](int p_from, int &r_splitter_len) {
+		r_splitter_len = p_splitter.length();
+		return find(p_splitter, p_from);
+	});
 }
 
 Vector<float> String::split_floats_mk(const Vector<String> &p_splitters, bool p_allow_empty) const {
-	Vector<float> ret;
-	const int len = length();
-	int from = 0;
-	while (true) {
-		int splitter_len = 0;
-		int end = _find_splitter(*this, p_splitters, from, splitter_len);
-		if (end < 0) {
-			end = len;
-		}
-		if (p_allow_empty || end > from) {
-			ret.push_back(float(_piece_to_double(ptr() + from, end - from)));
-		}
-		if (end == len) {
-			return ret;
-		}
-		from = end + splitter_len;
-	}
+	return _split_numbers<float>(*this, p_allow_empty, _piece_to_float, [&](int p_from, int &r_splitter_len) {
+		return _find_splitter(*this, p_splitters, p_from, r_splitter_len);
+	});
 }
 
 Vector<int> String::split_ints(const String &p_splitter, bool p_allow_empty) const {
-	Vector<int> ret;
-	const int len = length();
-	const int splitter_len = p_splitter.length();
-	int from = 0;
-	while (true) {
-		int end = find(p_splitter, from);
-		if (end < 0) {
-			end = len;
-		}
-		if (p_allow_empty || end > from) {
-			// The low 32 bits of the 64-bit value.
-			ret.push_back(int(uint32_t(uint64_t(to_int(ptr() + from, end - from)))));
-		}
-		if (end == len) {
-			return ret;
-		}
-		from = end + splitter_len;
-	}
+	return _split_numbers<int>(*this, p_allow_empty, _piece_to_int, [&](int p_from, int &r_splitter_len) {
+		r_splitter_len = p_splitter.length();
+		return find(p_splitter, p_from);
+	});
 }
 
 Vector<int> String::split_ints_mk(const Vector<String> &p_splitters, bool p_allow_empty) const {
-	Vector<int> ret;
-	const int len = length();
-	int from = 0;
-	while (true) {
-		int splitter_len = 0;
-		int end = _find_splitter(*this, p_splitters, from, splitter_len);
-		if (end < 0) {
-			end = len;
-		}
-		if (p_allow_empty || end > from) {
-			ret.push_back(int(uint32_t(uint64_t(to_int(ptr() + from, end - from)))));
-		}
-		if (end == len) {
-			return ret;
-		}
-		from = end + splitter_len;
-	}
+	return _split_numbers<int>(*this, p_allow_empty, _piece_to_int, [&](int p_from, int &r_splitter_len) {
+		return _find_splitter(*this, p_splitters, p_from, r_splitter_len);
+	});
 }

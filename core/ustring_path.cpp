@@ -1,5 +1,6 @@
 #include "core/ustring.h"
 
+#include "core/char_utils.h"
 #include "core/color.h"
 
 /*************************************************************************/
@@ -33,12 +34,8 @@ int _last_char(const String &p_str, CharType p_char) {
 	return -1;
 }
 
-_FORCE_INLINE_ bool _is_ascii_digit(CharType p_char) {
-	return p_char >= '0' && p_char <= '9';
-}
-
 _FORCE_INLINE_ bool _is_identifier_char(CharType p_char) {
-	return (p_char >= 'a' && p_char <= 'z') || (p_char >= 'A' && p_char <= 'Z') || _is_ascii_digit(p_char) || p_char == '_';
+	return (p_char >= 'a' && p_char <= 'z') || (p_char >= 'A' && p_char <= 'Z') || _is_digit(p_char) || p_char == '_';
 }
 
 // Characters left after the leading '0's of a text that is digits only.
@@ -425,7 +422,7 @@ bool String::is_valid_identifier() const {
 		return false;
 	}
 	const CharType *s = ptr();
-	if (_is_ascii_digit(s[0])) {
+	if (_is_digit(s[0])) {
 		return false;
 	}
 	for (int i = 0; i < len; i++) {
@@ -445,7 +442,7 @@ String String::validate_identifier() const {
 	const CharType *s = ptr();
 	CharType *w = nullptr; // Made unique only when something changes.
 	for (int i = 0; i < len; i++) {
-		if (!_is_identifier_char(s[i]) || (i == 0 && _is_ascii_digit(s[i]))) {
+		if (!_is_identifier_char(s[i]) || (i == 0 && _is_digit(s[i]))) {
 			if (!w) {
 				w = result.ptrw();
 			}

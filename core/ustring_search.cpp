@@ -1,5 +1,6 @@
 #include "core/ustring.h"
 
+#include "core/char_utils.h"
 #include "core/ucaps.h"
 
 #include <string.h>
@@ -42,10 +43,6 @@ static _FORCE_INLINE_ bool _is_ascii_upper(CharType p_char) {
 
 static _FORCE_INLINE_ bool _is_ascii_lower(CharType p_char) {
 	return p_char >= 'a' && p_char <= 'z';
-}
-
-static _FORCE_INLINE_ bool _is_ascii_digit(CharType p_char) {
-	return p_char >= '0' && p_char <= '9';
 }
 
 // The first position p >= p_from with p + p_what_len <= p_end where p_what
@@ -992,13 +989,13 @@ String String::camelcase_to_underscore(bool p_lowercase) const {
 		const CharType cur = s[i];
 		const bool has_next = i + 1 <= len;
 		const bool next_lower = has_next && _is_ascii_lower(s[i + 1]);
-		const bool next_digit = has_next && _is_ascii_digit(s[i + 1]);
+		const bool next_digit = has_next && _is_digit(s[i + 1]);
 		const bool next2_lower = i + 2 <= len && _is_ascii_lower(s[i + 2]);
 
 		const bool cur_upper = _is_ascii_upper(cur);
-		const bool cur_digit = _is_ascii_digit(cur);
+		const bool cur_digit = _is_digit(cur);
 		const bool prev_upper = _is_ascii_upper(prev);
-		const bool prev_digit = _is_ascii_digit(prev);
+		const bool prev_digit = _is_digit(prev);
 
 		const bool cut = (cur_upper && !prev_upper && !prev_digit) ||              // 'aB'
 		                 (prev_upper && cur_upper && next_lower && next2_lower) || // 'JSONData' before 'Da'

@@ -5,7 +5,9 @@
 #include "core/core_string_names.h"
 #include "core/dictionary.h"
 #include "core/object.h"
+#include "core/pool_element.h"
 #include "core/print_string.h"
+#include "core/recursion_guard.h"
 #include "core/reference.h"
 
 #include <math.h>
@@ -682,9 +684,10 @@ Variant::Variant(const PoolVector<Face3> &p_face_array) {
 	}
 }
 
-// A Vector copied into a new pool allocation; an empty one allocates nothing.
-template <class T>
-static void _pool_from_vector(PoolVector<T> *r_pool, const Vector<T> &p_vector) {
+// A Vector copied (and converted, names to strings) into a new pool
+// allocation; an empty one allocates nothing.
+template <class T, class S>
+static void _pool_from_vector(PoolVector<T> *r_pool, const Vector<S> &p_vector) {
 	int len = p_vector.size();
 	if (len == 0) {
 		return;
@@ -693,7 +696,7 @@ static void _pool_from_vector(PoolVector<T> *r_pool, const Vector<T> &p_vector) 
 		return;
 	}
 	typename PoolVector<T>::Write w = r_pool->write();
-	const T *r = p_vector.ptr();
+	const S *r = p_vector.ptr();
 	for (int i = 0; i < len; i++) {
 		w[i] = r[i];
 	}
@@ -717,15 +720,7 @@ Variant::Variant(const Vector<String> &p_array) {
 }
 Variant::Variant(const Vector<StringName> &p_array) {
 	type = POOL_STRING_ARRAY;
-	PoolVector<String> *pool = memnew_placement(_data._mem, PoolVector<String>);
-	int len = p_array.size();
-	if (len == 0 || pool->resize(len) != OK) {
-		return;
-	}
-	typename PoolVector<String>::Write w = pool->write();
-	for (int i = 0; i < len; i++) {
-		w[i] = p_array[i];
-	}
+	_pool_from_vector(memnew_placement(_data._mem, PoolVector<String>), p_array);
 }
 Variant::Variant(const Vector<Vector3> &p_array) {
 	type = POOL_VECTOR3_ARRAY;
@@ -863,22 +858,6 @@ bool Variant::can_convert_strict(Variant::Type p_type_from, Variant::Type p_type
 	return can_convert(p_type_from, p_type_to);
 }
 
-// A double truncated toward zero into 64 bits. In-range values truncate as
-// a cast would; NaN gives 0 and out-of-range values saturate, where a plain
-// cast is undefined.
-static _FORCE_INLINE_ int64_t _double_to_int64(double p_value) {
-	if (!(p_value == p_value)) {
-		return 0;
-	}
-	if (p_value >= 9223372036854775807.0) {
-		return INT64_MAX;
-	}
-	if (p_value <= -9223372036854775808.0) {
-		return INT64_MIN;
-	}
-	return int64_t(p_value);
-}
-
 static _FORCE_INLINE_ uint64_t _double_to_uint64(double p_value) {
 	if (p_value < 0) {
 		return uint64_t(_double_to_int64(p_value));
@@ -1013,12 +992,12 @@ Variant::operator String() const {
 	return stringify(stack);
 }
 
-static _FORCE_INLINE_ String _num(double p_value) {
+static _FORCE_INLINE_ String _num_text(double p_value) {
 	return String::num(p_value, -1);
 }
 
 static String _vec2_text(const Vector2 &p_v) {
-	return "(" + _num(p_v.x) + ", " + _num(p_v.y) + ")";
+	return "(" + _num_text(p_v.x) + ", " + _num_text(p_v.y) + ")";
 }
 
 template <class T>
@@ -1054,18 +1033,18 @@ String Variant::stringify(List<const void *> &stack) const {
 		case INT:
 			return itos(_data._int);
 		case REAL:
-			return _num(_data._real);
+			return _num_text(_data._real);
 		case STRING:
 			return *_VCP(String);
 		case VECTOR2:
 			return _vec2_text(*_VCP(Vector2));
 		case RECT2: {
 			const Rect2 &r = *_VCP(Rect2);
-			return "(" + _num(r.position.x) + ", " + _num(r.position.y) + ", " + _num(r.size.x) + ", " + _num(r.size.y) + ")";
+			return "(" + _num_text(r.position.x) + ", " + _num_text(r.position.y) + ", " + _num_text(r.size.x) + ", " + _num_text(r.size.y) + ")";
 		}
 		case VECTOR3: {
 			const Vector3 &v = *_VCP(Vector3);
-			return "(" + _num(v.x) + ", " + _num(v.y) + ", " + _num(v.z) + ")";
+			return "(" + _num_text(v.x) + ", " + _num_text(v.y) + ", " + _num_text(v.z) + ")";
 		}
 		case TRANSFORM2D: {
 			const Transform2D &t = *_data._transform2d;
@@ -1073,15 +1052,15 @@ String Variant::stringify(List<const void *> &stack) const {
 		}
 		case PLANE: {
 			const Plane &p = *_VCP(Plane);
-			return _num(p.normal.x) + ", " + _num(p.normal.y) + ", " + _num(p.normal.z) + ", " + _num(p.d);
+			return _num_text(p.normal.x) + ", " + _num_text(p.normal.y) + ", " + _num_text(p.normal.z) + ", " + _num_text(p.d);
 		}
 		case QUAT: {
 			const Quat &q = *_VCP(Quat);
-			return "(" + _num(q.x) + ", " + _num(q.y) + ", " + _num(q.z) + ", " + _num(q.w) + ")";
+			return "(" + _num_text(q.x) + ", " + _num_text(q.y) + ", " + _num_text(q.z) + ", " + _num_text(q.w) + ")";
 		}
 		case AABB: {
 			const ::AABB &a = *_data._aabb;
-			return _num(a.position.x) + ", " + _num(a.position.y) + ", " + _num(a.position.z) + " - " + _num(a.size.x) + ", " + _num(a.size.y) + ", " + _num(a.size.z);
+			return _num_text(a.position.x) + ", " + _num_text(a.position.y) + ", " + _num_text(a.position.z) + " - " + _num_text(a.size.x) + ", " + _num_text(a.size.y) + ", " + _num_text(a.size.z);
 		}
 		case BASIS: {
 			const Basis &b = *_data._basis;
@@ -1090,7 +1069,7 @@ String Variant::stringify(List<const void *> &stack) const {
 				if (i > 0) {
 					s += ", ";
 				}
-				s += "(" + _num(b.elements[i][0]) + ", " + _num(b.elements[i][1]) + ", " + _num(b.elements[i][2]) + ")";
+				s += "(" + _num_text(b.elements[i][0]) + ", " + _num_text(b.elements[i][1]) + ", " + _num_text(b.elements[i][2]) + ")";
 			}
 			return s + ")";
 		}
@@ -1102,14 +1081,14 @@ String Variant::stringify(List<const void *> &stack) const {
 					if (i != 0 || j != 0) {
 						s += ", ";
 					}
-					s += _num(t.basis.elements[i][j]);
+					s += _num_text(t.basis.elements[i][j]);
 				}
 			}
-			return s + " - " + _num(t.origin.x) + ", " + _num(t.origin.y) + ", " + _num(t.origin.z);
+			return s + " - " + _num_text(t.origin.x) + ", " + _num_text(t.origin.y) + ", " + _num_text(t.origin.z);
 		}
 		case COLOR: {
 			const Color &c = *_VCP(Color);
-			return _num(c.r) + "," + _num(c.g) + "," + _num(c.b) + "," + _num(c.a);
+			return _num_text(c.r) + "," + _num_text(c.g) + "," + _num_text(c.b) + "," + _num_text(c.a);
 		}
 		case NODE_PATH:
 			return _VCP(NodePath)->operator String();
@@ -1621,30 +1600,8 @@ static bool _pool_less(const PoolVector<T> &p_a, const PoolVector<T> &p_b) {
 // arrays being compared on this thread are remembered: meeting a pair again
 // means the walk went round a cycle, and that pair counts as equal (nothing
 // found so far tells them apart). The bound keeps the native stack safe.
-struct _ArrayCompareGuard {
-	static constexpr int MAX_DEPTH = 1024;
-	static thread_local const void *pairs[MAX_DEPTH][2];
-	static thread_local int depth;
-
-	// 1: already being compared; -1: too deep; 0: entered, leave() later.
-	static int enter(const void *p_a, const void *p_b) {
-		for (int i = 0; i < depth; i++) {
-			if (pairs[i][0] == p_a && pairs[i][1] == p_b) {
-				return 1;
-			}
-		}
-		if (depth == MAX_DEPTH) {
-			return -1;
-		}
-		pairs[depth][0] = p_a;
-		pairs[depth][1] = p_b;
-		depth++;
-		return 0;
-	}
-	static void leave() { depth--; }
-};
-thread_local const void *_ArrayCompareGuard::pairs[_ArrayCompareGuard::MAX_DEPTH][2];
-thread_local int _ArrayCompareGuard::depth = 0;
+static thread_local RecursionGuard::Stack _compared_arrays;
+static constexpr int _MAX_ARRAY_COMPARE_DEPTH = 1024;
 
 // Element-wise comparison of two arrays under p_equal, guarded against
 // cycles and unbounded nesting.
@@ -1654,16 +1611,15 @@ static bool _arrays_equal(const Array &p_a, const Array &p_b, F p_equal) {
 	if (len != p_b.size()) {
 		return false;
 	}
-	int state = _ArrayCompareGuard::enter(p_a.id(), p_b.id());
-	if (state == 1) {
+	if (RecursionGuard::find(_compared_arrays, p_a.id(), p_b.id())) {
 		return true;
 	}
-	ERR_FAIL_COND_V_MSG(state == -1, false, "Max recursion reached");
+	ERR_FAIL_COND_V_MSG(_compared_arrays.depth >= _MAX_ARRAY_COMPARE_DEPTH, false, "Max recursion reached");
+	RecursionGuard guard(_compared_arrays, p_a.id(), p_b.id());
 	bool equal = true;
 	for (int i = 0; i < len && equal; i++) {
 		equal = p_equal(p_a[i], p_b[i]);
 	}
-	_ArrayCompareGuard::leave();
 	return equal;
 }
 
@@ -1768,11 +1724,11 @@ bool VariantInternal::less(const Variant &p_a, const Variant &p_b) {
 				return false;
 			}
 			// A pair met again inside itself is not less (a cycle).
-			int state = _ArrayCompareGuard::enter(a.id(), b.id());
-			if (state == 1) {
+			if (RecursionGuard::find(_compared_arrays, a.id(), b.id())) {
 				return false;
 			}
-			ERR_FAIL_COND_V_MSG(state == -1, false, "Max recursion reached");
+			ERR_FAIL_COND_V_MSG(_compared_arrays.depth >= _MAX_ARRAY_COMPARE_DEPTH, false, "Max recursion reached");
+			RecursionGuard guard(_compared_arrays, a.id(), b.id());
 			int result = 0;
 			for (int i = 0; i < len && result == 0; i++) {
 				if (a[i] < b[i]) {
@@ -1781,7 +1737,6 @@ bool VariantInternal::less(const Variant &p_a, const Variant &p_b) {
 					result = -1;
 				}
 			}
-			_ArrayCompareGuard::leave();
 			return result == 0 ? len < b.size() : result > 0;
 		}
 		case Variant::POOL_BYTE_ARRAY:
@@ -1954,11 +1909,44 @@ static _FORCE_INLINE_ uint32_t _hash_step(uint32_t p_h, double p_value) {
 	return p_h * 33 + _mix64(bits);
 }
 
+static _FORCE_INLINE_ uint32_t _hash_step(uint32_t p_h, const String &p_value) {
+	return p_h * 33 + p_value.hash();
+}
+
 static _FORCE_INLINE_ uint32_t _hash_bytes(uint32_t p_h, const uint8_t *p_bytes, size_t p_len) {
 	for (size_t i = 0; i < p_len; i++) {
 		p_h = p_h * 33 + p_bytes[i];
 	}
 	return p_h;
+}
+
+// The pool arrays of numbers hash their bytes; p_empty is the hash of an
+// empty one.
+template <class T>
+static uint32_t _hash_pool_bytes(const PoolVector<T> &p_array, uint32_t p_empty) {
+	const int len = p_array.size();
+	if (len == 0) {
+		return p_empty;
+	}
+	typename PoolVector<T>::Read r = p_array.read();
+	return _hash_bytes(5381, reinterpret_cast<const uint8_t *>(r.ptr()), size_t(len) * sizeof(T));
+}
+
+// The other pool arrays hash field by field.
+template <class T>
+static uint32_t _hash_pool_fields(const PoolVector<T> &p_array) {
+	uint32_t h = 5831;
+	const int len = p_array.size();
+	if (len == 0) {
+		return h;
+	}
+	typename PoolVector<T>::Read r = p_array.read();
+	for (int i = 0; i < len; i++) {
+		for (int k = 0; k < PoolElement<T>::FIELDS; k++) {
+			h = _hash_step(h, PoolElement<T>::get(r[i], k));
+		}
+	}
+	return h;
 }
 
 uint32_t Variant::hash() const {
@@ -2057,91 +2045,20 @@ uint32_t Variant::hash() const {
 			return _VCP(Dictionary)->hash();
 		case ARRAY:
 			return _VCP(Array)->hash();
-		case POOL_BYTE_ARRAY: {
-			const PoolVector<uint8_t> &arr = *_VCP(PoolVector<uint8_t>);
-			int len = arr.size();
-			if (len == 0) {
-				return 5381u * 33u;
-			}
-			typename PoolVector<uint8_t>::Read r = arr.read();
-			return _hash_bytes(5381, r.ptr(), size_t(len));
-		}
-		case POOL_INT_ARRAY: {
-			const PoolVector<int> &arr = *_VCP(PoolVector<int>);
-			int len = arr.size();
-			if (len == 0) {
-				return 5381u * 33u;
-			}
-			typename PoolVector<int>::Read r = arr.read();
-			return _hash_bytes(5381, reinterpret_cast<const uint8_t *>(r.ptr()), size_t(len) * sizeof(int));
-		}
-		case POOL_REAL_ARRAY: {
-			const PoolVector<real_t> &arr = *_VCP(PoolVector<real_t>);
-			int len = arr.size();
-			if (len == 0) {
-				return _hash_step(5381, 0.0);
-			}
-			typename PoolVector<real_t>::Read r = arr.read();
-			return _hash_bytes(5381, reinterpret_cast<const uint8_t *>(r.ptr()), size_t(len) * sizeof(real_t));
-		}
-		case POOL_STRING_ARRAY: {
-			uint32_t h = 5831;
-			const PoolVector<String> &arr = *_VCP(PoolVector<String>);
-			int len = arr.size();
-			if (len == 0) {
-				return h;
-			}
-			typename PoolVector<String>::Read r = arr.read();
-			for (int i = 0; i < len; i++) {
-				h = h * 33 + r[i].hash();
-			}
-			return h;
-		}
-		case POOL_VECTOR2_ARRAY: {
-			uint32_t h = 5831;
-			const PoolVector<Vector2> &arr = *_VCP(PoolVector<Vector2>);
-			int len = arr.size();
-			if (len == 0) {
-				return h;
-			}
-			typename PoolVector<Vector2>::Read r = arr.read();
-			for (int i = 0; i < len; i++) {
-				h = _hash_step(h, r[i].x);
-				h = _hash_step(h, r[i].y);
-			}
-			return h;
-		}
-		case POOL_VECTOR3_ARRAY: {
-			uint32_t h = 5831;
-			const PoolVector<Vector3> &arr = *_VCP(PoolVector<Vector3>);
-			int len = arr.size();
-			if (len == 0) {
-				return h;
-			}
-			typename PoolVector<Vector3>::Read r = arr.read();
-			for (int i = 0; i < len; i++) {
-				h = _hash_step(h, r[i].x);
-				h = _hash_step(h, r[i].y);
-				h = _hash_step(h, r[i].z);
-			}
-			return h;
-		}
-		case POOL_COLOR_ARRAY: {
-			uint32_t h = 5831;
-			const PoolVector<Color> &arr = *_VCP(PoolVector<Color>);
-			int len = arr.size();
-			if (len == 0) {
-				return h;
-			}
-			typename PoolVector<Color>::Read r = arr.read();
-			for (int i = 0; i < len; i++) {
-				h = _hash_step(h, r[i].r);
-				h = _hash_step(h, r[i].g);
-				h = _hash_step(h, r[i].b);
-				h = _hash_step(h, r[i].a);
-			}
-			return h;
-		}
+		case POOL_BYTE_ARRAY:
+			return _hash_pool_bytes(*_VCP(PoolVector<uint8_t>), 5381u * 33u);
+		case POOL_INT_ARRAY:
+			return _hash_pool_bytes(*_VCP(PoolVector<int>), 5381u * 33u);
+		case POOL_REAL_ARRAY:
+			return _hash_pool_bytes(*_VCP(PoolVector<real_t>), _hash_step(5381, 0.0));
+		case POOL_STRING_ARRAY:
+			return _hash_pool_fields(*_VCP(PoolVector<String>));
+		case POOL_VECTOR2_ARRAY:
+			return _hash_pool_fields(*_VCP(PoolVector<Vector2>));
+		case POOL_VECTOR3_ARRAY:
+			return _hash_pool_fields(*_VCP(PoolVector<Vector3>));
+		case POOL_COLOR_ARRAY:
+			return _hash_pool_fields(*_VCP(PoolVector<Color>));
 		default: {
 		}
 	}

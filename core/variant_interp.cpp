@@ -8,40 +8,14 @@
 
 namespace {
 
-template <class T>
-_FORCE_INLINE_ const T &_val(const Variant &p_v) {
-	return *VariantInternal::get<T>(p_v);
-}
-// The four large math types live in a block of their own.
-template <class T>
-_FORCE_INLINE_ const T &_block(const Variant &p_v) {
-	return **VariantInternal::get<T *>(p_v);
-}
-
-_FORCE_INLINE_ bool _is_num(Variant::Type p_type) {
-	return p_type == Variant::INT || p_type == Variant::REAL;
-}
-
-// An integer result, truncated toward zero. Results inside the signed
-// 32-bit range are the 32-bit integers the rules ask for; results outside
-// it keep their 64-bit value (saturated at the 64-bit ends) rather than
-// wrapping, and NaN gives 0.
-_FORCE_INLINE_ int64_t _trunc(double p_value) {
-	if (!(p_value == p_value)) {
-		return 0;
-	}
-	if (p_value >= 9223372036854775807.0) {
-		return INT64_MAX;
-	}
-	if (p_value <= -9223372036854775808.0) {
-		return INT64_MIN;
-	}
-	return int64_t(p_value);
-}
+// Integer results are truncated toward zero (_double_to_int64). Results
+// inside the signed 32-bit range are the 32-bit integers the rules ask for;
+// results outside it keep their 64-bit value (saturated at the 64-bit ends)
+// rather than wrapping, and NaN gives 0.
 
 // A pool int element: saturated to the 32-bit range it is stored in.
 _FORCE_INLINE_ int _trunc_i32(double p_value) {
-	const int64_t v = _trunc(p_value);
+	const int64_t v = _double_to_int64(p_value);
 	if (v > INT32_MAX) {
 		return INT32_MAX;
 	}
@@ -122,7 +96,7 @@ real_t _mix_real_elem(const real_t &p_a, const real_t &p_b, float p_c) {
 String _string_mix(const String &p_a, const String &p_b, float p_c) {
 	const int la = p_a.length();
 	const int lb = p_b.length();
-	const int64_t n = _trunc(_int_mix(la, lb, p_c));
+	const int64_t n = _double_to_int64(_int_mix(la, lb, p_c));
 	// A weight outside 0..1 can make the length negative: that is the empty
 	// string too.
 	if (n <= 0) {
@@ -177,7 +151,7 @@ void Variant::interpolate(const Variant &a, const Variant &b, float c, Variant &
 			r_dst = Variant();
 			return;
 		case INT:
-			r_dst = _trunc(_int_mix(a._data._int, b._data._int, c));
+			r_dst = _double_to_int64(_int_mix(a._data._int, b._data._int, c));
 			return;
 		case REAL:
 			r_dst = _real_mix(a._data._real, b._data._real, c);
@@ -259,7 +233,7 @@ void Variant::blend(const Variant &a, const Variant &b, float c, Variant &r_dst)
 			return;
 		case INT: {
 			const float x = float(a._data._int) + float(b._data._int) * c;
-			r_dst = _trunc(double(x) + 0.5);
+			r_dst = _double_to_int64(double(x) + 0.5);
 			return;
 		}
 		case REAL:

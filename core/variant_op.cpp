@@ -59,14 +59,6 @@ static _FORCE_INLINE_ void _store_bool(Variant &r_ret, bool p_value) {
 	}
 }
 
-static _FORCE_INLINE_ int64_t _int(const Variant &p_v) {
-	return *VariantInternal::get<int64_t>(p_v);
-}
-
-static _FORCE_INLINE_ double _real(const Variant &p_v) {
-	return *VariantInternal::get<double>(p_v);
-}
-
 // Equality rules, by left type; NEG gives OP_NOT_EQUAL. Every type except
 // NIL and OBJECT is unequal to NIL; the only mixed pairs that compare by
 // value are INT with REAL and STRING with NODE_PATH.

@@ -11,33 +11,10 @@
 
 namespace {
 
-_FORCE_INLINE_ int64_t _int(const Variant &p_v) {
-	return *VariantInternal::get<int64_t>(p_v);
-}
-
-_FORCE_INLINE_ double _real(const Variant &p_v) {
-	return *VariantInternal::get<double>(p_v);
-}
-
-template <class T>
-_FORCE_INLINE_ const T &_val(const Variant &p_v) {
-	return *VariantInternal::get<T>(p_v);
-}
-
-// The four large math types live in a block of their own.
-template <class T>
-_FORCE_INLINE_ const T &_block(const Variant &p_v) {
-	return **VariantInternal::get<T *>(p_v);
-}
-
 // A number operand as the 32-bit factor of a vector, quaternion or colour:
 // an INT goes straight from 64-bit integer to float.
 _FORCE_INLINE_ real_t _factor(const Variant &p_v) {
 	return p_v.get_type() == Variant::INT ? real_t(_int(p_v)) : real_t(_real(p_v));
-}
-
-_FORCE_INLINE_ bool _is_num(Variant::Type p_type) {
-	return p_type == Variant::INT || p_type == Variant::REAL;
 }
 
 _FORCE_INLINE_ int64_t _wrap(uint64_t p_value) {

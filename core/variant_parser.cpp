@@ -1,6 +1,7 @@
 #include "core/variant_parser.h"
 
 #include "core/array.h"
+#include "core/char_utils.h"
 #include "core/class_db.h"
 #include "core/dictionary.h"
 #include "core/io/resource_loader.h"
@@ -8,6 +9,8 @@
 #include "core/os/file_access.h"
 #include "core/os/keyboard.h"
 #include "core/os/memory.h"
+#include "core/pool_element.h"
+#include "core/recursion_guard.h"
 #include "core/reference.h"
 
 #include <math.h>
@@ -114,23 +117,6 @@ public:
 	TokenText(const TokenText &) = delete;
 	TokenText &operator=(const TokenText &) = delete;
 };
-
-_FORCE_INLINE_ bool _is_digit(CharType c) {
-	return c >= '0' && c <= '9';
-}
-
-_FORCE_INLINE_ int _hex_value(CharType c) {
-	if (c >= '0' && c <= '9') {
-		return int(c - '0');
-	}
-	if (c >= 'a' && c <= 'f') {
-		return int(c - 'a') + 10;
-	}
-	if (c >= 'A' && c <= 'F') {
-		return int(c - 'A') + 10;
-	}
-	return -1;
-}
 
 _FORCE_INLINE_ bool _is_identifier_start(CharType c) {
 	return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_';
@@ -565,12 +551,7 @@ namespace {
 // The nesting depth of the values being read on this thread. It lives here,
 // not in the arguments, so that nesting through the resource callbacks
 // (which may read values themselves) is counted too.
-thread_local int parse_depth = 0;
-
-struct DepthGuard {
-	DepthGuard() { parse_depth++; }
-	~DepthGuard() { parse_depth--; }
-};
+thread_local RecursionGuard::Stack _value_levels;
 
 } // namespace
 
@@ -604,10 +585,10 @@ Error VariantParser::parse_value(Token &r_token, Variant &r_value, Stream *p_str
 	}
 
 	if (r_token.kind == TT_CURLY_OPEN) {
-		if (parse_depth >= MAX_NESTING_DEPTH) {
+		if (_value_levels.depth >= MAX_NESTING_DEPTH) {
 			return _nesting_error(r_err_str);
 		}
-		DepthGuard depth;
+		RecursionGuard level(_value_levels);
 		Dictionary d;
 		const Error err = _parse_dictionary(d, p_stream, r_line, r_err_str, p_res_parser);
 		if (err) {
@@ -617,10 +598,10 @@ Error VariantParser::parse_value(Token &r_token, Variant &r_value, Stream *p_str
 		return OK;
 	}
 	if (r_token.kind == TT_SQUARE_OPEN) {
-		if (parse_depth >= MAX_NESTING_DEPTH) {
+		if (_value_levels.depth >= MAX_NESTING_DEPTH) {
 			return _nesting_error(r_err_str);
 		}
-		DepthGuard depth;
+		RecursionGuard level(_value_levels);
 		Array a;
 		const Error err = _parse_array(a, p_stream, r_line, r_err_str, p_res_parser);
 		if (err) {
@@ -1317,11 +1298,11 @@ bool VariantParser::_parse_construct_form(const String &p_id, Variant &r_value, 
 		case FORM_RESOURCE: {
 			// Both read further values (the resource forms through the
 			// owner's callback), so both count as one nesting level.
-			if (parse_depth >= MAX_NESTING_DEPTH) {
+			if (_value_levels.depth >= MAX_NESTING_DEPTH) {
 				r_error = _nesting_error(r_err_str);
 				return true;
 			}
-			DepthGuard depth;
+			RecursionGuard level(_value_levels);
 			if (form->form == FORM_OBJECT) {
 				r_error = _parse_object(r_value, p_stream, r_line, r_err_str, p_res_parser);
 			} else {
@@ -1881,6 +1862,33 @@ class TextWriter {
 		_ascii(" )");
 	}
 
+	// One field of a pool element.
+	void _field(int p_value) { _int(p_value); }
+	void _field(float p_value) { _real(p_value); }
+	void _field(const String &p_value) { _c_escaped(p_value); }
+
+	// p_open, then every field of every element, then " )".
+	template <class T>
+	void _pool(const Variant &p_variant, const char *p_open) {
+		const PoolVector<T> data = p_variant;
+		const int len = data.size();
+		typename PoolVector<T>::Read r = data.read();
+		_ascii(p_open);
+		for (int i = 0; i < len; i++) {
+			if (i > 0) {
+				_ascii(", ");
+			}
+			for (int k = 0; k < PoolElement<T>::FIELDS; k++) {
+				if (k > 0) {
+					_ascii(", ");
+				}
+				_field(PoolElement<T>::get(r[i], k));
+			}
+			_maybe_flush();
+		}
+		_ascii(" )");
+	}
+
 	// False, with an error line and "null" written, when the value cannot be
 	// entered.
 	bool _enter(const void *p_id) {
@@ -2095,114 +2103,25 @@ public:
 				_leave();
 			} break;
 			case Variant::POOL_BYTE_ARRAY: {
-				const PoolVector<uint8_t> data = p_variant;
-				const int len = data.size();
-				PoolVector<uint8_t>::Read r = data.read();
-				_ascii("PoolByteArray( ");
-				for (int i = 0; i < len; i++) {
-					if (i > 0) {
-						_ascii(", ");
-					}
-					_int(r[i]);
-					_maybe_flush();
-				}
-				_ascii(" )");
+				_pool<uint8_t>(p_variant, "PoolByteArray( ");
 			} break;
 			case Variant::POOL_INT_ARRAY: {
-				const PoolVector<int> data = p_variant;
-				const int len = data.size();
-				PoolVector<int>::Read r = data.read();
-				_ascii("PoolIntArray( ");
-				for (int i = 0; i < len; i++) {
-					if (i > 0) {
-						_ascii(", ");
-					}
-					_int(r[i]);
-					_maybe_flush();
-				}
-				_ascii(" )");
+				_pool<int>(p_variant, "PoolIntArray( ");
 			} break;
 			case Variant::POOL_REAL_ARRAY: {
-				const PoolVector<real_t> data = p_variant;
-				const int len = data.size();
-				PoolVector<real_t>::Read r = data.read();
-				_ascii("PoolRealArray( ");
-				for (int i = 0; i < len; i++) {
-					if (i > 0) {
-						_ascii(", ");
-					}
-					_real(r[i]);
-					_maybe_flush();
-				}
-				_ascii(" )");
+				_pool<real_t>(p_variant, "PoolRealArray( ");
 			} break;
 			case Variant::POOL_STRING_ARRAY: {
-				const PoolVector<String> data = p_variant;
-				const int len = data.size();
-				PoolVector<String>::Read r = data.read();
-				_ascii("PoolStringArray( ");
-				for (int i = 0; i < len; i++) {
-					if (i > 0) {
-						_ascii(", ");
-					}
-					_c_escaped(r[i]);
-					_maybe_flush();
-				}
-				_ascii(" )");
+				_pool<String>(p_variant, "PoolStringArray( ");
 			} break;
 			case Variant::POOL_VECTOR2_ARRAY: {
-				const PoolVector<Vector2> data = p_variant;
-				const int len = data.size();
-				PoolVector<Vector2>::Read r = data.read();
-				_ascii("PoolVector2Array( ");
-				for (int i = 0; i < len; i++) {
-					if (i > 0) {
-						_ascii(", ");
-					}
-					_real(r[i].x);
-					_ascii(", ");
-					_real(r[i].y);
-					_maybe_flush();
-				}
-				_ascii(" )");
+				_pool<Vector2>(p_variant, "PoolVector2Array( ");
 			} break;
 			case Variant::POOL_VECTOR3_ARRAY: {
-				const PoolVector<Vector3> data = p_variant;
-				const int len = data.size();
-				PoolVector<Vector3>::Read r = data.read();
-				_ascii("PoolVector3Array( ");
-				for (int i = 0; i < len; i++) {
-					if (i > 0) {
-						_ascii(", ");
-					}
-					_real(r[i].x);
-					_ascii(", ");
-					_real(r[i].y);
-					_ascii(", ");
-					_real(r[i].z);
-					_maybe_flush();
-				}
-				_ascii(" )");
+				_pool<Vector3>(p_variant, "PoolVector3Array( ");
 			} break;
 			case Variant::POOL_COLOR_ARRAY: {
-				const PoolVector<Color> data = p_variant;
-				const int len = data.size();
-				PoolVector<Color>::Read r = data.read();
-				_ascii("PoolColorArray( ");
-				for (int i = 0; i < len; i++) {
-					if (i > 0) {
-						_ascii(", ");
-					}
-					const float c[] = { r[i].r, r[i].g, r[i].b, r[i].a };
-					for (int k = 0; k < 4; k++) {
-						if (k > 0) {
-							_ascii(", ");
-						}
-						_real(c[k]);
-					}
-					_maybe_flush();
-				}
-				_ascii(" )");
+				_pool<Color>(p_variant, "PoolColorArray( ");
 			} break;
 			default: {
 				// A type outside the table writes nothing.

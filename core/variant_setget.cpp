@@ -16,45 +16,6 @@
 
 namespace {
 
-// --- payload access ---
-
-template <class T>
-_FORCE_INLINE_ T &_val(Variant &p_v) {
-	return *VariantInternal::get<T>(p_v);
-}
-template <class T>
-_FORCE_INLINE_ const T &_val(const Variant &p_v) {
-	return *VariantInternal::get<T>(p_v);
-}
-// The four large math types live in a block of their own.
-template <class T>
-_FORCE_INLINE_ T &_block(Variant &p_v) {
-	return **VariantInternal::get<T *>(p_v);
-}
-template <class T>
-_FORCE_INLINE_ const T &_block(const Variant &p_v) {
-	return **VariantInternal::get<T *>(p_v);
-}
-
-_FORCE_INLINE_ bool _is_num(Variant::Type p_type) {
-	return p_type == Variant::INT || p_type == Variant::REAL;
-}
-
-// Float to integer without undefined behaviour: NaN gives 0, values beyond
-// the 64-bit range stop at its ends.
-_FORCE_INLINE_ int64_t _to_int64(double p_value) {
-	if (!(p_value == p_value)) {
-		return 0;
-	}
-	if (p_value >= 9223372036854775807.0) {
-		return INT64_MAX;
-	}
-	if (p_value <= -9223372036854775808.0) {
-		return INT64_MIN;
-	}
-	return int64_t(p_value);
-}
-
 // The index rule: a negative index counts from the end, once.
 _FORCE_INLINE_ bool _resolve_index(int p_index, int p_size, int &r_index) {
 	int64_t i = p_index;
@@ -204,7 +165,7 @@ const MemberDecl *_find_named(Variant::Type p_type, const StringName &p_name) {
 }
 
 _FORCE_INLINE_ int64_t _to_8bit(float p_channel) {
-	return _to_int64(Math::round(double(p_channel) * 255.0));
+	return _double_to_int64(Math::round(double(p_channel) * 255.0));
 }
 
 Variant _read_member(const Variant &p_self, Member p_member) {
@@ -437,10 +398,6 @@ bool _object_iter_step(Object *p_object, IterMethod p_method, Variant &r_iter, b
 }
 
 // --- ranges and containers ---
-
-_FORCE_INLINE_ int64_t _trunc(real_t p_value) {
-	return _to_int64(p_value);
-}
 
 // The current element count of an array or pool array.
 int _container_size(const Variant &p_v) {
@@ -889,16 +846,16 @@ bool Variant::iter_init(Variant &r_iter, bool &r_valid) const {
 			return _data._real > 0.0;
 		case VECTOR2: {
 			const Vector2 &v = _val<Vector2>(*this);
-			const int64_t from = _trunc(v.x);
-			const int64_t to = _trunc(v.y);
+			const int64_t from = _double_to_int64(v.x);
+			const int64_t to = _double_to_int64(v.y);
 			r_iter = from;
 			return from < to;
 		}
 		case VECTOR3: {
 			const Vector3 &v = _val<Vector3>(*this);
-			const int64_t from = _trunc(v.x);
-			const int64_t to = _trunc(v.y);
-			const int64_t step = _trunc(v.z);
+			const int64_t from = _double_to_int64(v.x);
+			const int64_t to = _double_to_int64(v.y);
+			const int64_t step = _double_to_int64(v.z);
 			r_iter = from;
 			if (from == to) {
 				return false;
@@ -979,7 +936,7 @@ bool Variant::iter_next(Variant &r_iter, bool &r_valid) const {
 			return true;
 		}
 		case VECTOR2: {
-			const int64_t to = _trunc(_val<Vector2>(*this).y);
+			const int64_t to = _double_to_int64(_val<Vector2>(*this).y);
 			int64_t idx;
 			if (__builtin_add_overflow(int64_t(r_iter), int64_t(1), &idx) || idx >= to) {
 				return false;
@@ -989,8 +946,8 @@ bool Variant::iter_next(Variant &r_iter, bool &r_valid) const {
 		}
 		case VECTOR3: {
 			const Vector3 &v = _val<Vector3>(*this);
-			const int64_t to = _trunc(v.y);
-			const int64_t step = _trunc(v.z);
+			const int64_t to = _double_to_int64(v.y);
+			const int64_t step = _double_to_int64(v.z);
 			int64_t idx;
 			if (__builtin_add_overflow(int64_t(r_iter), step, &idx)) {
 				return false;

@@ -19,9 +19,6 @@ int Compression::gzip_chunk = 16384;
 // FastLZ needs at least this many input bytes; shorter inputs are padded.
 static constexpr int FASTLZ_MIN_INPUT = 16;
 
-// Sizes are 32-bit signed: the largest buffer any call can describe.
-static constexpr int64_t MAX_BUFFER_SIZE = INT32_MAX;
-
 // zlib's memory goes through the engine allocator, zero-filled.
 static voidpf _zlib_alloc(voidpf p_opaque, uInt p_items, uInt p_size) {
 	const uint64_t bytes = uint64_t(p_items) * uint64_t(p_size);

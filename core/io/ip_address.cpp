@@ -1,5 +1,6 @@
 #include "core/io/ip_address.h"
 
+#include "core/char_utils.h"
 #include "core/hashfuncs.h"
 
 #include <string.h>
@@ -26,10 +27,6 @@ IP_Address::operator String() const {
 	return ret;
 }
 
-static bool _is_hex_digit(CharType p_char) {
-	return (p_char >= '0' && p_char <= '9') || (p_char >= 'a' && p_char <= 'f') || (p_char >= 'A' && p_char <= 'F');
-}
-
 // Reads one group of up to four hexadecimal digits (a fifth is ignored) into
 // two bytes, high byte first. A character other than a digit or a colon
 // leaves the group zero.
@@ -38,16 +35,11 @@ static void _parse_hex(const String &p_string, int p_start, uint8_t *p_dst) {
 	const int len = p_string.length();
 	for (int i = p_start; i < p_start + 4 && i < len; i++) {
 		const CharType c = p_string[i];
-		int n = 0;
-		if (c >= '0' && c <= '9') {
-			n = c - '0';
-		} else if (c >= 'a' && c <= 'f') {
-			n = 10 + (c - 'a');
-		} else if (c >= 'A' && c <= 'F') {
-			n = 10 + (c - 'A');
-		} else if (c == ':') {
-			break;
-		} else {
+		const int n = _hex_value(c);
+		if (n < 0) {
+			if (c == ':') {
+				break;
+			}
 			ERR_FAIL_MSG("Invalid character in IPv6 address: " + p_string + ".");
 		}
 		ret = uint16_t(ret << 4);

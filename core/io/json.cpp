@@ -1,6 +1,7 @@
 #include "core/io/json.h"
 
 #include "core/array.h"
+#include "core/char_utils.h"
 #include "core/class_db.h"
 #include "core/dictionary.h"
 #include "core/list.h"
@@ -294,19 +295,6 @@ namespace {
 
 _FORCE_INLINE_ bool _is_ascii_letter(CharType c) {
 	return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
-}
-
-_FORCE_INLINE_ int _hex_value(CharType c) {
-	if (c >= '0' && c <= '9') {
-		return c - '0';
-	}
-	if (c >= 'a' && c <= 'f') {
-		return c - 'a' + 10;
-	}
-	if (c >= 'A' && c <= 'F') {
-		return c - 'A' + 10;
-	}
-	return -1;
 }
 
 // Short texts met during one parse, so that the keys (and other short texts)

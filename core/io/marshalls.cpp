@@ -5,6 +5,7 @@
 #include "core/dictionary.h"
 #include "core/list.h"
 #include "core/object.h"
+#include "core/pool_element.h"
 #include "core/pool_vector.h"
 #include "core/property_info.h"
 #include "core/reference.h"
@@ -359,10 +360,20 @@ _NO_INLINE_ Error _decode_pool_byte_array(Variant &r_variant, const uint8_t *buf
 	ERR_FAIL_MUL_OF(count, m_size, ERR_INVALID_DATA); \
 	ERR_FAIL_COND_V(count < 0 || count * m_size > len, ERR_INVALID_DATA)
 
-// The pool arrays of 32-bit fields: the count, then each element's FIELDS
-// floats (or ints) in member order, read by p_load.
-template <class T, int FIELDS, class F>
-_NO_INLINE_ Error _decode_pool_fields(Variant &r_variant, const uint8_t *buf, int len, int &r_used, F p_load) {
+_FORCE_INLINE_ void _decode_field(const uint8_t *p_src, int &r_value) {
+	r_value = int(decode_uint32(p_src));
+}
+
+_FORCE_INLINE_ void _decode_field(const uint8_t *p_src, real_t &r_value) {
+	r_value = decode_float(p_src);
+}
+
+// The pool arrays of 32-bit fields: the count, then each element's fields,
+// ints or floats, in member order.
+template <class T>
+_NO_INLINE_ Error _decode_pool_fields(Variant &r_variant, const uint8_t *buf, int len, int &r_used) {
+	typedef PoolElement<T> E;
+	constexpr int FIELDS = E::FIELDS;
 	static_assert(FIELDS >= 1 && FIELDS <= 4, "no pool array has more than 4 fields");
 	ERR_FAIL_COND_V(len < 4, ERR_INVALID_DATA);
 	const int32_t count = int32_t(decode_uint32(buf));
@@ -385,7 +396,11 @@ _NO_INLINE_ Error _decode_pool_fields(Variant &r_variant, const uint8_t *buf, in
 		}
 		typename PoolVector<T>::Write w = data.write();
 		for (int32_t i = 0; i < count; i++) {
-			p_load(buf + i * 4 * FIELDS, w[i]);
+			for (int k = 0; k < FIELDS; k++) {
+				typename E::Field field;
+				_decode_field(buf + (i * FIELDS + k) * 4, field);
+				E::set(w[i], k, field);
+			}
 		}
 	}
 	r_variant = data;
@@ -581,38 +596,22 @@ Error decode_variant(Variant &r_variant, const uint8_t *p_buffer, int p_len, int
 			err = _decode_pool_byte_array(value, buf, len, used);
 		} break;
 		case Variant::POOL_INT_ARRAY: {
-			err = _decode_pool_fields<int, 1>(value, buf, len, used, [](const uint8_t *p_src, int &r_value) {
-				r_value = int(decode_uint32(p_src));
-			});
+			err = _decode_pool_fields<int>(value, buf, len, used);
 		} break;
 		case Variant::POOL_REAL_ARRAY: {
-			err = _decode_pool_fields<real_t, 1>(value, buf, len, used, [](const uint8_t *p_src, real_t &r_value) {
-				r_value = decode_float(p_src);
-			});
+			err = _decode_pool_fields<real_t>(value, buf, len, used);
 		} break;
 		case Variant::POOL_STRING_ARRAY: {
 			err = _decode_pool_string_array(value, buf, len, used);
 		} break;
 		case Variant::POOL_VECTOR2_ARRAY: {
-			err = _decode_pool_fields<Vector2, 2>(value, buf, len, used, [](const uint8_t *p_src, Vector2 &r_value) {
-				r_value.x = decode_float(p_src);
-				r_value.y = decode_float(p_src + 4);
-			});
+			err = _decode_pool_fields<Vector2>(value, buf, len, used);
 		} break;
 		case Variant::POOL_VECTOR3_ARRAY: {
-			err = _decode_pool_fields<Vector3, 3>(value, buf, len, used, [](const uint8_t *p_src, Vector3 &r_value) {
-				r_value.x = decode_float(p_src);
-				r_value.y = decode_float(p_src + 4);
-				r_value.z = decode_float(p_src + 8);
-			});
+			err = _decode_pool_fields<Vector3>(value, buf, len, used);
 		} break;
 		case Variant::POOL_COLOR_ARRAY: {
-			err = _decode_pool_fields<Color, 4>(value, buf, len, used, [](const uint8_t *p_src, Color &r_value) {
-				r_value.r = decode_float(p_src);
-				r_value.g = decode_float(p_src + 4);
-				r_value.b = decode_float(p_src + 8);
-				r_value.a = decode_float(p_src + 12);
-			});
+			err = _decode_pool_fields<Color>(value, buf, len, used);
 		} break;
 		default: {
 			err = _decode_fixed(value, type, buf, len, used);
@@ -821,21 +820,32 @@ _NO_INLINE_ void _encode_pool_string_array(const PoolVector<String> &data, uint8
 	}
 }
 
-// The pool arrays of 32-bit fields: the count, then each element's
-// p_fields floats (or ints) in member order.
-template <class T, int FIELDS, class F>
-void _encode_pool_fields(const PoolVector<T> &data, uint8_t *&buf, int &r_len, F p_store) {
+_FORCE_INLINE_ void _encode_field(int p_value, uint8_t *p_dst) {
+	encode_uint32(uint32_t(p_value), p_dst);
+}
+
+_FORCE_INLINE_ void _encode_field(real_t p_value, uint8_t *p_dst) {
+	encode_float(p_value, p_dst);
+}
+
+// The pool arrays of 32-bit fields: the count, then each element's fields,
+// ints or floats, in member order.
+template <class T>
+void _encode_pool_fields(const PoolVector<T> &data, uint8_t *&buf, int &r_len) {
+	typedef PoolElement<T> E;
 	const int datalen = data.size();
 	if (buf) {
 		encode_uint32(uint32_t(datalen), buf);
 		buf += 4;
 		typename PoolVector<T>::Read r = data.read();
 		for (int i = 0; i < datalen; i++) {
-			p_store(r[i], buf);
-			buf += 4 * FIELDS;
+			for (int k = 0; k < E::FIELDS; k++) {
+				_encode_field(E::get(r[i], k), buf);
+				buf += 4;
+			}
 		}
 	}
-	r_len += 4 + 4 * FIELDS * datalen;
+	r_len += 4 + 4 * E::FIELDS * datalen;
 }
 
 void _encode_floats(const float *p_values, int p_count, uint8_t *&buf) {
@@ -1057,38 +1067,22 @@ Error encode_variant(const Variant &p_variant, uint8_t *r_buffer, int &r_len, bo
 			_encode_pool_byte_array(*VariantInternal::get<PoolVector<uint8_t>>(p_variant), buf, r_len);
 		} break;
 		case Variant::POOL_INT_ARRAY: {
-			_encode_pool_fields<int, 1>(*VariantInternal::get<PoolVector<int>>(p_variant), buf, r_len, [](int p_value, uint8_t *p_dst) {
-				encode_uint32(uint32_t(p_value), p_dst);
-			});
+			_encode_pool_fields(*VariantInternal::get<PoolVector<int>>(p_variant), buf, r_len);
 		} break;
 		case Variant::POOL_REAL_ARRAY: {
-			_encode_pool_fields<real_t, 1>(*VariantInternal::get<PoolVector<real_t>>(p_variant), buf, r_len, [](real_t p_value, uint8_t *p_dst) {
-				encode_float(p_value, p_dst);
-			});
+			_encode_pool_fields(*VariantInternal::get<PoolVector<real_t>>(p_variant), buf, r_len);
 		} break;
 		case Variant::POOL_STRING_ARRAY: {
 			_encode_pool_string_array(*VariantInternal::get<PoolVector<String>>(p_variant), buf, r_len);
 		} break;
 		case Variant::POOL_VECTOR2_ARRAY: {
-			_encode_pool_fields<Vector2, 2>(*VariantInternal::get<PoolVector<Vector2>>(p_variant), buf, r_len, [](const Vector2 &p_value, uint8_t *p_dst) {
-				encode_float(p_value.x, p_dst);
-				encode_float(p_value.y, p_dst + 4);
-			});
+			_encode_pool_fields(*VariantInternal::get<PoolVector<Vector2>>(p_variant), buf, r_len);
 		} break;
 		case Variant::POOL_VECTOR3_ARRAY: {
-			_encode_pool_fields<Vector3, 3>(*VariantInternal::get<PoolVector<Vector3>>(p_variant), buf, r_len, [](const Vector3 &p_value, uint8_t *p_dst) {
-				encode_float(p_value.x, p_dst);
-				encode_float(p_value.y, p_dst + 4);
-				encode_float(p_value.z, p_dst + 8);
-			});
+			_encode_pool_fields(*VariantInternal::get<PoolVector<Vector3>>(p_variant), buf, r_len);
 		} break;
 		case Variant::POOL_COLOR_ARRAY: {
-			_encode_pool_fields<Color, 4>(*VariantInternal::get<PoolVector<Color>>(p_variant), buf, r_len, [](const Color &p_value, uint8_t *p_dst) {
-				encode_float(p_value.r, p_dst);
-				encode_float(p_value.g, p_dst + 4);
-				encode_float(p_value.b, p_dst + 8);
-				encode_float(p_value.a, p_dst + 12);
-			});
+			_encode_pool_fields(*VariantInternal::get<PoolVector<Color>>(p_variant), buf, r_len);
 		} break;
 		default: {
 			return _encode_fixed(p_variant, flags, buf, r_len);

@@ -7,6 +7,7 @@
 #include "core/io/compression.h"
 #include "core/io/file_access_compressed.h"
 #include "core/os/dir_access.h"
+#include "core/pool_element.h"
 #include "core/project_settings.h"
 #include "core/variant_internal.h"
 
@@ -201,8 +202,12 @@ Error ResourceInteractiveLoaderBinary::parse_variant(Variant &r_v) {
 	return err;
 }
 
+// The elements of a pool array read as one block: bytes as they are, wider
+// elements (made of 32-bit fields) byte-swapped field by field when the file
+// asks for it.
 template <class T>
 Error ResourceInteractiveLoaderBinary::_read_array(uint32_t p_count, PoolVector<T> &r_array) {
+	static_assert(sizeof(T) == 1 || sizeof(T) == 4 * PoolElement<T>::FIELDS, "pool elements are bytes or 32-bit fields");
 	if (r_array.resize(p_count) != OK) {
 		return ERR_OUT_OF_MEMORY;
 	}
@@ -212,7 +217,6 @@ Error ResourceInteractiveLoaderBinary::_read_array(uint32_t p_count, PoolVector<
 		if (_get_buffer((uint8_t *)w.ptr(), bytes) != bytes) {
 			return ERR_FILE_CORRUPT;
 		}
-		// Bytes stay as they are; every wider element is made of 32-bit words.
 		if (sizeof(T) > 1 && file->get_endian_swap()) {
 			_swap32_buffer((uint8_t *)w.ptr(), uint64_t(bytes) / 4);
 		}
@@ -1296,38 +1300,20 @@ static Resource *_as_resource(const Variant &p_value) {
 	return Object::cast_to<Resource>(obj);
 }
 
-// One element of a pool array, as the writer stores it.
-static void _store_pool_element(FileAccess *f, int p_value) {
+// One field of a pool element, as the writer stores it.
+static void _store_field(FileAccess *f, int p_value) {
 	f->store_32(p_value);
 }
 
-static void _store_pool_element(FileAccess *f, real_t p_value) {
+static void _store_field(FileAccess *f, real_t p_value) {
 	f->store_real(p_value);
 }
 
-static void _store_pool_element(FileAccess *f, const String &p_value) {
+static void _store_field(FileAccess *f, const String &p_value) {
 	ResourceFormatSaverBinaryInstance::save_unicode_string(f, p_value);
 }
 
-static void _store_pool_element(FileAccess *f, const Vector2 &p_value) {
-	f->store_real(p_value.x);
-	f->store_real(p_value.y);
-}
-
-static void _store_pool_element(FileAccess *f, const Vector3 &p_value) {
-	f->store_real(p_value.x);
-	f->store_real(p_value.y);
-	f->store_real(p_value.z);
-}
-
-static void _store_pool_element(FileAccess *f, const Color &p_value) {
-	f->store_real(p_value.r);
-	f->store_real(p_value.g);
-	f->store_real(p_value.b);
-	f->store_real(p_value.a);
-}
-
-// Tag, element count, then the elements one by one.
+// Tag, element count, then the elements field by field.
 template <class T>
 static void _store_pool(FileAccess *f, uint32_t p_tag, const PoolVector<T> &p_array) {
 	f->store_32(p_tag);
@@ -1335,7 +1321,9 @@ static void _store_pool(FileAccess *f, uint32_t p_tag, const PoolVector<T> &p_ar
 	f->store_32(len);
 	typename PoolVector<T>::Read r = p_array.read();
 	for (int i = 0; i < len; i++) {
-		_store_pool_element(f, r[i]);
+		for (int k = 0; k < PoolElement<T>::FIELDS; k++) {
+			_store_field(f, PoolElement<T>::get(r[i], k));
+		}
 	}
 }
 

@@ -510,15 +510,29 @@ real_t AStar::_compute_cost(int p_from_id, int p_to_id) {
 
 namespace {
 
-// Number of points on the route that ends at p_end, following came_from
-// back to p_begin.
-template <class P>
-int _route_length(const P *p_begin, const P *p_end) {
+// The route that ends at p_end, followed back through came_from to p_begin,
+// as one value a point from p_begin on; empty when it cannot be allocated.
+template <class T, class P, class F>
+PoolVector<T> _route(const P *p_begin, const P *p_end, F p_value_of) {
 	int pc = 1;
 	for (const P *p = p_end; p != p_begin; p = p->came_from) {
 		pc++;
 	}
-	return pc;
+
+	PoolVector<T> path;
+	if (path.resize(pc) != OK) {
+		return PoolVector<T>();
+	}
+	typename PoolVector<T>::Write w = path.write();
+	if (!w.ptr()) {
+		return PoolVector<T>();
+	}
+	const P *p = p_end;
+	for (int idx = pc - 1; idx >= 0; idx--) {
+		w[idx] = p_value_of(p);
+		p = p->came_from;
+	}
+	return path;
 }
 
 } // namespace
@@ -547,21 +561,7 @@ PoolVector<Vector3> AStar::get_point_path(int p_from_id, int p_to_id) {
 		return PoolVector<Vector3>();
 	}
 
-	PoolVector<Vector3> path;
-	const int pc = _route_length(begin_point, end_point);
-	if (path.resize(pc) != OK) {
-		return PoolVector<Vector3>();
-	}
-	PoolVector<Vector3>::Write w = path.write();
-	if (!w.ptr()) {
-		return PoolVector<Vector3>();
-	}
-	Point *p = end_point;
-	for (int idx = pc - 1; idx >= 0; idx--) {
-		w[idx] = p->position;
-		p = p->came_from;
-	}
-	return path;
+	return _route<Vector3>(begin_point, end_point, [](const AStar::Point *p) { return p->position; });
 }
 
 PoolVector<int> AStar::get_id_path(int p_from_id, int p_to_id) {
@@ -588,21 +588,7 @@ PoolVector<int> AStar::get_id_path(int p_from_id, int p_to_id) {
 		return PoolVector<int>();
 	}
 
-	PoolVector<int> path;
-	const int pc = _route_length(begin_point, end_point);
-	if (path.resize(pc) != OK) {
-		return PoolVector<int>();
-	}
-	PoolVector<int>::Write w = path.write();
-	if (!w.ptr()) {
-		return PoolVector<int>();
-	}
-	Point *p = end_point;
-	for (int idx = pc - 1; idx >= 0; idx--) {
-		w[idx] = p->id;
-		p = p->came_from;
-	}
-	return path;
+	return _route<int>(begin_point, end_point, [](const AStar::Point *p) { return p->id; });
 }
 
 AStar::AStar()
@@ -787,21 +773,7 @@ PoolVector<Vector2> AStar2D::get_point_path(int p_from_id, int p_to_id) {
 		return PoolVector<Vector2>();
 	}
 
-	PoolVector<Vector2> path;
-	const int pc = _route_length(begin_point, end_point);
-	if (path.resize(pc) != OK) {
-		return PoolVector<Vector2>();
-	}
-	PoolVector<Vector2>::Write w = path.write();
-	if (!w.ptr()) {
-		return PoolVector<Vector2>();
-	}
-	AStar::Point *p = end_point;
-	for (int idx = pc - 1; idx >= 0; idx--) {
-		w[idx] = Vector2(p->position.x, p->position.y);
-		p = p->came_from;
-	}
-	return path;
+	return _route<Vector2>(begin_point, end_point, [](const AStar::Point *p) { return Vector2(p->position.x, p->position.y); });
 }
 
 PoolVector<int> AStar2D::get_id_path(int p_from_id, int p_to_id) {
@@ -828,21 +800,7 @@ PoolVector<int> AStar2D::get_id_path(int p_from_id, int p_to_id) {
 		return PoolVector<int>();
 	}
 
-	PoolVector<int> path;
-	const int pc = _route_length(begin_point, end_point);
-	if (path.resize(pc) != OK) {
-		return PoolVector<int>();
-	}
-	PoolVector<int>::Write w = path.write();
-	if (!w.ptr()) {
-		return PoolVector<int>();
-	}
-	AStar::Point *p = end_point;
-	for (int idx = pc - 1; idx >= 0; idx--) {
-		w[idx] = p->id;
-		p = p->came_from;
-	}
-	return path;
+	return _route<int>(begin_point, end_point, [](const AStar::Point *p) { return p->id; });
 }
 
 AStar2D::AStar2D() {
@@ -851,92 +809,69 @@ AStar2D::AStar2D() {
 AStar2D::~AStar2D() {
 }
 
-Array AStar::_get_points_array() {
-	const Vector<int> ids = get_points();
+namespace {
+
+// AStar and AStar2D show scripts the same methods under the same names; only
+// the position type differs. The ids getter is private, so its owner passes it.
+template <class T>
+void _bind_astar_methods(Array (T::*p_get_points_array)()) {
+	ClassDB::bind_method(D_METHOD("get_available_point_id"), &T::get_available_point_id);
+	ClassDB::bind_method(D_METHOD("add_point", "id", "position", "weight_scale"), &T::add_point, DEFVAL(1.0));
+	ClassDB::bind_method(D_METHOD("get_point_position", "id"), &T::get_point_position);
+	ClassDB::bind_method(D_METHOD("set_point_position", "id", "position"), &T::set_point_position);
+	ClassDB::bind_method(D_METHOD("get_point_weight_scale", "id"), &T::get_point_weight_scale);
+	ClassDB::bind_method(D_METHOD("set_point_weight_scale", "id", "weight_scale"), &T::set_point_weight_scale);
+	ClassDB::bind_method(D_METHOD("remove_point", "id"), &T::remove_point);
+	ClassDB::bind_method(D_METHOD("has_point", "id"), &T::has_point);
+	ClassDB::bind_method(D_METHOD("get_point_connections", "id"), &T::get_point_connections);
+	ClassDB::bind_method(D_METHOD("get_points"), p_get_points_array);
+
+	ClassDB::bind_method(D_METHOD("set_point_disabled", "id", "disabled"), &T::set_point_disabled, DEFVAL(true));
+	ClassDB::bind_method(D_METHOD("is_point_disabled", "id"), &T::is_point_disabled);
+
+	ClassDB::bind_method(D_METHOD("connect_points", "id", "to_id", "bidirectional"), &T::connect_points, DEFVAL(true));
+	ClassDB::bind_method(D_METHOD("disconnect_points", "id", "to_id", "bidirectional"), &T::disconnect_points, DEFVAL(true));
+	ClassDB::bind_method(D_METHOD("are_points_connected", "id", "to_id", "bidirectional"), &T::are_points_connected, DEFVAL(true));
+
+	ClassDB::bind_method(D_METHOD("get_point_count"), &T::get_point_count);
+	ClassDB::bind_method(D_METHOD("get_point_capacity"), &T::get_point_capacity);
+	ClassDB::bind_method(D_METHOD("reserve_space", "num_nodes"), &T::reserve_space);
+	ClassDB::bind_method(D_METHOD("clear"), &T::clear);
+
+	ClassDB::bind_method(D_METHOD("get_closest_point", "to_position", "include_disabled"), &T::get_closest_point, DEFVAL(false));
+	ClassDB::bind_method(D_METHOD("get_closest_position_in_segment", "to_position"), &T::get_closest_position_in_segment);
+
+	ClassDB::bind_method(D_METHOD("get_point_path", "from_id", "to_id"), &T::get_point_path);
+	ClassDB::bind_method(D_METHOD("get_id_path", "from_id", "to_id"), &T::get_id_path);
+
+	// Cost functions a script extending the class may define.
+	ClassDB::add_virtual_method(T::get_class_static(), MethodInfo(Variant::REAL, "_estimate_cost", PropertyInfo(Variant::INT, "from_id"), PropertyInfo(Variant::INT, "to_id")));
+	ClassDB::add_virtual_method(T::get_class_static(), MethodInfo(Variant::REAL, "_compute_cost", PropertyInfo(Variant::INT, "from_id"), PropertyInfo(Variant::INT, "to_id")));
+}
+
+Array _ids_to_array(const Vector<int> &p_ids) {
 	Array result;
-	result.resize(ids.size());
-	for (int i = 0; i < ids.size(); i++) {
-		result[i] = ids[i];
+	result.resize(p_ids.size());
+	for (int i = 0; i < p_ids.size(); i++) {
+		result[i] = p_ids[i];
 	}
 	return result;
+}
+
+} // namespace
+
+Array AStar::_get_points_array() {
+	return _ids_to_array(get_points());
 }
 
 void AStar::_bind_methods() {
-	ClassDB::bind_method(D_METHOD("get_available_point_id"), &AStar::get_available_point_id);
-	ClassDB::bind_method(D_METHOD("add_point", "id", "position", "weight_scale"), &AStar::add_point, DEFVAL(1.0));
-	ClassDB::bind_method(D_METHOD("get_point_position", "id"), &AStar::get_point_position);
-	ClassDB::bind_method(D_METHOD("set_point_position", "id", "position"), &AStar::set_point_position);
-	ClassDB::bind_method(D_METHOD("get_point_weight_scale", "id"), &AStar::get_point_weight_scale);
-	ClassDB::bind_method(D_METHOD("set_point_weight_scale", "id", "weight_scale"), &AStar::set_point_weight_scale);
-	ClassDB::bind_method(D_METHOD("remove_point", "id"), &AStar::remove_point);
-	ClassDB::bind_method(D_METHOD("has_point", "id"), &AStar::has_point);
-	ClassDB::bind_method(D_METHOD("get_point_connections", "id"), &AStar::get_point_connections);
-	ClassDB::bind_method(D_METHOD("get_points"), &AStar::_get_points_array);
-
-	ClassDB::bind_method(D_METHOD("set_point_disabled", "id", "disabled"), &AStar::set_point_disabled, DEFVAL(true));
-	ClassDB::bind_method(D_METHOD("is_point_disabled", "id"), &AStar::is_point_disabled);
-
-	ClassDB::bind_method(D_METHOD("connect_points", "id", "to_id", "bidirectional"), &AStar::connect_points, DEFVAL(true));
-	ClassDB::bind_method(D_METHOD("disconnect_points", "id", "to_id", "bidirectional"), &AStar::disconnect_points, DEFVAL(true));
-	ClassDB::bind_method(D_METHOD("are_points_connected", "id", "to_id", "bidirectional"), &AStar::are_points_connected, DEFVAL(true));
-
-	ClassDB::bind_method(D_METHOD("get_point_count"), &AStar::get_point_count);
-	ClassDB::bind_method(D_METHOD("get_point_capacity"), &AStar::get_point_capacity);
-	ClassDB::bind_method(D_METHOD("reserve_space", "num_nodes"), &AStar::reserve_space);
-	ClassDB::bind_method(D_METHOD("clear"), &AStar::clear);
-
-	ClassDB::bind_method(D_METHOD("get_closest_point", "to_position", "include_disabled"), &AStar::get_closest_point, DEFVAL(false));
-	ClassDB::bind_method(D_METHOD("get_closest_position_in_segment", "to_position"), &AStar::get_closest_position_in_segment);
-
-	ClassDB::bind_method(D_METHOD("get_point_path", "from_id", "to_id"), &AStar::get_point_path);
-	ClassDB::bind_method(D_METHOD("get_id_path", "from_id", "to_id"), &AStar::get_id_path);
-
-	// Cost functions a script extending the class may define.
-	ClassDB::add_virtual_method(get_class_static(), MethodInfo(Variant::REAL, "_estimate_cost", PropertyInfo(Variant::INT, "from_id"), PropertyInfo(Variant::INT, "to_id")));
-	ClassDB::add_virtual_method(get_class_static(), MethodInfo(Variant::REAL, "_compute_cost", PropertyInfo(Variant::INT, "from_id"), PropertyInfo(Variant::INT, "to_id")));
+	_bind_astar_methods<AStar>(&AStar::_get_points_array);
 }
 
 Array AStar2D::_get_points_array() {
-	const Vector<int> ids = get_points();
-	Array result;
-	result.resize(ids.size());
-	for (int i = 0; i < ids.size(); i++) {
-		result[i] = ids[i];
-	}
-	return result;
+	return _ids_to_array(get_points());
 }
 
 void AStar2D::_bind_methods() {
-	ClassDB::bind_method(D_METHOD("get_available_point_id"), &AStar2D::get_available_point_id);
-	ClassDB::bind_method(D_METHOD("add_point", "id", "position", "weight_scale"), &AStar2D::add_point, DEFVAL(1.0));
-	ClassDB::bind_method(D_METHOD("get_point_position", "id"), &AStar2D::get_point_position);
-	ClassDB::bind_method(D_METHOD("set_point_position", "id", "position"), &AStar2D::set_point_position);
-	ClassDB::bind_method(D_METHOD("get_point_weight_scale", "id"), &AStar2D::get_point_weight_scale);
-	ClassDB::bind_method(D_METHOD("set_point_weight_scale", "id", "weight_scale"), &AStar2D::set_point_weight_scale);
-	ClassDB::bind_method(D_METHOD("remove_point", "id"), &AStar2D::remove_point);
-	ClassDB::bind_method(D_METHOD("has_point", "id"), &AStar2D::has_point);
-	ClassDB::bind_method(D_METHOD("get_point_connections", "id"), &AStar2D::get_point_connections);
-	ClassDB::bind_method(D_METHOD("get_points"), &AStar2D::_get_points_array);
-
-	ClassDB::bind_method(D_METHOD("set_point_disabled", "id", "disabled"), &AStar2D::set_point_disabled, DEFVAL(true));
-	ClassDB::bind_method(D_METHOD("is_point_disabled", "id"), &AStar2D::is_point_disabled);
-
-	ClassDB::bind_method(D_METHOD("connect_points", "id", "to_id", "bidirectional"), &AStar2D::connect_points, DEFVAL(true));
-	ClassDB::bind_method(D_METHOD("disconnect_points", "id", "to_id", "bidirectional"), &AStar2D::disconnect_points, DEFVAL(true));
-	ClassDB::bind_method(D_METHOD("are_points_connected", "id", "to_id", "bidirectional"), &AStar2D::are_points_connected, DEFVAL(true));
-
-	ClassDB::bind_method(D_METHOD("get_point_count"), &AStar2D::get_point_count);
-	ClassDB::bind_method(D_METHOD("get_point_capacity"), &AStar2D::get_point_capacity);
-	ClassDB::bind_method(D_METHOD("reserve_space", "num_nodes"), &AStar2D::reserve_space);
-	ClassDB::bind_method(D_METHOD("clear"), &AStar2D::clear);
-
-	ClassDB::bind_method(D_METHOD("get_closest_point", "to_position", "include_disabled"), &AStar2D::get_closest_point, DEFVAL(false));
-	ClassDB::bind_method(D_METHOD("get_closest_position_in_segment", "to_position"), &AStar2D::get_closest_position_in_segment);
-
-	ClassDB::bind_method(D_METHOD("get_point_path", "from_id", "to_id"), &AStar2D::get_point_path);
-	ClassDB::bind_method(D_METHOD("get_id_path", "from_id", "to_id"), &AStar2D::get_id_path);
-
-	// Cost functions a script extending the class may define.
-	ClassDB::add_virtual_method(get_class_static(), MethodInfo(Variant::REAL, "_estimate_cost", PropertyInfo(Variant::INT, "from_id"), PropertyInfo(Variant::INT, "to_id")));
-	ClassDB::add_virtual_method(get_class_static(), MethodInfo(Variant::REAL, "_compute_cost", PropertyInfo(Variant::INT, "from_id"), PropertyInfo(Variant::INT, "to_id")));
+	_bind_astar_methods<AStar2D>(&AStar2D::_get_points_array);
 }

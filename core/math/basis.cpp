@@ -575,7 +575,10 @@ Basis::operator String() const {
 
 Quat Basis::get_quat() const {
 	ERR_FAIL_COND_V_MSG(!is_rotation(), Quat(), "Basis must be normalized in order to be casted to a Quaternion. Use get_rotation_quat() or call orthonormalized() if the Basis contains linearly independent vectors.");
+	return get_quat_unchecked();
+}
 
+Quat Basis::get_quat_unchecked() const {
 	// Allow getting a quaternion from an unnormalized transform.
 	const Basis &m = *this;
 	const real_t trace = m.elements[0][0] + m.elements[1][1] + m.elements[2][2];

@@ -94,6 +94,9 @@ public:
 
 	// A basis that is not a rotation prints an error and gives the identity.
 	Quat get_quat() const;
+	// The same formulas without the rotation check, for callers that test
+	// the result themselves.
+	Quat get_quat_unchecked() const;
 	// No normalisation check.
 	void set_quat(const Quat &p_quat);
 

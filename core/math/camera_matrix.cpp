@@ -15,11 +15,11 @@ static _FORCE_INLINE_ Plane _row(const real_t (&p_matrix)[4][4], int p_k) {
 	return Plane(p_matrix[0][p_k], p_matrix[1][p_k], p_matrix[2][p_k], p_matrix[3][p_k]);
 }
 
-static _FORCE_INLINE_ Plane _add(const Plane &p_a, const Plane &p_b) {
+static _FORCE_INLINE_ Plane _plane_add(const Plane &p_a, const Plane &p_b) {
 	return Plane(p_a.normal + p_b.normal, p_a.d + p_b.d);
 }
 
-static _FORCE_INLINE_ Plane _sub(const Plane &p_a, const Plane &p_b) {
+static _FORCE_INLINE_ Plane _plane_sub(const Plane &p_a, const Plane &p_b) {
 	return Plane(p_a.normal - p_b.normal, p_a.d - p_b.d);
 }
 
@@ -210,19 +210,19 @@ void CameraMatrix::set_frustum(real_t p_size, real_t p_aspect, Vector2 p_offset,
 }
 
 real_t CameraMatrix::get_z_far() const {
-	const Plane new_plane = _plane_negated_from(_sub(_row(matrix, 3), _row(matrix, 2)));
+	const Plane new_plane = _plane_negated_from(_plane_sub(_row(matrix, 3), _row(matrix, 2)));
 	return new_plane.d;
 }
 
 real_t CameraMatrix::get_z_near() const {
-	const Plane new_plane = _plane_from(_add(_row(matrix, 3), _row(matrix, 2)));
+	const Plane new_plane = _plane_from(_plane_add(_row(matrix, 3), _row(matrix, 2)));
 	return new_plane.d;
 }
 
 Vector2 CameraMatrix::get_viewport_half_extents() const {
-	const Plane near_plane = _plane_from(_add(_row(matrix, 3), _row(matrix, 2)));
-	const Plane right_plane = _plane_from(_sub(_row(matrix, 3), _row(matrix, 0)));
-	const Plane top_plane = _plane_from(_sub(_row(matrix, 3), _row(matrix, 1)));
+	const Plane near_plane = _plane_from(_plane_add(_row(matrix, 3), _row(matrix, 2)));
+	const Plane right_plane = _plane_from(_plane_sub(_row(matrix, 3), _row(matrix, 0)));
+	const Plane top_plane = _plane_from(_plane_sub(_row(matrix, 3), _row(matrix, 1)));
 
 	Vector3 res;
 	if (!near_plane.intersect_3(right_plane, top_plane, &res)) {
@@ -263,12 +263,12 @@ Vector<Plane> CameraMatrix::get_projection_planes(const Transform &p_transform) 
 	const Plane r3 = _row(matrix, 3);
 
 	const Plane sources[6] = {
-		_add(r3, r2), // Near.
-		_sub(r3, r2), // Far.
-		_add(r3, r0), // Left.
-		_sub(r3, r1), // Top.
-		_sub(r3, r0), // Right.
-		_add(r3, r1), // Bottom.
+		_plane_add(r3, r2), // Near.
+		_plane_sub(r3, r2), // Far.
+		_plane_add(r3, r0), // Left.
+		_plane_sub(r3, r1), // Top.
+		_plane_sub(r3, r0), // Right.
+		_plane_add(r3, r1), // Bottom.
 	};
 
 	Vector<Plane> planes;
@@ -473,14 +473,14 @@ bool CameraMatrix::is_orthogonal() const {
 }
 
 real_t CameraMatrix::get_fov() const {
-	const Plane right_plane = _plane_from(_sub(_row(matrix, 3), _row(matrix, 0)));
+	const Plane right_plane = _plane_from(_plane_sub(_row(matrix, 3), _row(matrix, 0)));
 
 	if ((matrix[2][0] == 0) && (matrix[2][1] == 0)) {
 		// Symmetric frustum.
 		return Math::acos(Math::abs(right_plane.normal.x)) * 2 * RAD2DEG;
 	} else {
 		// Off-centre: measure the left and right halves apart.
-		const Plane left_plane = _plane_from(_add(_row(matrix, 3), _row(matrix, 0)));
+		const Plane left_plane = _plane_from(_plane_add(_row(matrix, 3), _row(matrix, 0)));
 		return (Math::acos(Math::abs(left_plane.normal.x)) + Math::acos(Math::abs(right_plane.normal.x))) * RAD2DEG;
 	}
 }

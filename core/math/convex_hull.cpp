@@ -380,8 +380,6 @@ struct PointComparator {
 	}
 };
 
-} // namespace
-
 class ConvexHullInternal {
 public:
 	class Edge;
@@ -501,6 +499,8 @@ public:
 	Vector3 get_coordinates(const Vertex *p_v) const;
 	real_t shrink(real_t p_amount, real_t p_clamp_amount);
 };
+
+} // namespace
 
 void ConvexHullInternal::Vertex::receive_nearby_faces(Vertex *p_src) {
 	if (nearby_tail) {

@@ -1,5 +1,6 @@
 #include "core/math/expression.h"
 
+#include "core/char_utils.h"
 #include "core/class_db.h"
 #include "core/dictionary.h"
 #include "core/local_vector.h"
@@ -123,24 +124,6 @@ const WordEntry *_find_word(const String &p_word) {
 }
 
 } // namespace
-
-static _FORCE_INLINE_ bool _is_digit(CharType c) {
-	return c >= '0' && c <= '9';
-}
-
-static _FORCE_INLINE_ bool _is_hex_digit(CharType c) {
-	return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
-}
-
-static _FORCE_INLINE_ int _hex_value(CharType c) {
-	if (c >= '0' && c <= '9') {
-		return c - '0';
-	}
-	if (c >= 'a' && c <= 'f') {
-		return c - 'a' + 10;
-	}
-	return c - 'A' + 10;
-}
 
 static _FORCE_INLINE_ bool _is_word_start(CharType c) {
 	return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_';
@@ -679,19 +662,11 @@ void _unlink_entry(ExpressionEntry *p_entries, int p_index) {
 	}
 }
 
-// Keeps the nesting level of the parser while one level runs.
-struct DepthGuard {
-	int &depth;
-	explicit DepthGuard(int &p_depth)
-	    : depth(p_depth) { depth++; }
-	~DepthGuard() { depth--; }
-};
-
 } // namespace
 
 Expression::ENode *Expression::_parse_expression() {
-	DepthGuard guard(parse_depth);
-	if (parse_depth > MAX_DEPTH) {
+	RecursionGuard guard(parse_levels);
+	if (parse_levels.depth > MAX_DEPTH) {
 		_set_error("Expression is nested too deeply.");
 		return nullptr;
 	}
@@ -1271,7 +1246,7 @@ Error Expression::parse(const String &p_expression, const Vector<String> &p_inpu
 	error_text = "";
 	error_set = false;
 	read_position = 0;
-	parse_depth = 0;
+	parse_levels = RecursionGuard::Stack();
 	expression = p_expression;
 	input_names = p_input_names;
 

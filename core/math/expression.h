@@ -2,6 +2,7 @@
 #define EXPRESSION_H
 
 #include "core/array.h"
+#include "core/recursion_guard.h"
 #include "core/reference.h"
 #include "core/string_name.h"
 #include "core/ustring.h"
@@ -268,8 +269,8 @@ private:
 	ENode *nodes = nullptr;
 	Vector<String> input_names;
 	bool execute_failed = false;
-	// Nesting level of _parse_expression while a parse runs.
-	int parse_depth = 0;
+	// Levels of _parse_expression under way while a parse runs.
+	RecursionGuard::Stack parse_levels;
 	// Executions under way (a call in the tree may execute it again).
 	int executing = 0;
 

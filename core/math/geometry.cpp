@@ -467,7 +467,7 @@ static bool _is_inside_planes(const Vector3 &p_point, const Plane *p_planes, int
 	return true;
 }
 
-static PoolVector<Plane> _to_pool(const Plane *p_planes, int p_plane_count) {
+static PoolVector<Plane> _planes_to_pool(const Plane *p_planes, int p_plane_count) {
 	PoolVector<Plane> pool;
 	if (pool.resize(p_plane_count) != OK) {
 		return PoolVector<Plane>();
@@ -484,8 +484,8 @@ bool Geometry::convex_hull_intersects_convex_hull(const Plane *p_planes_a, int p
 		return false;
 	}
 
-	const MeshData mesh_a = build_convex_mesh(_to_pool(p_planes_a, p_plane_count_a));
-	const MeshData mesh_b = build_convex_mesh(_to_pool(p_planes_b, p_plane_count_b));
+	const MeshData mesh_a = build_convex_mesh(_planes_to_pool(p_planes_a, p_plane_count_a));
+	const MeshData mesh_b = build_convex_mesh(_planes_to_pool(p_planes_b, p_plane_count_b));
 	if (mesh_a.vertices.empty() || mesh_b.vertices.empty()) {
 		return false;
 	}

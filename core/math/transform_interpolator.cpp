@@ -172,36 +172,7 @@ Quat TransformInterpolator::_quat_slerp_unchecked(const Quat &p_from, const Quat
 }
 
 Quat TransformInterpolator::_basis_to_quat_unchecked(const Basis &p_basis) {
-	// The formulas of Basis::get_quat without its rotation check.
-	const Basis &m = p_basis;
-	const real_t trace = m.elements[0][0] + m.elements[1][1] + m.elements[2][2];
-	real_t temp[4];
-
-	if (trace > 0) {
-		const real_t s = Math::sqrt(trace + 1);
-		temp[3] = (s * (real_t)0.5);
-		const real_t inv = (real_t)0.5 / s;
-
-		temp[0] = ((m.elements[2][1] - m.elements[1][2]) * inv);
-		temp[1] = ((m.elements[0][2] - m.elements[2][0]) * inv);
-		temp[2] = ((m.elements[1][0] - m.elements[0][1]) * inv);
-	} else {
-		const int i = m.elements[0][0] < m.elements[1][1]
-		                  ? (m.elements[1][1] < m.elements[2][2] ? 2 : 1)
-		                  : (m.elements[0][0] < m.elements[2][2] ? 2 : 0);
-		const int j = (i + 1) % 3;
-		const int k = (i + 2) % 3;
-
-		const real_t s = Math::sqrt(m.elements[i][i] - m.elements[j][j] - m.elements[k][k] + 1);
-		temp[i] = s * (real_t)0.5;
-		const real_t inv = (real_t)0.5 / s;
-
-		temp[3] = (m.elements[k][j] - m.elements[j][k]) * inv;
-		temp[j] = (m.elements[j][i] + m.elements[i][j]) * inv;
-		temp[k] = (m.elements[k][i] + m.elements[i][k]) * inv;
-	}
-
-	return Quat(temp[0], temp[1], temp[2], temp[3]);
+	return p_basis.get_quat_unchecked();
 }
 
 bool TransformInterpolator::_basis_is_orthogonal(const Basis &p_basis, real_t p_epsilon) {

@@ -6,9 +6,6 @@
 
 #include <string.h>
 
-// The most bytes one buffer (a Vector or a String) can hold.
-static constexpr int64_t MAX_BUFFER_SIZE = 0x7FFFFFFF;
-
 FileAccess::CreateFunc FileAccess::create_func[ACCESS_MAX] = {};
 FileAccess::FileCloseFailNotify FileAccess::close_fail_notify = nullptr;
 bool FileAccess::backup_save = false;

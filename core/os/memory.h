@@ -32,6 +32,10 @@ public:
 	static uint64_t get_alloc_count();
 };
 
+// Sizes are 32-bit signed: the most bytes one buffer (a Vector, a String, the
+// data of one call) can hold.
+static constexpr int64_t MAX_BUFFER_SIZE = INT32_MAX;
+
 class DefaultAllocator {
 public:
 	_FORCE_INLINE_ static void *alloc(size_t p_memory) { return Memory::alloc_static(p_memory, false); }

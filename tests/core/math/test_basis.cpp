@@ -194,6 +194,13 @@ TEST(Basis, QuaternionConversions) {
 	expect_quat(mirrored.get_rotation_quat(), Quat(axis, 0.4f), 1e-5f);
 	expect_v3(mirrored.get_rotation_euler(), Basis(axis, 0.4f).get_euler(), 1e-5f);
 	EXPECT_EQ(errors.count(), 1u);
+
+	// Without the check the same formulas apply to any basis, silently: a
+	// uniform scale by 2 gives a trace of 6, so w = sqrt(7) / 2.
+	ErrorCapture unchecked_errors;
+	expect_quat(Basis(2, 0, 0, 0, 2, 0, 0, 0, 2).get_quat_unchecked(), Quat(0, 0, 0, std::sqrt(7.0f) / 2), 1e-6f);
+	expect_quat(Basis(-1, 0, 0, 0, -1, 0, 0, 0, 1).get_quat_unchecked(), Quat(0, 0, 1, 0), 0);
+	EXPECT_EQ(unchecked_errors.count(), 0u);
 }
 
 TEST(Basis, AxisAngle) {

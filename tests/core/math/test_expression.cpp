@@ -4,6 +4,7 @@
 #include "core/func_ref.h"
 #include "core/math/expression.h"
 #include "core/reference.h"
+#include "core/translation.h"
 #include "core/variant.h"
 #include "core/variant_call.h"
 
@@ -943,6 +944,23 @@ TEST_F(ExpressionTest, ScriptInterface) {
 		}
 	}
 	EXPECT_EQ(seen, 4);
+}
+
+// The run-time messages marked for translation go through the translation
+// server while one exists.
+TEST_F(ExpressionTest, RuntimeMessagesAreTranslated) {
+	TranslationServer *server = memnew(TranslationServer);
+	Ref<Translation> t;
+	t.instance();
+	t->set_locale("en");
+	t->add_message("On call to '%s':", "Calling '%s' failed:");
+	t->add_message("Invalid arguments to construct '%s'", "Bad '%s' arguments");
+	server->add_translation(t);
+	EXPECT_EQ(run_error("[].nope()"), "Calling 'nope' failed:");
+	EXPECT_EQ(run_error("Vector2([1])"), "Bad 'Vector2' arguments");
+	memdelete(server);
+
+	EXPECT_EQ(run_error("[].nope()"), "On call to 'nope':");
 }
 
 } // namespace
