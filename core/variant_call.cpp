@@ -7,7 +7,7 @@
 #include "core/os/memory.h"
 #include "core/property_info.h"
 #include "core/script_language.h"
-#include "core/variant_parser.h"
+#include "core/variant_writer.h"
 
 #include <cstring>
 

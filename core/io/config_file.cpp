@@ -6,6 +6,7 @@
 #include "core/io/file_access_encrypted.h"
 #include "core/os/file_access.h"
 #include "core/os/memory.h"
+#include "core/variant_writer.h"
 
 // Message formatting as vformat does it (the values up to the first null go
 // to String::sprintf); kept local so that this file does not depend on the

@@ -9,6 +9,7 @@
 #include "core/print_string.h"
 #include "core/reference.h"
 #include "core/variant_parser.h"
+#include "core/variant_writer.h"
 
 const char *Expression::func_name[FUNC_MAX] = {
 	"sin",

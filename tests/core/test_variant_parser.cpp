@@ -5,6 +5,7 @@
 #include "core/dictionary.h"
 #include "core/os/file_access.h"
 #include "core/reference.h"
+#include "core/variant_writer.h"
 #include "drivers/unix/file_access_unix.h"
 
 #include "tests/core/test_utils.h"

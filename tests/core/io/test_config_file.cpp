@@ -8,6 +8,7 @@
 #include "core/pool_vector.h"
 #include "core/rid.h"
 #include "core/string_name.h"
+#include "core/variant_writer.h"
 #include "drivers/unix/file_access_unix.h"
 #include "tests/core/test_utils.h"
 
