@@ -22,20 +22,6 @@ namespace {
 
 std::vector<std::string> ocl_log;
 
-std::string u8(const String &p_str) {
-	return std::string(p_str.utf8().get_data());
-}
-
-typedef std::vector<std::pair<std::string, std::string>> Lines;
-
-Lines lines(const ErrorCapture &p_capture) {
-	Lines out;
-	for (const ErrorRecord &r : p_capture.records) {
-		out.push_back({ r.error, r.message });
-	}
-	return out;
-}
-
 class OclBase : public Object {
 	QNCLASS(OclBase, Object);
 
@@ -78,9 +64,6 @@ class OclRef : public Reference {
 class ObjectCallsTest : public ::testing::Test {
 protected:
 	static void SetUpTestSuite() {
-		if (!StringName::is_configured()) {
-			StringName::setup();
-		}
 		if (!CoreStringNames::get_singleton()) {
 			CoreStringNames::create();
 		}
@@ -220,7 +203,7 @@ TEST_F(ObjectCallsTest, MultilevelCallsRunEveryLevel) {
 	obj->call_multilevel("add", three, 1);
 	obj->call_multilevel_reversed("add", bad, 2);
 	obj->call_multilevel("nothing", three, 1); // No bound method: silent.
-	EXPECT_EQ(lines(errors), (Lines{
+	EXPECT_EQ(lines(errors), (ErrorLines{
 	                             { "Method failed.", "Error calling function: add - Too many arguments, expected 2." },
 	                             { "Method failed.", "Error calling function: add - Too few arguments, expected 2." },
 	                             { "Method failed.", "Error calling function: add - Invalid type for argument 1, expected int." },
@@ -239,7 +222,7 @@ TEST_F(ObjectCallsTest, CallvReportsFailures) {
 	EXPECT_EQ(int(obj->callv("count_args", Array())), 0); // Too few: NIL reads as 0.
 
 	EXPECT_EQ(obj->callv("nothing", Array()).get_type(), Variant::NIL);
-	EXPECT_EQ(lines(errors), (Lines{
+	EXPECT_EQ(lines(errors), (ErrorLines{
 	                             { "Method failed. Returning: Variant()", "Error calling method from 'callv': 'OclTarget::count_args': Method expected 1 arguments, but called with 0.." },
 	                             { "Method failed. Returning: Variant()", "Error calling method from 'callv': 'OclTarget::nothing': Method not found.." },
 	                         }));
@@ -261,7 +244,7 @@ TEST_F(ObjectCallsTest, Free) {
 	// From inside one of its own calls: locked.
 	Variant refused = call("free_self", {}, ce);
 	EXPECT_EQ(int(refused), int(Variant::CallError::CALL_ERROR_INVALID_METHOD));
-	EXPECT_EQ(lines(errors), (Lines{ { "Method failed. Returning: Variant()", "Object is locked and can't be freed." } }));
+	EXPECT_EQ(lines(errors), (ErrorLines{ { "Method failed. Returning: Variant()", "Object is locked and can't be freed." } }));
 	EXPECT_EQ(errors.last().function, "call");
 	errors.clear();
 
@@ -273,7 +256,7 @@ TEST_F(ObjectCallsTest, Free) {
 	EXPECT_EQ(ce.error, Variant::CallError::CALL_ERROR_INVALID_METHOD);
 	EXPECT_EQ(ce.argument, 0);
 	ref->call_multilevel("free");
-	EXPECT_EQ(lines(errors), (Lines{
+	EXPECT_EQ(lines(errors), (ErrorLines{
 	                             { "Method failed. Returning: Variant()", "Can't 'free' a reference." },
 	                             { "Condition \"Object::cast_to<Reference>(this)\" is true.", "Can't 'free' a reference." },
 	                         }));
@@ -349,7 +332,7 @@ TEST_F(ObjectCallsTest, DeferredCallsAndSets) {
 	EXPECT_EQ(errors.count(), 0u);
 	MessageQueue::get_singleton()->flush();
 	EXPECT_EQ(ocl_log, (std::vector<std::string>{ "bound step", "bound step" }));
-	EXPECT_EQ(lines(errors), (Lines{ { "Error calling deferred method: 'OclTarget::add': Method expected 2 arguments, but called with 1..", "" } }));
+	EXPECT_EQ(lines(errors), (ErrorLines{ { "Error calling deferred method: 'OclTarget::add': Method expected 2 arguments, but called with 1..", "" } }));
 
 	// The queued call holds the id: a freed object is skipped.
 	obj->call_deferred("step");
@@ -451,7 +434,7 @@ TEST_F(ObjectCallsTest, ScriptFacingCall) {
 	ErrorCapture errors;
 	call("call", { "free" }, ce);
 	EXPECT_EQ(ce.error, Variant::CallError::CALL_ERROR_INVALID_METHOD);
-	EXPECT_EQ(lines(errors), (Lines{ { "Method failed. Returning: Variant()", "Object is locked and can't be freed." } }));
+	EXPECT_EQ(lines(errors), (ErrorLines{ { "Method failed. Returning: Variant()", "Object is locked and can't be freed." } }));
 }
 
 TEST_F(ObjectCallsTest, BoundObjectMethodsWork) {

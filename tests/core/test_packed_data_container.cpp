@@ -124,9 +124,6 @@ const char *const TAG_ERROR_0 = "Condition \"p_ofs + 4 > (uint32_t)data.size()\"
 class PackedDataContainerTest : public ::testing::Test {
 protected:
 	static void SetUpTestSuite() {
-		if (!StringName::is_configured()) {
-			StringName::setup();
-		}
 		if (!CoreStringNames::get_singleton()) {
 			CoreStringNames::create();
 		}

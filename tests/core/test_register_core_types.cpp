@@ -17,6 +17,7 @@
 #include "core/string_name.h"
 #include "modules/register_module_types.h"
 
+#include "tests/core/test_os.h"
 #include "tests/core/test_utils.h"
 
 #include <gtest/gtest.h>
@@ -42,10 +43,6 @@ struct Problems {
 		_exit(text.empty() ? 0 : 1);
 	}
 };
-
-std::string S(const String &p_str) {
-	return p_str.utf8().get_data();
-}
 
 // The test environment sets up a memory pool before any case; start-up
 // makes its own, as at program start.
@@ -83,7 +80,7 @@ void start_up_and_shut_down() {
 	for (const char *name : creatable) {
 		p.check(ClassDB::class_exists(name) && ClassDB::is_class_exposed(name) && ClassDB::can_instance(name), std::string(name) + " registered and creatable");
 		Object *obj = ClassDB::instance(name);
-		p.check(obj && S(obj->get_class()) == name, std::string(name) + " instanced by name");
+		p.check(obj && u8(obj->get_class()) == name, std::string(name) + " instanced by name");
 		if (obj && !obj->is_class("Reference")) {
 			memdelete(obj);
 		} else if (obj) {
@@ -104,12 +101,12 @@ void start_up_and_shut_down() {
 	// The core formats, in the order the lists are searched.
 	std::string loaders;
 	for (int i = 0; i < ResourceLoader::get_loader_count(); i++) {
-		loaders += S(ResourceLoader::get_loader(i)->get_class()) + " ";
+		loaders += u8(ResourceLoader::get_loader(i)->get_class()) + " ";
 	}
 	p.check(loaders == "TranslationLoaderPO ResourceFormatLoaderBinary ResourceFormatImporter ResourceFormatLoaderImage ", "loader order, got: " + loaders);
 	std::string savers;
 	for (int i = 0; i < ResourceSaver::get_saver_count(); i++) {
-		savers += S(ResourceSaver::get_saver(i)->get_class()) + " ";
+		savers += u8(ResourceSaver::get_saver(i)->get_class()) + " ";
 	}
 	p.check(savers == "ResourceFormatSaverBinary ", "saver order, got: " + savers);
 
@@ -133,7 +130,7 @@ void start_up_and_shut_down() {
 	std::string published;
 	for (const List<Engine::Singleton>::Element *E = singletons.front(); E; E = E->next()) {
 		const Engine::Singleton &s = E->get();
-		published += S(s.name) + (s.ptr ? " " : "(null) ");
+		published += u8(s.name) + (s.ptr ? " " : "(null) ");
 	}
 	// No translation server, input or action map was made: their names are
 	// published as null.

@@ -5,6 +5,7 @@
 #include "core/script_language.h"
 
 #include "drivers/unix/file_access_unix.h"
+#include "tests/core/test_os.h"
 #include "tests/core/test_script_instance.h"
 #include "tests/core/test_utils.h"
 
@@ -22,10 +23,6 @@
 // copies. The classes here are prefixed "Rst".
 
 namespace {
-
-std::string u8(const String &p_str) {
-	return std::string(p_str.utf8().get_data());
-}
 
 const uint32_t ALWAYS_DUPLICATE = 1u << 21;
 
@@ -117,20 +114,9 @@ Resource *res_of(const Variant &p_value) {
 	return Ref<Resource>(RefPtr(p_value)).ptr();
 }
 
-std::vector<std::pair<std::string, std::string>> lines(const ErrorCapture &p_capture) {
-	std::vector<std::pair<std::string, std::string>> out;
-	for (const ErrorRecord &r : p_capture.records) {
-		out.push_back({ r.error, r.message });
-	}
-	return out;
-}
-
 class ResourceTest : public ::testing::Test {
 protected:
 	static void SetUpTestSuite() {
-		if (!StringName::is_configured()) {
-			StringName::setup();
-		}
 		if (!CoreStringNames::get_singleton()) {
 			CoreStringNames::create();
 		}

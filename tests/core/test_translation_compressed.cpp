@@ -4,6 +4,7 @@
 #include "core/io/smaz.h"
 #include "core/translation.h"
 
+#include "tests/core/test_os.h"
 #include "tests/core/test_utils.h"
 
 #include <gtest/gtest.h>
@@ -16,14 +17,6 @@
 // them, damaged arrays included.
 
 namespace {
-
-std::string u8(const String &p_str) {
-	return std::string(p_str.utf8().get_data());
-}
-
-std::string u8(const StringName &p_name) {
-	return u8(String(p_name));
-}
 
 uint32_t hash_of(uint32_t p_seed, const char *p_text) {
 	return PHashTranslation::catalogue_hash(p_seed, p_text, int(strlen(p_text)));
@@ -68,9 +61,6 @@ protected:
 	TestOS os;
 
 	static void SetUpTestSuite() {
-		if (!StringName::is_configured()) {
-			StringName::setup();
-		}
 		if (!CoreStringNames::get_singleton()) {
 			CoreStringNames::create();
 		}

@@ -10,6 +10,7 @@
 #include "core/string_name.h"
 #include "core/variant_writer.h"
 #include "drivers/unix/file_access_unix.h"
+#include "tests/core/test_os.h"
 #include "tests/core/test_utils.h"
 
 #include <gtest/gtest.h>
@@ -22,10 +23,6 @@
 #include <vector>
 
 namespace {
-
-std::string u8(const String &p_str) {
-	return std::string(p_str.utf8().get_data());
-}
 
 String s8(const char *p_utf8) {
 	return String::utf8(p_utf8);
@@ -104,9 +101,6 @@ protected:
 	std::string dir;
 
 	static void SetUpTestSuite() {
-		if (!StringName::is_configured()) {
-			StringName::setup();
-		}
 		ClassDB::register_class<ConfigFile>();
 		ClassDB::register_class<CfgTestKnob>();
 	}

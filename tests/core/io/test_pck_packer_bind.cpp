@@ -7,6 +7,7 @@
 #include "drivers/unix/dir_access_unix.h"
 #include "drivers/unix/file_access_unix.h"
 
+#include "tests/core/test_os.h"
 #include "tests/core/test_utils.h"
 
 #include <gtest/gtest.h>
@@ -18,10 +19,6 @@
 #include <vector>
 
 namespace {
-
-std::string S(const String &p_str) {
-	return p_str.utf8().get_data();
-}
 
 String U(const std::string &p_str) {
 	return String::utf8(p_str.c_str());
@@ -40,9 +37,6 @@ protected:
 	std::string dir;
 
 	static void SetUpTestSuite() {
-		if (!StringName::is_configured()) {
-			StringName::setup();
-		}
 		ClassDB::register_class<PCKPacker>();
 	}
 
@@ -85,7 +79,7 @@ TEST_F(PCKPackerBindTest, BoundMethods) {
 		std::string args;
 		for (int i = 0; i < bind->get_argument_count(); i++) {
 			const PropertyInfo info = bind->get_argument_info(i);
-			args += (i ? "," : "") + S(info.name) + ":" + S(Variant::get_type_name(info.type));
+			args += (i ? "," : "") + u8(info.name) + ":" + u8(Variant::get_type_name(info.type));
 		}
 		EXPECT_EQ(args, m.args);
 		EXPECT_EQ(bind->get_return_info().type, Variant::INT);

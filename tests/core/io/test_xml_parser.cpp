@@ -4,6 +4,7 @@
 #include "core/method_bind.h"
 #include "core/string_name.h"
 #include "drivers/unix/file_access_unix.h"
+#include "tests/core/test_os.h"
 #include "tests/core/test_utils.h"
 
 #include <gtest/gtest.h>
@@ -16,10 +17,6 @@
 #include <vector>
 
 namespace {
-
-std::string u8(const String &p_str) {
-	return std::string(p_str.utf8().get_data());
-}
 
 Vector<uint8_t> bytes_of(const std::string &p_text) {
 	Vector<uint8_t> out;
@@ -93,9 +90,6 @@ typedef std::vector<std::string> Nodes;
 class XMLParserTest : public ::testing::Test {
 protected:
 	static void SetUpTestSuite() {
-		if (!StringName::is_configured()) {
-			StringName::setup();
-		}
 		ClassDB::register_class<XMLParser>();
 	}
 };

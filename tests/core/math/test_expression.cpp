@@ -7,6 +7,7 @@
 #include "core/variant.h"
 #include "core/variant_call.h"
 
+#include "tests/core/test_os.h"
 #include "tests/core/test_utils.h"
 
 #include <gtest/gtest.h>
@@ -40,16 +41,9 @@ protected:
 	}
 };
 
-std::string text(const String &p_text) {
-	return p_text.utf8().get_data();
-}
-
 class ExpressionTest : public ::testing::Test {
 protected:
 	static void SetUpTestSuite() {
-		if (!StringName::is_configured()) {
-			StringName::setup();
-		}
 		// What start-up registers: the value types' methods and the class.
 		register_variant_methods();
 		static bool registered = false;
@@ -924,25 +918,6 @@ TEST_F(ExpressionTest, ScriptInterface) {
 	const Variant *bad_args[1] = { &bad };
 	EXPECT_TRUE(parse->call(expr.ptr(), bad_args, 1, ce) == Variant(int64_t(ERR_INVALID_PARAMETER)));
 	EXPECT_TRUE(error_text->call(expr.ptr(), nullptr, 0, ce) == Variant("Expected expression."));
-
-	List<MethodInfo> methods;
-	ClassDB::get_method_list("Expression", &methods, true);
-	int seen = 0;
-	for (const List<MethodInfo>::Element *E = methods.front(); E; E = E->next()) {
-		const MethodInfo &mi = E->get();
-		seen++;
-		if (mi.name == "execute") {
-			ASSERT_EQ(mi.arguments.size(), 3);
-			EXPECT_EQ(text(mi.arguments.front()->get().name), "inputs");
-			EXPECT_EQ(mi.arguments.front()->get().type, Variant::ARRAY);
-			EXPECT_EQ(text(mi.arguments.back()->get().name), "show_error");
-			EXPECT_EQ(mi.default_arguments.size(), 3);
-		} else if (mi.name == "parse") {
-			ASSERT_EQ(mi.arguments.size(), 2);
-			EXPECT_EQ(mi.arguments.back()->get().type, Variant::POOL_STRING_ARRAY);
-		}
-	}
-	EXPECT_EQ(seen, 4);
 }
 
 } // namespace

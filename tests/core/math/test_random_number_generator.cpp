@@ -3,6 +3,8 @@
 #include "core/class_db.h"
 #include "core/method_bind.h"
 
+#include "tests/core/test_utils.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -34,9 +36,6 @@ Ref<RandomNumberGenerator> make() {
 class RandomNumberGeneratorTest : public ::testing::Test {
 protected:
 	static void SetUpTestSuite() {
-		if (!StringName::is_configured()) {
-			StringName::setup();
-		}
 		static bool registered = false;
 		if (!registered) {
 			ClassDB::register_class<RandomNumberGenerator>();

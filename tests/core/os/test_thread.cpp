@@ -3,6 +3,7 @@
 #include "core/os/thread_work_pool.h"
 
 #include "drivers/unix/thread_posix.h"
+#include "tests/core/test_os.h"
 #include "tests/core/test_utils.h"
 
 #include <gtest/gtest.h>

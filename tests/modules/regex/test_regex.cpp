@@ -14,25 +14,11 @@
 
 namespace {
 
-std::string u8(const String &p_str) {
-	return std::string(p_str.utf8().get_data());
-}
-
 String s8(const char *p_utf8) {
 	return String::utf8(p_utf8);
 }
 
 typedef std::vector<std::pair<int, int>> Spans;
-typedef std::vector<std::pair<std::string, std::string>> Lines;
-
-Lines lines(const ErrorCapture &p_capture) {
-	Lines out;
-	for (const ErrorRecord &r : p_capture.records) {
-		out.push_back({ r.error, r.message });
-	}
-	return out;
-}
-
 Spans spans_of(const Ref<RegExMatch> &p_match) {
 	Spans out;
 	for (int i = 0; i <= p_match->get_group_count(); i++) {
@@ -69,9 +55,6 @@ Ref<RegEx> compiled(const String &p_pattern) {
 class RegExTest : public ::testing::Test {
 protected:
 	static void SetUpTestSuite() {
-		if (!StringName::is_configured()) {
-			StringName::setup();
-		}
 		static bool registered = false;
 		if (!registered) {
 			register_regex_types();
@@ -279,7 +262,7 @@ TEST_F(RegExTest, FailedSubstitutionSaysWhy) {
 		SCOPED_TRACE(c.replacement);
 		ErrorCapture errors;
 		EXPECT_EQ(u8(re->sub("xa", c.replacement, false, c.offset)), "");
-		EXPECT_EQ(lines(errors), (Lines{ { "Condition \"res < 0\" is true. Returned: String()", c.message } }));
+		EXPECT_EQ(lines(errors), (ErrorLines{ { "Condition \"res < 0\" is true. Returned: String()", c.message } }));
 	}
 }
 
@@ -291,7 +274,7 @@ TEST_F(RegExTest, CompileErrorKeepsThePatternAndInvalidates) {
 
 	ErrorCapture errors;
 	EXPECT_EQ(re->compile("("), FAILED);
-	EXPECT_EQ(lines(errors), (Lines{ { "1: missing closing parenthesis", "" } }));
+	EXPECT_EQ(lines(errors), (ErrorLines{ { "1: missing closing parenthesis", "" } }));
 	EXPECT_EQ(errors.records[0].function, "compile");
 	EXPECT_EQ(errors.records[0].file, "modules/regex/regex.cpp");
 	EXPECT_FALSE(re->is_valid());
@@ -299,7 +282,7 @@ TEST_F(RegExTest, CompileErrorKeepsThePatternAndInvalidates) {
 
 	errors.clear();
 	EXPECT_EQ(re->compile("ab\\K(?=c\\K)"), FAILED);
-	EXPECT_EQ(lines(errors), (Lines{ { "11: \\K is not allowed in lookarounds (but see PCRE2_EXTRA_ALLOW_LOOKAROUND_BSK)", "" } }));
+	EXPECT_EQ(lines(errors), (ErrorLines{ { "11: \\K is not allowed in lookarounds (but see PCRE2_EXTRA_ALLOW_LOOKAROUND_BSK)", "" } }));
 
 	// A pattern given at construction is compiled at once.
 	errors.clear();
@@ -321,7 +304,7 @@ TEST_F(RegExTest, UseWithoutValidCode) {
 	EXPECT_EQ(u8(re->sub("x", "y")), "");
 	EXPECT_EQ(re->get_group_count(), 0);
 	EXPECT_EQ(re->get_names().size(), 0);
-	EXPECT_EQ(lines(errors), (Lines{
+	EXPECT_EQ(lines(errors), (ErrorLines{
 	                             { "Condition \"!is_valid()\" is true. Returned: nullptr", "" },
 	                             { "Condition \"!is_valid()\" is true. Returned: nullptr", "" },
 	                             { "Condition \"!is_valid()\" is true. Returned: String()", "" },
@@ -354,7 +337,7 @@ TEST_F(RegExTest, MatchErrorsOtherThanNoMatchAreReported) {
 	ErrorCapture errors;
 	EXPECT_TRUE(re->search(subject).is_null());
 	EXPECT_EQ(re->search_all(subject).size(), 0);
-	EXPECT_EQ(lines(errors), (Lines{
+	EXPECT_EQ(lines(errors), (ErrorLines{
 	                             { "UTF-32 error: code points 0xd800-0xdfff are not defined", "" },
 	                             { "UTF-32 error: code points 0xd800-0xdfff are not defined", "" },
 	                         }));
