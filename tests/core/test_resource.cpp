@@ -5,6 +5,7 @@
 #include "core/script_language.h"
 
 #include "drivers/unix/file_access_unix.h"
+#include "tests/core/test_bindings.h"
 #include "tests/core/test_os.h"
 #include "tests/core/test_script_instance.h"
 #include "tests/core/test_utils.h"
@@ -564,16 +565,26 @@ TEST_F(ResourceTest, IdsForPathsAndRemapMembership) {
 }
 
 TEST_F(ResourceTest, Registration) {
+	expect_bound_methods("Resource", {
+	                                     { "set_path", { "path" } },
+	                                     { "take_over_path", { "path" } },
+	                                     { "get_path", {} },
+	                                     { "set_name", { "name" } },
+	                                     { "get_name", {} },
+	                                     { "get_rid", {} },
+	                                     { "set_local_to_scene", { "enable" } },
+	                                     { "is_local_to_scene", {} },
+	                                     { "get_local_scene", {} },
+	                                     { "setup_local_to_scene", {} },
+	                                     { "emit_changed", {} },
+	                                     { "duplicate", { "subresources" }, { false } },
+	                                 });
+	// The one method a script may define, listed first.
 	List<MethodInfo> methods;
 	ClassDB::get_method_list("Resource", &methods, true);
-	std::vector<std::string> bound;
-	for (const List<MethodInfo>::Element *E = methods.front(); E; E = E->next()) {
-		bound.push_back(u8(E->get().name));
-	}
-	EXPECT_EQ(bound, (std::vector<std::string>{ "_setup_local_to_scene", "set_path", "take_over_path", "get_path", "set_name", "get_name", "get_rid", "set_local_to_scene", "is_local_to_scene", "get_local_scene", "setup_local_to_scene", "emit_changed", "duplicate" }));
-	MethodBind *dup = ClassDB::get_method("Resource", "duplicate");
-	ASSERT_NE(dup, nullptr);
-	EXPECT_EQ(dup->get_default_argument(0), Variant(false));
+	ASSERT_FALSE(methods.empty());
+	EXPECT_EQ(u8(methods.front()->get().name), "_setup_local_to_scene");
+	EXPECT_EQ(methods.size(), 13);
 	EXPECT_TRUE(ClassDB::has_signal("Resource", "changed"));
 	EXPECT_EQ(ClassDB::get_parent_class("Resource"), StringName("Reference"));
 

@@ -7,6 +7,7 @@
 #include "core/variant.h"
 #include "core/variant_call.h"
 
+#include "tests/core/test_bindings.h"
 #include "tests/core/test_os.h"
 #include "tests/core/test_utils.h"
 
@@ -875,9 +876,15 @@ TEST_F(ExpressionTest, WeakrefOfObjects) {
 // --- script interface ---
 
 TEST_F(ExpressionTest, ScriptInterface) {
-	for (const char *m : { "parse", "execute", "has_execute_failed", "get_error_text" }) {
-		EXPECT_TRUE(ClassDB::has_method("Expression", m)) << m;
-	}
+	expect_bound_methods("Expression", {
+	                                       { "parse", { "expression", "input_names" }, { PoolStringArray() } },
+	                                       { "execute", { "inputs", "base_instance", "show_error" }, { Array(), Variant(), true } },
+	                                       { "has_execute_failed", {} },
+	                                       { "get_error_text", {} },
+	                                   },
+	    false);
+	EXPECT_EQ(ClassDB::get_method("Expression", "parse")->get_argument_type(1), Variant::POOL_STRING_ARRAY);
+	EXPECT_EQ(ClassDB::get_method("Expression", "execute")->get_argument_type(0), Variant::ARRAY);
 	EXPECT_TRUE(ClassDB::class_exists("Expression"));
 	EXPECT_TRUE(ClassDB::is_parent_class("Expression", "Reference"));
 

@@ -3,6 +3,7 @@
 #include "core/os/main_loop.h"
 #include "core/resource.h"
 
+#include "tests/core/test_bindings.h"
 #include "tests/core/test_script_instance.h"
 #include "tests/core/test_utils.h"
 
@@ -166,6 +167,14 @@ TEST_F(MainLoopTest, Registration) {
 	EXPECT_TRUE(made->is_class("MainLoop"));
 	memdelete(made);
 
+	expect_bound_methods("MainLoop", {
+	                                     { "input_event", { "event" } },
+	                                     { "input_text", { "text" } },
+	                                     { "init", {} },
+	                                     { "iteration", { "delta" } },
+	                                     { "idle", { "delta" } },
+	                                     { "finish", {} },
+	                                 });
 	List<MethodInfo> methods;
 	ClassDB::get_method_list("MainLoop", &methods, true);
 	std::vector<std::string> names;

@@ -4,6 +4,7 @@
 #include "core/class_db.h"
 #include "core/os/time.h"
 
+#include "tests/core/test_bindings.h"
 #include "tests/core/test_os.h"
 #include "tests/core/test_utils.h"
 
@@ -221,37 +222,33 @@ TEST_F(TimeObjectTest, SystemDictionariesHoldTheOsValues) {
 }
 
 TEST_F(TimeObjectTest, ScriptInterface) {
-	// Method names, argument names and defaults as scripts see them.
-	struct Bound {
-		const char *name;
-		const char *args;
-		int defaults;
-	};
-	const Bound bound[] = {
-		{ "get_datetime_dict_from_unix_time", "unix_time_val", 0 },
-		{ "get_datetime_string_from_unix_time", "unix_time_val,use_space", 1 },
-		{ "get_datetime_dict_from_datetime_string", "datetime,weekday", 0 },
-		{ "get_datetime_string_from_datetime_dict", "datetime,use_space", 0 },
-		{ "get_unix_time_from_datetime_string", "datetime", 0 },
-		{ "get_offset_string_from_offset_minutes", "offset_minutes", 0 },
-		{ "get_datetime_string_from_system", "utc,use_space", 2 },
-		{ "get_time_zone_from_system", "", 0 },
-		{ "get_ticks_usec", "", 0 },
-	};
-	for (const Bound &b : bound) {
-		SCOPED_TRACE(b.name);
-		MethodBind *m = ClassDB::get_method("Time", b.name);
-		ASSERT_NE(m, nullptr);
-		std::string args;
-		for (int i = 0; i < m->get_argument_count(); i++) {
-			args += (i ? "," : "") + u8(m->get_argument_info(i).name);
-		}
-		EXPECT_EQ(args, b.args);
-		EXPECT_EQ(m->get_default_argument_count(), b.defaults);
-	}
-	List<MethodInfo> methods;
-	ClassDB::get_method_list("Time", &methods, true);
-	EXPECT_EQ(methods.size(), 21);
+	// Method names, argument names and defaults as scripts see them; every
+	// one is const.
+	const BoundMethod::Constness c = BoundMethod::CONST;
+	expect_bound_methods("Time", {
+	                                 { "get_datetime_dict_from_unix_time", { "unix_time_val" }, {}, c },
+	                                 { "get_date_dict_from_unix_time", { "unix_time_val" }, {}, c },
+	                                 { "get_time_dict_from_unix_time", { "unix_time_val" }, {}, c },
+	                                 { "get_datetime_string_from_unix_time", { "unix_time_val", "use_space" }, { false }, c },
+	                                 { "get_date_string_from_unix_time", { "unix_time_val" }, {}, c },
+	                                 { "get_time_string_from_unix_time", { "unix_time_val" }, {}, c },
+	                                 { "get_datetime_dict_from_datetime_string", { "datetime", "weekday" }, {}, c },
+	                                 { "get_datetime_string_from_datetime_dict", { "datetime", "use_space" }, {}, c },
+	                                 { "get_unix_time_from_datetime_dict", { "datetime" }, {}, c },
+	                                 { "get_unix_time_from_datetime_string", { "datetime" }, {}, c },
+	                                 { "get_offset_string_from_offset_minutes", { "offset_minutes" }, {}, c },
+	                                 { "get_datetime_dict_from_system", { "utc" }, { false }, c },
+	                                 { "get_date_dict_from_system", { "utc" }, { false }, c },
+	                                 { "get_time_dict_from_system", { "utc" }, { false }, c },
+	                                 { "get_datetime_string_from_system", { "utc", "use_space" }, { false, false }, c },
+	                                 { "get_date_string_from_system", { "utc" }, { false }, c },
+	                                 { "get_time_string_from_system", { "utc" }, { false }, c },
+	                                 { "get_time_zone_from_system", {}, {}, c },
+	                                 { "get_unix_time_from_system", {}, {}, c },
+	                                 { "get_ticks_msec", {}, {}, c },
+	                                 { "get_ticks_usec", {}, {}, c },
+	                             },
+	    false);
 
 	// Calls by name, with defaults filled and values converted.
 	Variant::CallError ce;

@@ -4,6 +4,7 @@
 #include "core/class_db.h"
 #include "core/method_bind.h"
 
+#include "tests/core/test_bindings.h"
 #include "tests/core/test_utils.h"
 
 #include <gtest/gtest.h>
@@ -349,46 +350,30 @@ TEST_F(RegExTest, ScriptInterface) {
 	EXPECT_EQ(u8(ClassDB::get_parent_class("RegEx")), "Reference");
 	EXPECT_EQ(u8(ClassDB::get_parent_class("RegExMatch")), "Reference");
 
-	struct Bound {
-		const char *cls;
-		const char *method;
-		std::vector<std::string> args;
-		std::vector<Variant> defaults; // Of the trailing arguments, in order.
-		bool is_const;
-	};
-	const Bound binds[] = {
-		{ "RegEx", "clear", {}, {}, false },
-		{ "RegEx", "compile", { "pattern" }, {}, false },
-		{ "RegEx", "search", { "subject", "offset", "end" }, { 0, -1 }, true },
-		{ "RegEx", "search_all", { "subject", "offset", "end" }, { 0, -1 }, true },
-		{ "RegEx", "sub", { "subject", "replacement", "all", "offset", "end" }, { false, 0, -1 }, true },
-		{ "RegEx", "is_valid", {}, {}, true },
-		{ "RegEx", "get_pattern", {}, {}, true },
-		{ "RegEx", "get_group_count", {}, {}, true },
-		{ "RegEx", "get_names", {}, {}, true },
-		{ "RegExMatch", "get_subject", {}, {}, true },
-		{ "RegExMatch", "get_group_count", {}, {}, true },
-		{ "RegExMatch", "get_names", {}, {}, true },
-		{ "RegExMatch", "get_strings", {}, {}, true },
-		{ "RegExMatch", "get_string", { "name" }, { 0 }, true },
-		{ "RegExMatch", "get_start", { "name" }, { 0 }, true },
-		{ "RegExMatch", "get_end", { "name" }, { 0 }, true },
-	};
-	for (const Bound &b : binds) {
-		SCOPED_TRACE(std::string(b.cls) + "." + b.method);
-		MethodBind *mb = ClassDB::get_method(b.cls, b.method);
-		ASSERT_NE(mb, nullptr);
-		EXPECT_EQ(mb->is_const(), b.is_const);
-		ASSERT_EQ(mb->get_argument_count(), int(b.args.size()));
-		for (int i = 0; i < mb->get_argument_count(); i++) {
-			EXPECT_EQ(u8(mb->get_argument_info(i).name), b.args[i]);
-		}
-		ASSERT_EQ(mb->get_default_argument_count(), int(b.defaults.size()));
-		const int first = mb->get_argument_count() - int(b.defaults.size());
-		for (int i = 0; i < int(b.defaults.size()); i++) {
-			EXPECT_EQ(mb->get_default_argument(first + i), b.defaults[i]);
-		}
-	}
+	// All but clear and compile are const.
+	const BoundMethod::Constness c = BoundMethod::CONST;
+	expect_bound_methods("RegEx", {
+	                                  { "clear", {}, {}, BoundMethod::NOT_CONST },
+	                                  { "compile", { "pattern" }, {}, BoundMethod::NOT_CONST },
+	                                  { "search", { "subject", "offset", "end" }, { 0, -1 }, c },
+	                                  { "search_all", { "subject", "offset", "end" }, { 0, -1 }, c },
+	                                  { "sub", { "subject", "replacement", "all", "offset", "end" }, { false, 0, -1 }, c },
+	                                  { "is_valid", {}, {}, c },
+	                                  { "get_pattern", {}, {}, c },
+	                                  { "get_group_count", {}, {}, c },
+	                                  { "get_names", {}, {}, c },
+	                              },
+	    false);
+	expect_bound_methods("RegExMatch", {
+	                                       { "get_subject", {}, {}, c },
+	                                       { "get_group_count", {}, {}, c },
+	                                       { "get_names", {}, {}, c },
+	                                       { "get_strings", {}, {}, c },
+	                                       { "get_string", { "name" }, { 0 }, c },
+	                                       { "get_start", { "name" }, { 0 }, c },
+	                                       { "get_end", { "name" }, { 0 }, c },
+	                                   },
+	    false);
 
 	// Read-only properties of a match.
 	List<PropertyInfo> props;
