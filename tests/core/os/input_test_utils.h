@@ -16,19 +16,12 @@
 #include <vector>
 
 inline void setup_input_classes() {
-	if (!StringName::is_configured()) {
-		StringName::setup();
-	}
 	if (!CoreStringNames::get_singleton()) {
 		CoreStringNames::create();
 	}
 	ClassDB::register_class<Resource>();
 	register_input_event_classes();
 	ClassDB::register_class<InputMap>();
-}
-
-inline std::string u8(const String &p_str) {
-	return std::string(p_str.utf8().get_data());
 }
 
 // A counted handle as a value, for calls by name.
