@@ -154,7 +154,8 @@ public:
 	}
 	virtual void action_release(const StringName &p_action) override {
 		actions[p_action] = ActionState();
-		released.push_back(u8(p_action));
+		// Spelled out: the fuzz targets use this double without test_utils.h.
+		released.push_back(String(p_action).utf8().get_data());
 	}
 	virtual bool is_emulating_touch_from_mouse() const override { return false; }
 	virtual bool is_emulating_mouse_from_touch() const override { return false; }
