@@ -378,7 +378,7 @@ public:
 	// r_valid false means the value cannot be iterated.
 	bool iter_init(Variant &r_iter, bool &r_valid) const;
 	bool iter_next(Variant &r_iter, bool &r_valid) const;
-	Variant iter_get(const Variant &r_iter, bool &r_valid) const;
+	Variant iter_get(const Variant &p_iter, bool &r_valid) const;
 
 	// --- method, constructor and constant queries ---
 	bool has_method(const StringName &p_method) const;
