@@ -22,16 +22,12 @@
 
 namespace {
 
-std::string u8(const String &p_s) {
-	return p_s.utf8().get_data();
-}
-
 std::vector<uint8_t> bytes_of(const PoolVector<uint8_t> &p_data) {
 	PoolVector<uint8_t>::Read r = p_data.read();
 	return std::vector<uint8_t>(r.ptr(), r.ptr() + p_data.size());
 }
 
-PoolVector<uint8_t> pool(const std::vector<uint8_t> &p_bytes) {
+PoolVector<uint8_t> byte_pool(const std::vector<uint8_t> &p_bytes) {
 	PoolVector<uint8_t> out;
 	out.resize(int(p_bytes.size()));
 	PoolVector<uint8_t>::Write w = out.write();
@@ -53,7 +49,7 @@ Ref<Image> rgba_pattern(int p_w, int p_h) {
 	}
 	Ref<Image> img;
 	img.instance();
-	img->create(p_w, p_h, false, Image::FORMAT_RGBA8, pool(px));
+	img->create(p_w, p_h, false, Image::FORMAT_RGBA8, byte_pool(px));
 	return img;
 }
 
@@ -65,9 +61,6 @@ protected:
 	Ref<ResourceSaverPNG> saver;
 
 	static void SetUpTestSuite() {
-		if (!StringName::is_configured()) {
-			StringName::setup();
-		}
 		ClassDB::register_class<Resource>();
 		ClassDB::register_class<Image>();
 	}
@@ -131,12 +124,12 @@ TEST_F(ImageCodecTest, PngRoundTripsEveryMappedFormat) {
 	EXPECT_EQ(bytes_of(f->get_data()), before);
 
 	ErrorCapture errors;
-	EXPECT_TRUE(Image::png_unpacker(pool({ 'P', 'N', 'G' })).is_null());
+	EXPECT_TRUE(Image::png_unpacker(pool<uint8_t>({ 'P', 'N', 'G' })).is_null());
 	EXPECT_EQ(errors.last().error, "Condition \"len < 4\" is true. Returned: Ref<Image>()");
-	EXPECT_TRUE(Image::png_unpacker(pool({ 'P', 'N', 'G', 'X', 1 })).is_null());
+	EXPECT_TRUE(Image::png_unpacker(pool<uint8_t>({ 'P', 'N', 'G', 'X', 1 })).is_null());
 	EXPECT_EQ(errors.last().error, "Condition \"r[0] != 'P' || r[1] != 'N' || r[2] != 'G' || r[3] != ' '\" is true. Returned: Ref<Image>()");
 	Ref<Image> unchanged = rgba_pattern(1, 1);
-	EXPECT_EQ(unchanged->load_png_from_buffer(pool({ 1, 2, 3, 4 })), ERR_PARSE_ERROR);
+	EXPECT_EQ(unchanged->load_png_from_buffer(pool<uint8_t>({ 1, 2, 3, 4 })), ERR_PARSE_ERROR);
 	EXPECT_EQ(unchanged->get_width(), 1);
 
 	// A header that asks for far more than its data can hold is refused
@@ -228,7 +221,7 @@ TEST_F(ImageCodecTest, WebpPacksAndFiles) {
 	}
 	Ref<Image> opaque;
 	opaque.instance();
-	opaque->create(16, 16, false, Image::FORMAT_RGB8, pool(smooth));
+	opaque->create(16, 16, false, Image::FORMAT_RGB8, byte_pool(smooth));
 	Ref<Image> lossy = Image::webp_unpacker(Image::webp_lossy_packer(opaque, 0.9));
 	ASSERT_TRUE(lossy.is_valid());
 	EXPECT_EQ(lossy->get_format(), Image::FORMAT_RGB8);
@@ -242,9 +235,9 @@ TEST_F(ImageCodecTest, WebpPacksAndFiles) {
 	EXPECT_LT(err / a.size(), 12.0);
 
 	ErrorCapture errors;
-	EXPECT_TRUE(Image::webp_unpacker(pool({ 'W', 'E', 'B', 'P' })).is_null());
+	EXPECT_TRUE(Image::webp_unpacker(pool<uint8_t>({ 'W', 'E', 'B', 'P' })).is_null());
 	EXPECT_EQ(errors.last().error, "Condition \"size <= 0\" is true. Returned: Ref<Image>()");
-	EXPECT_TRUE(Image::webp_unpacker(pool({ 'R', 'I', 'F', 'F', 0 })).is_null());
+	EXPECT_TRUE(Image::webp_unpacker(pool<uint8_t>({ 'R', 'I', 'F', 'F', 0 })).is_null());
 	EXPECT_EQ(errors.last().error, "Condition \"r[0] != 'W' || r[1] != 'E' || r[2] != 'B' || r[3] != 'P'\" is true. Returned: Ref<Image>()");
 
 	// A file written by cwebp, lossless: the pixels come back exactly.
