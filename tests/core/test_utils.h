@@ -41,7 +41,7 @@ std::string text(const T &p_value) {
 	return u8(String(p_value));
 }
 
-// A pool array of the given elements.
+// A pool array of the given elements ...
 template <class T>
 PoolVector<T> pool(std::initializer_list<T> p_items) {
 	PoolVector<T> out;
@@ -49,6 +49,25 @@ PoolVector<T> pool(std::initializer_list<T> p_items) {
 		out.push_back(item);
 	}
 	return out;
+}
+
+// ... or of the elements of a vector.
+template <class T>
+PoolVector<T> pool(const std::vector<T> &p_items) {
+	PoolVector<T> out;
+	out.resize(int(p_items.size()));
+	typename PoolVector<T>::Write w = out.write();
+	for (size_t i = 0; i < p_items.size(); i++) {
+		w[int(i)] = p_items[i];
+	}
+	return out;
+}
+
+// The elements of a pool array, for comparing with EXPECT_EQ.
+template <class T>
+std::vector<T> elements(const PoolVector<T> &p_pool) {
+	typename PoolVector<T>::Read r = p_pool.read();
+	return std::vector<T>(r.ptr(), r.ptr() + p_pool.size());
 }
 
 struct ErrorRecord {
