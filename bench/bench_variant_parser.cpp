@@ -11,6 +11,7 @@
 #include "core/io/file_access_memory.h"
 #include "core/pool_vector.h"
 #include "core/variant_parser.h"
+#include "core/variant_writer.h"
 
 #include <benchmark/benchmark.h>
 #include <rapidjson/document.h>

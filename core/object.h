@@ -173,12 +173,9 @@ private:
 	// Reads the script instance bindings when its count changes.
 	friend class Reference;
 
-	// The record, in declaration order. The signal table and the list of
-	// incoming connections go first; they come with signals. Fields marked
-	// [[maybe_unused]] belong to the signal, property and editor operations
-	// that are built on top of this.
+	// The record, in declaration order.
 	SafeNumeric<uint32_t> _lock_index; // 0 while the constructor runs.
-	[[maybe_unused]] bool block_signals = false;
+	bool block_signals = false;
 	int predelete_state = 0; // 0 alive, 1 pre-deleted, 2 destroyed.
 	Set<Object *> change_receptors;
 	ObjectID instance_id = 0;
@@ -193,7 +190,6 @@ private:
 	ScriptInstance *script_instance = nullptr;
 	RefPtr script;
 	Dictionary metadata;
-	// --- end of fields: properties, metadata, scripts, calls ---
 	// --- fields: signals and connections ---
 public:
 	enum ConnectFlags : int {
@@ -263,7 +259,8 @@ private:
 	// Run by the destructor: drops every outgoing and incoming connection and
 	// tells running emissions that the object is gone.
 	void _clear_signals_on_delete();
-	// --- end of fields: signals and connections ---
+
+	// --- fields: class name, script bindings, deletion ---
 	mutable StringName class_name_cache;
 	const StringName *class_name_ptr = nullptr;
 	SafeNumeric<uint32_t> instance_binding_count;
@@ -476,8 +473,6 @@ private:
 	void _notify_change_receptors(const char *p_property);
 
 public:
-	// --- end of properties, metadata, scripts, calls ---
-
 	// --- signals and connections ---
 
 	// Declares a signal on this object alone.
@@ -522,8 +517,6 @@ public:
 	Array _get_signal_connection_list(const String &p_signal) const;
 	Array _get_incoming_connections() const;
 
-	// --- end of signals and connections ---
-
 	// --- script-facing interface ---
 
 protected:
@@ -543,8 +536,6 @@ protected:
 	Variant _call_deferred_bind(const Variant **p_args, int p_argcount, Variant::CallError &r_error);
 
 public:
-	// --- end of script-facing interface ---
-
 	Object();
 	virtual ~Object();
 };

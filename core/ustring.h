@@ -364,7 +364,6 @@ public:
 	// error text instead of output.
 	String format(const Variant &p_values, const String &p_placeholder = "{_}") const;
 	String sprintf(const Array &p_values, bool *r_error) const;
-	// --- end of formatting ---
 };
 
 // --- Searching, slicing, splitting and case (ustring_search.cpp): free functions ---

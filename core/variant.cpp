@@ -1024,7 +1024,7 @@ static bool _guard_has(const List<const void *> &p_stack, const void *p_id) {
 	return false;
 }
 
-String Variant::stringify(List<const void *> &stack) const {
+String Variant::stringify(List<const void *> &r_stack) const {
 	switch (type) {
 		case NIL:
 			return "Null";
@@ -1105,10 +1105,10 @@ String Variant::stringify(List<const void *> &stack) const {
 		case DICTIONARY: {
 			const Dictionary &d = *_VCP(Dictionary);
 			const void *id = d.id();
-			if (_guard_has(stack, id)) {
+			if (_guard_has(r_stack, id)) {
 				return "{...}";
 			}
-			stack.push_back(id);
+			r_stack.push_back(id);
 
 			struct Pair {
 				String key;
@@ -1120,8 +1120,8 @@ String Variant::stringify(List<const void *> &stack) const {
 			d.get_key_list(&keys);
 			for (const List<Variant>::Element *E = keys.front(); E; E = E->next()) {
 				Pair p;
-				p.key = E->get().stringify(stack);
-				p.value = d[E->get()].stringify(stack);
+				p.key = E->get().stringify(r_stack);
+				p.value = d[E->get()].stringify(r_stack);
 				pairs.push_back(p);
 			}
 			pairs.sort();
@@ -1134,42 +1134,42 @@ String Variant::stringify(List<const void *> &stack) const {
 				str += pairs[i].key + ":" + pairs[i].value;
 			}
 			str += "}";
-			stack.pop_back();
+			r_stack.pop_back();
 			return str;
 		}
 		case ARRAY: {
 			const Array &a = *_VCP(Array);
 			const void *id = a.id();
-			if (_guard_has(stack, id)) {
+			if (_guard_has(r_stack, id)) {
 				return "[...]";
 			}
-			stack.push_back(id);
+			r_stack.push_back(id);
 			String str("[");
 			int len = a.size();
 			for (int i = 0; i < len; i++) {
 				if (i > 0) {
 					str += ", ";
 				}
-				str += a[i].stringify(stack);
+				str += a[i].stringify(r_stack);
 			}
 			str += "]";
-			stack.pop_back();
+			r_stack.pop_back();
 			return str;
 		}
 		case POOL_BYTE_ARRAY:
-			return _pool_text(*this, *_VCP(PoolVector<uint8_t>), stack);
+			return _pool_text(*this, *_VCP(PoolVector<uint8_t>), r_stack);
 		case POOL_INT_ARRAY:
-			return _pool_text(*this, *_VCP(PoolVector<int>), stack);
+			return _pool_text(*this, *_VCP(PoolVector<int>), r_stack);
 		case POOL_REAL_ARRAY:
-			return _pool_text(*this, *_VCP(PoolVector<real_t>), stack);
+			return _pool_text(*this, *_VCP(PoolVector<real_t>), r_stack);
 		case POOL_STRING_ARRAY:
-			return _pool_text(*this, *_VCP(PoolVector<String>), stack);
+			return _pool_text(*this, *_VCP(PoolVector<String>), r_stack);
 		case POOL_VECTOR2_ARRAY:
-			return _pool_text(*this, *_VCP(PoolVector<Vector2>), stack);
+			return _pool_text(*this, *_VCP(PoolVector<Vector2>), r_stack);
 		case POOL_VECTOR3_ARRAY:
-			return _pool_text(*this, *_VCP(PoolVector<Vector3>), stack);
+			return _pool_text(*this, *_VCP(PoolVector<Vector3>), r_stack);
 		case POOL_COLOR_ARRAY:
-			return _pool_text(*this, *_VCP(PoolVector<Color>), stack);
+			return _pool_text(*this, *_VCP(PoolVector<Color>), r_stack);
 		default:
 			return "[" + get_type_name(type) + "]";
 	}

@@ -263,8 +263,7 @@ public:
 
 	// The text form; the guard lists the containers whose text is being
 	// built, so that a container nested in itself prints as "[...]"/"{...}".
-	String stringify(List<const void *> &stack) const;
-	// --- end of conversions ---
+	String stringify(List<const void *> &r_stack) const;
 
 	// --- construction from native values ---
 	Variant(bool p_bool);
@@ -324,7 +323,6 @@ public:
 	Variant(const PoolVector<Vector2> &p_vector2_array);
 
 	Variant(const IP_Address &p_address);
-	// --- end of construction ---
 
 	// --- operators: dispatch, comparison, logic, arithmetic ---
 	static String get_operator_name(Operator p_op);
@@ -337,14 +335,12 @@ public:
 	}
 	bool in(const Variant &p_value, bool *r_valid = nullptr) const;
 	bool booleanize() const;
-	// --- end of operators ---
 
 	// --- interpolation and duplication ---
 	void zero();
 	Variant duplicate(bool p_deep = false) const;
-	static void blend(const Variant &a, const Variant &b, float c, Variant &r_dst);
-	static void interpolate(const Variant &a, const Variant &b, float c, Variant &r_dst);
-	// --- end of interpolation and duplication ---
+	static void blend(const Variant &p_a, const Variant &p_b, float p_c, Variant &r_dst);
+	static void interpolate(const Variant &p_a, const Variant &p_b, float p_c, Variant &r_dst);
 
 	// --- calls and construction ---
 	// Calls a built-in method by name (an OBJECT value hands the call to its
@@ -354,16 +350,15 @@ public:
 	// Passes the leading arguments that are not NIL and prints a failure.
 	Variant call(const StringName &p_method, const Variant &p_arg1 = Variant(), const Variant &p_arg2 = Variant(), const Variant &p_arg3 = Variant(), const Variant &p_arg4 = Variant(), const Variant &p_arg5 = Variant(), const Variant &p_arg6 = Variant(), const Variant &p_arg7 = Variant(), const Variant &p_arg8 = Variant());
 	// The standard message of a failed call; p_base must be a live object.
-	static String get_call_error_text(Object *p_base, const StringName &p_method, const Variant **p_argptrs, int p_argcount, const CallError &ce);
+	static String get_call_error_text(Object *p_base, const StringName &p_method, const Variant **p_argptrs, int p_argcount, const CallError &p_error);
 	// The default value (no argument), a copy or conversion (one), or a
 	// constructor record (several, or one that strict refuses to convert).
-	static Variant construct(const Variant::Type, const Variant **p_args, int p_argcount, CallError &r_error, bool p_strict = true);
+	static Variant construct(const Variant::Type p_type, const Variant **p_args, int p_argcount, CallError &r_error, bool p_strict = true);
 	// The value in the text value syntax.
 	String get_construct_string() const;
-	typedef void (*ObjectConstruct)(const String &p_text, void *ud, Variant &r_value);
+	typedef void (*ObjectConstruct)(const String &p_text, void *p_user_data, Variant &r_value);
 	// Not supported: gives NIL.
 	static void construct_from_string(const String &p_string, Variant &r_value, ObjectConstruct p_obj_construct = nullptr, void *p_construct_ud = nullptr);
-	// --- end of calls and construction ---
 
 	// --- keyed and named access, iteration ---
 	// Members by interned name (math types; other types take the name as a
@@ -383,8 +378,7 @@ public:
 	// r_valid false means the value cannot be iterated.
 	bool iter_init(Variant &r_iter, bool &r_valid) const;
 	bool iter_next(Variant &r_iter, bool &r_valid) const;
-	Variant iter_get(const Variant &r_iter, bool &r_valid) const;
-	// --- end of keyed and named access, iteration ---
+	Variant iter_get(const Variant &p_iter, bool &r_valid) const;
 
 	// --- method, constructor and constant queries ---
 	bool has_method(const StringName &p_method) const;
@@ -402,7 +396,6 @@ public:
 	static void get_constants_for_type(Variant::Type p_type, List<StringName> *p_constants);
 	static bool has_constant(Variant::Type p_type, const StringName &p_value);
 	static Variant get_constant_value(Variant::Type p_type, const StringName &p_value, bool *r_valid = nullptr);
-	// --- end of method, constructor and constant queries ---
 
 	// --- equality, ordering and hashing ---
 	// Type-strict: values of different types are never equal; `<` orders
@@ -414,7 +407,6 @@ public:
 	uint32_t hash() const;
 	// Key equality for hash maps: like ==, but NaN equals NaN.
 	bool hash_compare(const Variant &p_variant) const;
-	// --- end of equality, ordering and hashing ---
 
 	// Has no effect: values are assigned with operator=.
 	void static_assign(const Variant &p_variant);
@@ -448,6 +440,6 @@ Vector<Variant> varray(const Variant &p_arg1, const Variant &p_arg2, const Varia
 Vector<Variant> varray(const Variant &p_arg1, const Variant &p_arg2, const Variant &p_arg3, const Variant &p_arg4, const Variant &p_arg5);
 
 // Message formatting with up to five values ("%s" placeholders).
-String vformat(const String &p_text, const Variant &p1 = Variant(), const Variant &p2 = Variant(), const Variant &p3 = Variant(), const Variant &p4 = Variant(), const Variant &p5 = Variant());
+String vformat(const String &p_text, const Variant &p_arg1 = Variant(), const Variant &p_arg2 = Variant(), const Variant &p_arg3 = Variant(), const Variant &p_arg4 = Variant(), const Variant &p_arg5 = Variant());
 
 #endif // VARIANT_H

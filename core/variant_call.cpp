@@ -7,7 +7,7 @@
 #include "core/os/memory.h"
 #include "core/property_info.h"
 #include "core/script_language.h"
-#include "core/variant_parser.h"
+#include "core/variant_writer.h"
 
 #include <cstring>
 
@@ -123,7 +123,6 @@ void register_variant_methods() {
 	register_variant_pool_methods();
 	register_variant_transform_methods();
 	register_variant_construct_methods();
-	// --- end of type groups ---
 }
 
 void unregister_variant_methods() {
@@ -300,25 +299,25 @@ Variant Variant::call(const StringName &p_method, const Variant &p_arg1, const V
 	return ret;
 }
 
-String Variant::get_call_error_text(Object *p_base, const StringName &p_method, const Variant **p_argptrs, int p_argcount, const CallError &ce) {
+String Variant::get_call_error_text(Object *p_base, const StringName &p_method, const Variant **p_argptrs, int p_argcount, const CallError &p_error) {
 	String err_text;
 
-	if (ce.error == CallError::CALL_ERROR_INVALID_ARGUMENT) {
-		int errorarg = ce.argument;
+	if (p_error.error == CallError::CALL_ERROR_INVALID_ARGUMENT) {
+		int errorarg = p_error.argument;
 		// An index outside the given arguments is told like a missing array
 		// instead of being read.
 		if (p_argptrs && errorarg >= 0 && errorarg < p_argcount) {
-			err_text = "Cannot convert argument " + itos(errorarg + 1) + " from " + Variant::get_type_name(p_argptrs[errorarg]->get_type()) + " to " + Variant::get_type_name(ce.expected) + ".";
+			err_text = "Cannot convert argument " + itos(errorarg + 1) + " from " + Variant::get_type_name(p_argptrs[errorarg]->get_type()) + " to " + Variant::get_type_name(p_error.expected) + ".";
 		} else {
-			err_text = "Cannot convert argument " + itos(errorarg + 1) + " from [missing argptr, type unknown] to " + Variant::get_type_name(ce.expected) + ".";
+			err_text = "Cannot convert argument " + itos(errorarg + 1) + " from [missing argptr, type unknown] to " + Variant::get_type_name(p_error.expected) + ".";
 		}
-	} else if (ce.error == CallError::CALL_ERROR_TOO_MANY_ARGUMENTS || ce.error == CallError::CALL_ERROR_TOO_FEW_ARGUMENTS) {
-		err_text = "Method expected " + itos(ce.argument) + " arguments, but called with " + itos(p_argcount) + ".";
-	} else if (ce.error == CallError::CALL_ERROR_INVALID_METHOD) {
+	} else if (p_error.error == CallError::CALL_ERROR_TOO_MANY_ARGUMENTS || p_error.error == CallError::CALL_ERROR_TOO_FEW_ARGUMENTS) {
+		err_text = "Method expected " + itos(p_error.argument) + " arguments, but called with " + itos(p_argcount) + ".";
+	} else if (p_error.error == CallError::CALL_ERROR_INVALID_METHOD) {
 		err_text = "Method not found.";
-	} else if (ce.error == CallError::CALL_ERROR_INSTANCE_IS_NULL) {
+	} else if (p_error.error == CallError::CALL_ERROR_INSTANCE_IS_NULL) {
 		err_text = "Instance is null";
-	} else if (ce.error == CallError::CALL_OK) {
+	} else if (p_error.error == CallError::CALL_OK) {
 		return "Call OK";
 	}
 
@@ -664,8 +663,8 @@ Variant Variant::get_constant_value(Variant::Type p_type, const StringName &p_va
 
 // --- formatting ---
 
-String vformat(const String &p_text, const Variant &p1, const Variant &p2, const Variant &p3, const Variant &p4, const Variant &p5) {
-	const Variant *values[5] = { &p1, &p2, &p3, &p4, &p5 };
+String vformat(const String &p_text, const Variant &p_arg1, const Variant &p_arg2, const Variant &p_arg3, const Variant &p_arg4, const Variant &p_arg5) {
+	const Variant *values[5] = { &p_arg1, &p_arg2, &p_arg3, &p_arg4, &p_arg5 };
 	Array args;
 	for (int i = 0; i < 5; i++) {
 		// The first NIL ends the values.

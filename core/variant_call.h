@@ -200,6 +200,5 @@ void register_variant_transform_methods(); // core/variant_call_transforms.cpp: 
 void register_variant_construct_methods(); // core/variant_call_construct.cpp: constructors, constants
 // Fills the process-wide name-to-colour map once; later calls add nothing.
 void fill_named_color_table();
-// --- end of type groups ---
 
 #endif // VARIANT_CALL_H

@@ -136,142 +136,142 @@ String _string_mix(const String &p_a, const String &p_b, float p_c) {
 
 } // namespace
 
-void Variant::interpolate(const Variant &a, const Variant &b, float c, Variant &r_dst) {
-	if (a.type != b.type) {
-		if (_is_num(a.type) && _is_num(b.type)) {
-			r_dst = _lerp(float(a), float(b), c);
+void Variant::interpolate(const Variant &p_a, const Variant &p_b, float p_c, Variant &r_dst) {
+	if (p_a.type != p_b.type) {
+		if (_is_num(p_a.type) && _is_num(p_b.type)) {
+			r_dst = _lerp(float(p_a), float(p_b), p_c);
 		} else {
-			r_dst = a;
+			r_dst = p_a;
 		}
 		return;
 	}
 
-	switch (a.type) {
+	switch (p_a.type) {
 		case NIL:
 			r_dst = Variant();
 			return;
 		case INT:
-			r_dst = _double_to_int64(_int_mix(a._data._int, b._data._int, c));
+			r_dst = _double_to_int64(_int_mix(p_a._data._int, p_b._data._int, p_c));
 			return;
 		case REAL:
-			r_dst = _real_mix(a._data._real, b._data._real, c);
+			r_dst = _real_mix(p_a._data._real, p_b._data._real, p_c);
 			return;
 		case STRING:
-			r_dst = _string_mix(_val<String>(a), _val<String>(b), c);
+			r_dst = _string_mix(_val<String>(p_a), _val<String>(p_b), p_c);
 			return;
 		case VECTOR2:
-			r_dst = _lerp(_val<Vector2>(a), _val<Vector2>(b), c);
+			r_dst = _lerp(_val<Vector2>(p_a), _val<Vector2>(p_b), p_c);
 			return;
 		case VECTOR3:
-			r_dst = _lerp(_val<Vector3>(a), _val<Vector3>(b), c);
+			r_dst = _lerp(_val<Vector3>(p_a), _val<Vector3>(p_b), p_c);
 			return;
 		case RECT2: {
-			const Rect2 &ra = _val<Rect2>(a);
-			const Rect2 &rb = _val<Rect2>(b);
-			r_dst = Rect2(_lerp(ra.position, rb.position, c), _lerp(ra.size, rb.size, c));
+			const Rect2 &ra = _val<Rect2>(p_a);
+			const Rect2 &rb = _val<Rect2>(p_b);
+			r_dst = Rect2(_lerp(ra.position, rb.position, p_c), _lerp(ra.size, rb.size, p_c));
 			return;
 		}
 		case AABB: {
-			const ::AABB &ba = _block<::AABB>(a);
-			const ::AABB &bb = _block<::AABB>(b);
-			r_dst = ::AABB(_lerp(ba.position, bb.position, c), _lerp(ba.size, bb.size, c));
+			const ::AABB &ba = _block<::AABB>(p_a);
+			const ::AABB &bb = _block<::AABB>(p_b);
+			r_dst = ::AABB(_lerp(ba.position, bb.position, p_c), _lerp(ba.size, bb.size, p_c));
 			return;
 		}
 		case COLOR:
-			r_dst = _lerp(_val<Color>(a), _val<Color>(b), c);
+			r_dst = _lerp(_val<Color>(p_a), _val<Color>(p_b), p_c);
 			return;
 		case QUAT:
-			r_dst = _val<Quat>(a).slerp(_val<Quat>(b), c);
+			r_dst = _val<Quat>(p_a).slerp(_val<Quat>(p_b), p_c);
 			return;
 		case TRANSFORM2D:
-			r_dst = _block<Transform2D>(a).interpolate_with(_block<Transform2D>(b), c);
+			r_dst = _block<Transform2D>(p_a).interpolate_with(_block<Transform2D>(p_b), p_c);
 			return;
 		case TRANSFORM:
-			r_dst = _block<Transform>(a).interpolate_with(_block<Transform>(b), c);
+			r_dst = _block<Transform>(p_a).interpolate_with(_block<Transform>(p_b), p_c);
 			return;
 		case BASIS:
-			r_dst = Transform(_block<Basis>(a)).interpolate_with(Transform(_block<Basis>(b)), c).basis;
+			r_dst = Transform(_block<Basis>(p_a)).interpolate_with(Transform(_block<Basis>(p_b)), p_c).basis;
 			return;
 		case POOL_INT_ARRAY:
-			_pool_interpolate<int, _mix_int_elem>(a, b, c, r_dst);
+			_pool_interpolate<int, _mix_int_elem>(p_a, p_b, p_c, r_dst);
 			return;
 		case POOL_REAL_ARRAY:
-			_pool_interpolate<real_t, _mix_real_elem>(a, b, c, r_dst);
+			_pool_interpolate<real_t, _mix_real_elem>(p_a, p_b, p_c, r_dst);
 			return;
 		case POOL_VECTOR2_ARRAY:
-			_pool_interpolate<Vector2, _pool_lerp<Vector2>>(a, b, c, r_dst);
+			_pool_interpolate<Vector2, _pool_lerp<Vector2>>(p_a, p_b, p_c, r_dst);
 			return;
 		case POOL_VECTOR3_ARRAY:
-			_pool_interpolate<Vector3, _pool_lerp<Vector3>>(a, b, c, r_dst);
+			_pool_interpolate<Vector3, _pool_lerp<Vector3>>(p_a, p_b, p_c, r_dst);
 			return;
 		case POOL_COLOR_ARRAY:
-			_pool_interpolate<Color, _pool_lerp<Color>>(a, b, c, r_dst);
+			_pool_interpolate<Color, _pool_lerp<Color>>(p_a, p_b, p_c, r_dst);
 			return;
 		default:
 			// BOOL, PLANE, NODE_PATH, _RID, OBJECT, ARRAY, POOL_BYTE_ARRAY,
-			// POOL_STRING_ARRAY and DICTIONARY snap to a at every weight; a
-			// dictionary is assigned too, so that a reused destination never
-			// keeps a stale value.
-			r_dst = a;
+			// POOL_STRING_ARRAY and DICTIONARY snap to p_a at every weight; p_a
+			// dictionary is assigned too, so that p_a reused destination never
+			// keeps p_a stale value.
+			r_dst = p_a;
 			return;
 	}
 }
 
-void Variant::blend(const Variant &a, const Variant &b, float c, Variant &r_dst) {
-	if (a.type != b.type) {
-		if (_is_num(a.type) && _is_num(b.type)) {
-			r_dst = float(a) + float(b) * c;
+void Variant::blend(const Variant &p_a, const Variant &p_b, float p_c, Variant &r_dst) {
+	if (p_a.type != p_b.type) {
+		if (_is_num(p_a.type) && _is_num(p_b.type)) {
+			r_dst = float(p_a) + float(p_b) * p_c;
 		} else {
-			r_dst = a;
+			r_dst = p_a;
 		}
 		return;
 	}
 
-	switch (a.type) {
+	switch (p_a.type) {
 		case NIL:
 			r_dst = Variant();
 			return;
 		case INT: {
-			const float x = float(a._data._int) + float(b._data._int) * c;
+			const float x = float(p_a._data._int) + float(p_b._data._int) * p_c;
 			r_dst = _double_to_int64(double(x) + 0.5);
 			return;
 		}
 		case REAL:
-			r_dst = a._data._real + b._data._real * c;
+			r_dst = p_a._data._real + p_b._data._real * p_c;
 			return;
 		case VECTOR2:
-			r_dst = _val<Vector2>(a) + _val<Vector2>(b) * c;
+			r_dst = _val<Vector2>(p_a) + _val<Vector2>(p_b) * p_c;
 			return;
 		case VECTOR3:
-			r_dst = _val<Vector3>(a) + _val<Vector3>(b) * c;
+			r_dst = _val<Vector3>(p_a) + _val<Vector3>(p_b) * p_c;
 			return;
 		case RECT2: {
-			const Rect2 &ra = _val<Rect2>(a);
-			const Rect2 &rb = _val<Rect2>(b);
-			r_dst = Rect2(ra.position + rb.position * c, ra.size + rb.size * c);
+			const Rect2 &ra = _val<Rect2>(p_a);
+			const Rect2 &rb = _val<Rect2>(p_b);
+			r_dst = Rect2(ra.position + rb.position * p_c, ra.size + rb.size * p_c);
 			return;
 		}
 		case AABB: {
-			const ::AABB &ba = _block<::AABB>(a);
-			const ::AABB &bb = _block<::AABB>(b);
-			r_dst = ::AABB(ba.position + bb.position * c, ba.size + bb.size * c);
+			const ::AABB &ba = _block<::AABB>(p_a);
+			const ::AABB &bb = _block<::AABB>(p_b);
+			r_dst = ::AABB(ba.position + bb.position * p_c, ba.size + bb.size * p_c);
 			return;
 		}
 		case QUAT:
-			r_dst = _val<Quat>(a) * Quat().slerp(_val<Quat>(b), c);
+			r_dst = _val<Quat>(p_a) * Quat().slerp(_val<Quat>(p_b), p_c);
 			return;
 		case COLOR: {
-			const Color &ca = _val<Color>(a);
-			const Color &cb = _val<Color>(b);
+			const Color &ca = _val<Color>(p_a);
+			const Color &cb = _val<Color>(p_b);
 			Color res;
 			for (int i = 0; i < 4; i++) {
-				res[i] = MIN(ca[i] + cb[i] * c, 1.0f);
+				res[i] = MIN(ca[i] + cb[i] * p_c, 1.0f);
 			}
 			r_dst = res;
 			return;
 		}
 		default:
-			r_dst = c < 0.5f ? a : b;
+			r_dst = p_c < 0.5f ? p_a : p_b;
 			return;
 	}
 }

@@ -137,23 +137,4 @@ private:
 	static Error _parse_input_event(Variant &r_value, Stream *p_stream, int &r_line, String &r_err_str);
 };
 
-// Writer of the same text syntax: one value at a time, streamed piece by
-// piece to the caller's store callback.
-class VariantWriter {
-public:
-	// Receives each piece of text in order; its result is not looked at.
-	typedef Error (*StoreTextFunc)(void *p_user_data, const String &p_text);
-	// The text for a resource reference, or an empty text when it has none.
-	typedef String (*ResourceTextFunc)(void *p_user_data, const RefPtr &p_resource);
-
-	// Values nested deeper than this, and containers or objects that hold
-	// themselves, are written as null with an error line.
-	enum {
-		MAX_NESTING_DEPTH = VariantParser::MAX_NESTING_DEPTH
-	};
-
-	static Error write(const Variant &p_variant, StoreTextFunc p_store, void *p_store_data, ResourceTextFunc p_resource_func, void *p_resource_data);
-	static Error write_to_string(const Variant &p_variant, String &r_string, ResourceTextFunc p_resource_func = nullptr, void *p_resource_data = nullptr);
-};
-
 #endif // VARIANT_PARSER_H

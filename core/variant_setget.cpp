@@ -1000,7 +1000,7 @@ bool Variant::iter_next(Variant &r_iter, bool &r_valid) const {
 	}
 }
 
-Variant Variant::iter_get(const Variant &r_iter, bool &r_valid) const {
+Variant Variant::iter_get(const Variant &p_iter, bool &r_valid) const {
 	r_valid = true;
 	switch (type) {
 		case INT:
@@ -1008,9 +1008,9 @@ Variant Variant::iter_get(const Variant &r_iter, bool &r_valid) const {
 		case VECTOR2:
 		case VECTOR3:
 		case DICTIONARY:
-			return r_iter;
+			return p_iter;
 		case STRING:
-			return _val<String>(*this).substr(r_iter, 1);
+			return _val<String>(*this).substr(p_iter, 1);
 		case ARRAY:
 		case POOL_BYTE_ARRAY:
 		case POOL_INT_ARRAY:
@@ -1019,7 +1019,7 @@ Variant Variant::iter_get(const Variant &r_iter, bool &r_valid) const {
 		case POOL_VECTOR2_ARRAY:
 		case POOL_VECTOR3_ARRAY:
 		case POOL_COLOR_ARRAY: {
-			const int idx = r_iter;
+			const int idx = p_iter;
 			if (idx < 0 || idx >= _container_size(*this)) {
 				r_valid = false;
 				return Variant();
@@ -1053,7 +1053,7 @@ Variant Variant::iter_get(const Variant &r_iter, bool &r_valid) const {
 				return Variant();
 			}
 			// The iterator itself, not wrapped.
-			const Variant *args[1] = { &r_iter };
+			const Variant *args[1] = { &p_iter };
 			Variant::CallError ce;
 			ce.error = Variant::CallError::CALL_OK;
 			Variant ret = obj->call(_iter_method_name(ITER_GET), args, 1, ce);

@@ -15,6 +15,7 @@
 #include "core/string_name.h"
 #include "core/ustring.h"
 #include "core/variant_parser.h"
+#include "core/variant_writer.h"
 #include "fuzz/fuzz_common.h"
 #include "platform/linux/os_linux.h"
 

@@ -6,6 +6,7 @@
 #include "core/io/file_access_encrypted.h"
 #include "core/os/file_access.h"
 #include "core/os/memory.h"
+#include "core/variant_writer.h"
 
 PoolStringArray ConfigFile::_get_sections() const {
 	List<String> s;

@@ -538,57 +538,7 @@ Error Expression::_get_token(Token &r_token) {
 
 // --- parser ---
 
-// Reads an argument list after its '(' up to and including the ')'.
-bool Expression::_parse_arguments(Vector<ENode *> &r_arguments) {
-	Token tk;
-	while (true) {
-		int cofs = read_position;
-		_get_token(tk);
-		if (error_set) {
-			return false;
-		}
-		if (tk.type == TK_PARENTHESIS_CLOSE) {
-			return true;
-		}
-		read_position = cofs;
-
-		ENode *subexpr = _parse_expression();
-		if (!subexpr) {
-			return false;
-		}
-		r_arguments.push_back(subexpr);
-
-		cofs = read_position;
-		_get_token(tk);
-		if (error_set) {
-			return false;
-		}
-		if (tk.type == TK_COMMA) {
-			// Another argument, or the ')' after a trailing comma.
-		} else if (tk.type == TK_PARENTHESIS_CLOSE) {
-			read_position = cofs;
-		} else {
-			_set_error("Expected ',' or ')'");
-			return false;
-		}
-	}
-}
-
 namespace {
-
-// An entry of a level's working list: an operator waiting for its operands
-// or a finished node.
-struct ExpressionEntry {
-	bool is_op = false;
-	Variant::Operator op = Variant::OP_ADD;
-	Expression::ENode *node = nullptr;
-	// Reduction state: neighbours in the list (-1 at the ends) and, for an
-	// operator, its priority and whether it is a prefix operator.
-	int prev = -1;
-	int next = -1;
-	int priority = 0;
-	bool unary = false;
-};
 
 // Priorities 0 to 13; a smaller number binds more tightly.
 const int PRIORITY_COUNT = 14;
@@ -652,422 +602,395 @@ bool _operator_priority(Variant::Operator p_op, int &r_priority, bool &r_unary) 
 	}
 }
 
-void _unlink_entry(ExpressionEntry *p_entries, int p_index) {
-	ExpressionEntry &e = p_entries[p_index];
-	if (e.prev != -1) {
-		p_entries[e.prev].next = e.next;
+// The operator of a token that stands before an operand, or OP_MAX.
+Variant::Operator _prefix_operator(Expression::TokenType p_type) {
+	switch (p_type) {
+		case Expression::TK_OP_SUB:
+			return Variant::OP_NEGATE;
+		case Expression::TK_OP_NOT:
+			return Variant::OP_NOT;
+		case Expression::TK_OP_BIT_INVERT:
+			// Accepted as a prefix, like '-': the reduction already ranks it
+			// as the most tightly binding prefix operator.
+			return Variant::OP_BIT_NEGATE;
+		default:
+			return Variant::OP_MAX;
 	}
-	if (e.next != -1) {
-		p_entries[e.next].prev = e.prev;
+}
+
+// The operator of a token between two operands, or OP_MAX.
+Variant::Operator _binary_operator(Expression::TokenType p_type) {
+	// In token order, from TK_OP_IN to TK_OP_BIT_INVERT.
+	static const Variant::Operator operators[] = {
+		Variant::OP_IN,
+		Variant::OP_EQUAL,
+		Variant::OP_NOT_EQUAL,
+		Variant::OP_LESS,
+		Variant::OP_LESS_EQUAL,
+		Variant::OP_GREATER,
+		Variant::OP_GREATER_EQUAL,
+		Variant::OP_AND,
+		Variant::OP_OR,
+		Variant::OP_NOT,
+		Variant::OP_ADD,
+		Variant::OP_SUBTRACT,
+		Variant::OP_MULTIPLY,
+		Variant::OP_DIVIDE,
+		Variant::OP_MODULE,
+		Variant::OP_SHIFT_LEFT,
+		Variant::OP_SHIFT_RIGHT,
+		Variant::OP_BIT_AND,
+		Variant::OP_BIT_OR,
+		Variant::OP_BIT_XOR,
+		Variant::OP_BIT_NEGATE,
+	};
+	static_assert(sizeof(operators) / sizeof(operators[0]) == Expression::TK_OP_BIT_INVERT - Expression::TK_OP_IN + 1, "one operator per operator token");
+	if (p_type < Expression::TK_OP_IN || p_type > Expression::TK_OP_BIT_INVERT) {
+		return Variant::OP_MAX;
 	}
+	return operators[p_type - Expression::TK_OP_IN];
 }
 
 } // namespace
 
-Expression::ENode *Expression::_parse_expression() {
-	RecursionGuard guard(parse_levels);
-	if (parse_levels.depth > MAX_DEPTH) {
-		_set_error("Expression is nested too deeply.");
+// Reads the next token into r_token; false, with p_error recorded, when it is
+// not of p_type.
+bool Expression::_expect_token(Token &r_token, TokenType p_type, const char *p_error) {
+	_get_token(r_token);
+	if (r_token.type != p_type) {
+		_set_error(p_error);
+		return false;
+	}
+	return true;
+}
+
+// Reads the items of a list after its opening token, up to and including
+// p_close: nothing, or items each followed by ',' or p_close, so that a
+// trailing comma is accepted. With p_pairs each item is a key, ':' and a
+// value, both kept in r_items.
+bool Expression::_parse_list(TokenType p_close, const char *p_expected, bool p_pairs, Vector<ENode *> &r_items) {
+	Token tk;
+	while (true) {
+		int cofs = read_position;
+		_get_token(tk);
+		if (error_set) {
+			return false;
+		}
+		if (tk.type == p_close) {
+			return true;
+		}
+		read_position = cofs;
+
+		ENode *item = _parse_expression();
+		if (!item) {
+			return false;
+		}
+		r_items.push_back(item);
+
+		if (p_pairs) {
+			if (!_expect_token(tk, TK_COLON, "Expected ':'")) {
+				return false;
+			}
+			ENode *value = _parse_expression();
+			if (!value) {
+				return false;
+			}
+			r_items.push_back(value);
+		}
+
+		cofs = read_position;
+		_get_token(tk);
+		if (error_set) {
+			return false;
+		}
+		if (tk.type == TK_COMMA) {
+			// Another item, or the close after a trailing comma.
+		} else if (tk.type == p_close) {
+			read_position = cofs;
+		} else {
+			_set_error(p_expected);
+			return false;
+		}
+	}
+}
+
+// Reads an argument list after its '(' up to and including the ')'.
+bool Expression::_parse_arguments(Vector<ENode *> &r_arguments) {
+	return _parse_list(TK_PARENTHESIS_CLOSE, "Expected ',' or ')'", false, r_arguments);
+}
+
+// A bare word: a method of the base object when '(' follows (input names
+// never apply to calls), else an input, else a property of the base object.
+Expression::ENode *Expression::_parse_identifier(const String &p_word) {
+	const int cofs = read_position;
+	Token tk;
+	_get_token(tk);
+	if (error_set) {
+		return nullptr;
+	}
+	if (tk.type == TK_PARENTHESIS_OPEN) {
+		CallNode *func_call = _alloc_node<CallNode>();
+		func_call->method = p_word;
+		func_call->base = _alloc_node<SelfNode>();
+		if (!_parse_arguments(func_call->arguments)) {
+			return nullptr;
+		}
+		return func_call;
+	}
+	read_position = cofs;
+
+	const int input_index = input_names.find(p_word);
+	if (input_index != -1) {
+		InputNode *input = _alloc_node<InputNode>();
+		input->index = input_index;
+		return input;
+	}
+	NamedIndexNode *index = _alloc_node<NamedIndexNode>();
+	index->base = _alloc_node<SelfNode>();
+	index->name = p_word;
+	return index;
+}
+
+Expression::ENode *Expression::_parse_builtin_call(BuiltinFunc p_func) {
+	Token tk;
+	if (!_expect_token(tk, TK_PARENTHESIS_OPEN, "Expected '('")) {
 		return nullptr;
 	}
 
-	LocalVector<ExpressionEntry> expression;
-	Token tk;
+	BuiltinFuncNode *bifunc = _alloc_node<BuiltinFuncNode>();
+	bifunc->func = p_func;
+	if (!_parse_arguments(bifunc->arguments)) {
+		return nullptr;
+	}
 
-	while (true) {
-		// An operand, with any prefix operators in front of it.
-		_get_token(tk);
-		if (error_set) {
+	const int expected_args = get_func_argument_count(p_func);
+	if (bifunc->arguments.size() != expected_args) {
+		_set_error("Builtin func '" + get_func_name(p_func) + "' expects " + itos(expected_args) + " arguments.");
+		return nullptr;
+	}
+	return bifunc;
+}
+
+Expression::ENode *Expression::_parse_constructor(Variant::Type p_type) {
+	Token tk;
+	if (!_expect_token(tk, TK_PARENTHESIS_OPEN, "Expected '('")) {
+		return nullptr;
+	}
+
+	ConstructorNode *constructor = _alloc_node<ConstructorNode>();
+	constructor->data_type = p_type;
+	if (!_parse_arguments(constructor->arguments)) {
+		return nullptr;
+	}
+	return constructor;
+}
+
+// An operand that starts with p_token (already read), without its postfix
+// forms.
+Expression::ENode *Expression::_parse_operand(const Token &p_token) {
+	switch (p_token.type) {
+		case TK_CURLY_BRACKET_OPEN: {
+			DictionaryNode *dn = _alloc_node<DictionaryNode>();
+			return _parse_list(TK_CURLY_BRACKET_CLOSE, "Expected ',' or '}'", true, dn->entries) ? dn : nullptr;
+		}
+		case TK_BRACKET_OPEN: {
+			ArrayNode *an = _alloc_node<ArrayNode>();
+			return _parse_list(TK_BRACKET_CLOSE, "Expected ',' or ']'", false, an->elements) ? an : nullptr;
+		}
+		case TK_PARENTHESIS_OPEN: {
+			// No node stands for the parentheses.
+			ENode *inner = _parse_expression();
+			if (!inner) {
+				return nullptr;
+			}
+			Token tk;
+			return _expect_token(tk, TK_PARENTHESIS_CLOSE, "Expected ')'") ? inner : nullptr;
+		}
+		case TK_IDENTIFIER:
+			return _parse_identifier(p_token.value);
+		case TK_BUILTIN_FUNC:
+			return _parse_builtin_call(BuiltinFunc(int(p_token.value)));
+		case TK_SELF:
+			return _alloc_node<SelfNode>();
+		case TK_CONSTANT: {
+			ConstantNode *constant = _alloc_node<ConstantNode>();
+			constant->value = p_token.value;
+			return constant;
+		}
+		case TK_BASIC_TYPE:
+			return _parse_constructor(Variant::Type(int(p_token.value)));
+		case TK_INPUT: {
+			InputNode *input = _alloc_node<InputNode>();
+			input->index = int(p_token.value);
+			return input;
+		}
+		default:
+			_set_error("Expected expression.");
+			return nullptr;
+	}
+}
+
+// '[' index ']' after p_base, the '[' already read.
+Expression::ENode *Expression::_parse_index(ENode *p_base) {
+	IndexNode *index = _alloc_node<IndexNode>();
+	ENode *what = _parse_expression();
+	if (!what) {
+		return nullptr;
+	}
+	index->base = p_base;
+	index->index = what;
+
+	Token tk;
+	return _expect_token(tk, TK_BRACKET_CLOSE, "Expected ']' at end of index.") ? index : nullptr;
+}
+
+// '.' name, or '.' name '(' arguments ')', after p_base, the '.' already read.
+Expression::ENode *Expression::_parse_member(ENode *p_base) {
+	Token tk;
+	if (!_expect_token(tk, TK_IDENTIFIER, "Expected identifier after '.'")) {
+		return nullptr;
+	}
+	const StringName identifier = String(tk.value);
+
+	const int cofs = read_position;
+	_get_token(tk);
+	if (error_set) {
+		return nullptr;
+	}
+	if (tk.type == TK_PARENTHESIS_OPEN) {
+		CallNode *func_call = _alloc_node<CallNode>();
+		func_call->method = identifier;
+		func_call->base = p_base;
+		if (!_parse_arguments(func_call->arguments)) {
 			return nullptr;
 		}
+		return func_call;
+	}
+	read_position = cofs;
+	NamedIndexNode *index = _alloc_node<NamedIndexNode>();
+	index->base = p_base;
+	index->name = identifier;
+	return index;
+}
 
-		ENode *expr = nullptr;
-		bool prefix = false;
-
-		switch (tk.type) {
-			case TK_CURLY_BRACKET_OPEN: {
-				DictionaryNode *dn = _alloc_node<DictionaryNode>();
-				while (true) {
-					int cofs = read_position;
-					_get_token(tk);
-					if (error_set) {
-						return nullptr;
-					}
-					if (tk.type == TK_CURLY_BRACKET_CLOSE) {
-						break;
-					}
-					read_position = cofs;
-
-					ENode *key = _parse_expression();
-					if (!key) {
-						return nullptr;
-					}
-					dn->entries.push_back(key);
-
-					_get_token(tk);
-					if (tk.type != TK_COLON) {
-						_set_error("Expected ':'");
-						return nullptr;
-					}
-
-					ENode *value = _parse_expression();
-					if (!value) {
-						return nullptr;
-					}
-					dn->entries.push_back(value);
-
-					cofs = read_position;
-					_get_token(tk);
-					if (error_set) {
-						return nullptr;
-					}
-					if (tk.type == TK_COMMA) {
-						// Another entry, or the '}' after a trailing comma.
-					} else if (tk.type == TK_CURLY_BRACKET_CLOSE) {
-						read_position = cofs;
-					} else {
-						_set_error("Expected ',' or '}'");
-						return nullptr;
-					}
-				}
-				expr = dn;
-			} break;
-			case TK_BRACKET_OPEN: {
-				ArrayNode *an = _alloc_node<ArrayNode>();
-				while (true) {
-					int cofs = read_position;
-					_get_token(tk);
-					if (error_set) {
-						return nullptr;
-					}
-					if (tk.type == TK_BRACKET_CLOSE) {
-						break;
-					}
-					read_position = cofs;
-
-					ENode *element = _parse_expression();
-					if (!element) {
-						return nullptr;
-					}
-					an->elements.push_back(element);
-
-					cofs = read_position;
-					_get_token(tk);
-					if (error_set) {
-						return nullptr;
-					}
-					if (tk.type == TK_COMMA) {
-						// Another element, or the ']' after a trailing comma.
-					} else if (tk.type == TK_BRACKET_CLOSE) {
-						read_position = cofs;
-					} else {
-						_set_error("Expected ',' or ']'");
-						return nullptr;
-					}
-				}
-				expr = an;
-			} break;
-			case TK_PARENTHESIS_OPEN: {
-				// No node stands for the parentheses.
-				ENode *inner = _parse_expression();
-				if (!inner) {
-					return nullptr;
-				}
-				_get_token(tk);
-				if (tk.type != TK_PARENTHESIS_CLOSE) {
-					_set_error("Expected ')'");
-					return nullptr;
-				}
-				expr = inner;
-			} break;
-			case TK_IDENTIFIER: {
-				const String identifier = tk.value;
-
-				int cofs = read_position;
-				_get_token(tk);
-				if (error_set) {
-					return nullptr;
-				}
-				if (tk.type == TK_PARENTHESIS_OPEN) {
-					// A method of the base object; input names never apply.
-					CallNode *func_call = _alloc_node<CallNode>();
-					func_call->method = identifier;
-					func_call->base = _alloc_node<SelfNode>();
-					if (!_parse_arguments(func_call->arguments)) {
-						return nullptr;
-					}
-					expr = func_call;
-				} else {
-					read_position = cofs;
-
-					const int input_index = input_names.find(identifier);
-					if (input_index != -1) {
-						InputNode *input = _alloc_node<InputNode>();
-						input->index = input_index;
-						expr = input;
-					} else {
-						// A property of the base object.
-						NamedIndexNode *index = _alloc_node<NamedIndexNode>();
-						index->base = _alloc_node<SelfNode>();
-						index->name = identifier;
-						expr = index;
-					}
-				}
-			} break;
-			case TK_BUILTIN_FUNC: {
-				const BuiltinFunc func = BuiltinFunc(int(tk.value));
-
-				_get_token(tk);
-				if (tk.type != TK_PARENTHESIS_OPEN) {
-					_set_error("Expected '('");
-					return nullptr;
-				}
-
-				BuiltinFuncNode *bifunc = _alloc_node<BuiltinFuncNode>();
-				bifunc->func = func;
-				if (!_parse_arguments(bifunc->arguments)) {
-					return nullptr;
-				}
-
-				const int expected_args = get_func_argument_count(func);
-				if (bifunc->arguments.size() != expected_args) {
-					_set_error("Builtin func '" + get_func_name(func) + "' expects " + itos(expected_args) + " arguments.");
-					return nullptr;
-				}
-				expr = bifunc;
-			} break;
-			case TK_SELF: {
-				expr = _alloc_node<SelfNode>();
-			} break;
-			case TK_CONSTANT: {
-				ConstantNode *constant = _alloc_node<ConstantNode>();
-				constant->value = tk.value;
-				expr = constant;
-			} break;
-			case TK_BASIC_TYPE: {
-				const Variant::Type bt = Variant::Type(int(tk.value));
-
-				_get_token(tk);
-				if (tk.type != TK_PARENTHESIS_OPEN) {
-					_set_error("Expected '('");
-					return nullptr;
-				}
-
-				ConstructorNode *constructor = _alloc_node<ConstructorNode>();
-				constructor->data_type = bt;
-				if (!_parse_arguments(constructor->arguments)) {
-					return nullptr;
-				}
-				expr = constructor;
-			} break;
-			case TK_OP_SUB: {
-				ExpressionEntry e;
-				e.is_op = true;
-				e.op = Variant::OP_NEGATE;
-				expression.push_back(e);
-				prefix = true;
-			} break;
-			case TK_OP_NOT: {
-				ExpressionEntry e;
-				e.is_op = true;
-				e.op = Variant::OP_NOT;
-				expression.push_back(e);
-				prefix = true;
-			} break;
-			case TK_OP_BIT_INVERT: {
-				// Accepted as a prefix, like '-': the reduction already ranks
-				// it as the most tightly binding prefix operator.
-				ExpressionEntry e;
-				e.is_op = true;
-				e.op = Variant::OP_BIT_NEGATE;
-				expression.push_back(e);
-				prefix = true;
-			} break;
-			case TK_INPUT: {
-				InputNode *input = _alloc_node<InputNode>();
-				input->index = int(tk.value);
-				expr = input;
-			} break;
-			default: {
-				_set_error("Expected expression.");
-				return nullptr;
-			}
-		}
-
-		if (prefix) {
-			continue; // Its operand follows at once.
-		}
-
-		// Postfix forms: indexing, named access and method calls.
-		while (true) {
-			const int cofs2 = read_position;
-			_get_token(tk);
-			if (error_set) {
-				return nullptr;
-			}
-
-			bool done = false;
-			switch (tk.type) {
-				case TK_BRACKET_OPEN: {
-					IndexNode *index = _alloc_node<IndexNode>();
-					ENode *what = _parse_expression();
-					if (!what) {
-						return nullptr;
-					}
-					index->base = expr;
-					index->index = what;
-
-					_get_token(tk);
-					if (tk.type != TK_BRACKET_CLOSE) {
-						_set_error("Expected ']' at end of index.");
-						return nullptr;
-					}
-					expr = index;
-				} break;
-				case TK_PERIOD: {
-					_get_token(tk);
-					if (tk.type != TK_IDENTIFIER) {
-						_set_error("Expected identifier after '.'");
-						return nullptr;
-					}
-					const StringName identifier = String(tk.value);
-
-					const int cofs = read_position;
-					_get_token(tk);
-					if (error_set) {
-						return nullptr;
-					}
-					if (tk.type == TK_PARENTHESIS_OPEN) {
-						CallNode *func_call = _alloc_node<CallNode>();
-						func_call->method = identifier;
-						func_call->base = expr;
-						if (!_parse_arguments(func_call->arguments)) {
-							return nullptr;
-						}
-						expr = func_call;
-					} else {
-						read_position = cofs;
-						NamedIndexNode *index = _alloc_node<NamedIndexNode>();
-						index->base = expr;
-						index->name = identifier;
-						expr = index;
-					}
-				} break;
-				default: {
-					read_position = cofs2;
-					done = true;
-				} break;
-			}
-
-			if (done) {
-				break;
-			}
-		}
-
-		{
-			ExpressionEntry e;
-			e.is_op = false;
-			e.node = expr;
-			expression.push_back(e);
-		}
-
-		// A binary operator continues the level; anything else ends it.
+// The postfix forms that follow an operand, left to right: indexing, named
+// access and method calls.
+Expression::ENode *Expression::_parse_postfix(ENode *p_operand) {
+	ENode *expr = p_operand;
+	Token tk;
+	while (expr) {
 		const int cofs = read_position;
 		_get_token(tk);
 		if (error_set) {
 			return nullptr;
 		}
-
-		Variant::Operator op = Variant::OP_MAX;
-		switch (tk.type) {
-			case TK_OP_IN:
-				op = Variant::OP_IN;
-				break;
-			case TK_OP_EQUAL:
-				op = Variant::OP_EQUAL;
-				break;
-			case TK_OP_NOT_EQUAL:
-				op = Variant::OP_NOT_EQUAL;
-				break;
-			case TK_OP_LESS:
-				op = Variant::OP_LESS;
-				break;
-			case TK_OP_LESS_EQUAL:
-				op = Variant::OP_LESS_EQUAL;
-				break;
-			case TK_OP_GREATER:
-				op = Variant::OP_GREATER;
-				break;
-			case TK_OP_GREATER_EQUAL:
-				op = Variant::OP_GREATER_EQUAL;
-				break;
-			case TK_OP_AND:
-				op = Variant::OP_AND;
-				break;
-			case TK_OP_OR:
-				op = Variant::OP_OR;
-				break;
-			case TK_OP_NOT:
-				op = Variant::OP_NOT;
-				break;
-			case TK_OP_ADD:
-				op = Variant::OP_ADD;
-				break;
-			case TK_OP_SUB:
-				op = Variant::OP_SUBTRACT;
-				break;
-			case TK_OP_MUL:
-				op = Variant::OP_MULTIPLY;
-				break;
-			case TK_OP_DIV:
-				op = Variant::OP_DIVIDE;
-				break;
-			case TK_OP_MOD:
-				op = Variant::OP_MODULE;
-				break;
-			case TK_OP_SHIFT_LEFT:
-				op = Variant::OP_SHIFT_LEFT;
-				break;
-			case TK_OP_SHIFT_RIGHT:
-				op = Variant::OP_SHIFT_RIGHT;
-				break;
-			case TK_OP_BIT_AND:
-				op = Variant::OP_BIT_AND;
-				break;
-			case TK_OP_BIT_OR:
-				op = Variant::OP_BIT_OR;
-				break;
-			case TK_OP_BIT_XOR:
-				op = Variant::OP_BIT_XOR;
-				break;
-			case TK_OP_BIT_INVERT:
-				op = Variant::OP_BIT_NEGATE;
-				break;
-			default: {
-			}
-		}
-
-		if (op == Variant::OP_MAX) {
+		if (tk.type == TK_BRACKET_OPEN) {
+			expr = _parse_index(expr);
+		} else if (tk.type == TK_PERIOD) {
+			expr = _parse_member(expr);
+		} else {
 			read_position = cofs;
 			break;
 		}
+	}
+	return expr;
+}
 
-		ExpressionEntry e;
-		e.is_op = true;
-		e.op = op;
-		expression.push_back(e);
+// One level's operands and binary operators, alternately, into its working
+// list; prefix operators go in front of their operand.
+bool Expression::_parse_operator_chain(LocalVector<ParseEntry> &r_entries) {
+	Token tk;
+	while (true) {
+		_get_token(tk);
+		if (error_set) {
+			return false;
+		}
+
+		ParseEntry e;
+		e.op = _prefix_operator(tk.type);
+		if (e.op != Variant::OP_MAX) {
+			e.is_op = true;
+			r_entries.push_back(e);
+			continue; // Its operand follows at once.
+		}
+
+		e.node = _parse_postfix(_parse_operand(tk));
+		if (!e.node) {
+			return false;
+		}
+		r_entries.push_back(e);
+
+		// A binary operator continues the level; anything else ends it.
+		const int cofs = read_position;
+		_get_token(tk);
+		if (error_set) {
+			return false;
+		}
+		const Variant::Operator op = _binary_operator(tk.type);
+		if (op == Variant::OP_MAX) {
+			read_position = cofs;
+			return true;
+		}
+		ParseEntry binary;
+		binary.is_op = true;
+		binary.op = op;
+		r_entries.push_back(binary);
+	}
+}
+
+void Expression::_unlink_entry(LocalVector<ParseEntry> &r_entries, int p_index) {
+	ParseEntry &e = r_entries[p_index];
+	if (e.prev != -1) {
+		r_entries[e.prev].next = e.next;
+	}
+	if (e.next != -1) {
+		r_entries[e.next].prev = e.prev;
+	}
+}
+
+// Applies the prefix operator at p_op and those between it and its operand,
+// from the innermost outward.
+bool Expression::_reduce_prefix(LocalVector<ParseEntry> &r_entries, int p_op, int &r_remaining) {
+	int expr_pos = p_op;
+	while (r_entries[expr_pos].is_op) {
+		expr_pos = r_entries[expr_pos].next;
+		if (expr_pos == -1) {
+			_set_error("Unexpected end of expression...");
+			return false;
+		}
 	}
 
-	// Reduce the list by priority: the tightest-binding operator first, the
-	// leftmost among equals. The entries form a linked list and each
-	// priority keeps its operators in list order, so every step finds its
-	// operator and drops entries at once: a long chain such as 1+1+...+1 or
-	// - - ... - 1 costs linear time instead of a scan and a shift per step.
-	const int count = int(expression.size());
+	int i = r_entries[expr_pos].prev;
+	while (true) {
+		const int operand = r_entries[i].next;
+		OperatorNode *op = _alloc_node<OperatorNode>();
+		op->op = r_entries[i].op;
+		op->operands[0] = r_entries[operand].node;
+		op->operands[1] = nullptr;
+		r_entries[i].is_op = false;
+		r_entries[i].node = op;
+		_unlink_entry(r_entries, operand);
+		r_remaining--;
+		if (i == p_op) {
+			return true;
+		}
+		i = r_entries[i].prev;
+	}
+}
+
+// Reduces a level's working list by priority: the tightest-binding operator
+// first, the leftmost among equals. The entries form a linked list and each
+// priority keeps its operators in list order, so every step finds its
+// operator and drops entries at once: a long chain such as 1+1+...+1 or
+// - - ... - 1 costs linear time instead of a scan and a shift per step.
+// The internal consistency failures are told apart for the caller, which
+// reports them.
+Expression::Reduction Expression::_reduce(LocalVector<ParseEntry> &r_entries) {
+	const int count = int(r_entries.size());
 	LocalVector<int> by_priority[PRIORITY_COUNT];
 	int bucket_head[PRIORITY_COUNT] = {};
 	for (int i = 0; i < count; i++) {
-		ExpressionEntry &e = expression[i];
+		ParseEntry &e = r_entries[i];
 		e.prev = i - 1;
 		e.next = i + 1 < count ? i + 1 : -1;
 		if (!e.is_op) {
@@ -1075,7 +998,7 @@ Expression::ENode *Expression::_parse_expression() {
 		}
 		if (!_operator_priority(e.op, e.priority, e.unary)) {
 			_set_error("Parser bug, invalid operator in expression: " + itos(e.op));
-			return nullptr;
+			return REDUCTION_FAILED;
 		}
 		by_priority[e.priority].push_back(i);
 	}
@@ -1086,7 +1009,7 @@ Expression::ENode *Expression::_parse_expression() {
 		int next_op = -1;
 		for (int p = 0; p < PRIORITY_COUNT && next_op == -1; p++) {
 			LocalVector<int> &bucket = by_priority[p];
-			while (bucket_head[p] < int(bucket.size()) && !expression[bucket[bucket_head[p]]].is_op) {
+			while (bucket_head[p] < int(bucket.size()) && !r_entries[bucket[bucket_head[p]]].is_op) {
 				bucket_head[p]++; // Already used as a prefix operator.
 			}
 			if (bucket_head[p] < int(bucket.size())) {
@@ -1096,70 +1019,76 @@ Expression::ENode *Expression::_parse_expression() {
 
 		if (next_op == -1) {
 			_set_error("Yet another parser bug....");
-			ERR_FAIL_V(nullptr);
+			return REDUCTION_NO_OPERATOR;
 		}
 
-		if (expression[next_op].unary) {
-			int expr_pos = next_op;
-			while (expression[expr_pos].is_op) {
-				expr_pos = expression[expr_pos].next;
-				if (expr_pos == -1) {
-					_set_error("Unexpected end of expression...");
-					return nullptr;
-				}
+		if (r_entries[next_op].unary) {
+			if (!_reduce_prefix(r_entries, next_op, remaining)) {
+				return REDUCTION_FAILED;
 			}
-
-			// A run of prefix operators applies from the innermost outward.
-			int i = expression[expr_pos].prev;
-			while (true) {
-				const int operand = expression[i].next;
-				OperatorNode *op = _alloc_node<OperatorNode>();
-				op->op = expression[i].op;
-				op->operands[0] = expression[operand].node;
-				op->operands[1] = nullptr;
-				expression[i].is_op = false;
-				expression[i].node = op;
-				_unlink_entry(expression.ptr(), operand);
-				remaining--;
-				if (i == next_op) {
-					break;
-				}
-				i = expression[i].prev;
-			}
-		} else {
-			const int left = expression[next_op].prev;
-			const int right = expression[next_op].next;
-			if (left == -1 || right == -1) {
-				_set_error("Parser bug...");
-				ERR_FAIL_V(nullptr);
-			}
-
-			if (expression[left].is_op) {
-				_set_error("Parser bug...");
-				ERR_FAIL_V(nullptr);
-			}
-
-			if (expression[right].is_op) {
-				// The operator on the right is a prefix operator of a lower
-				// priority (1 + not 2): it has not been reduced yet.
-				_set_error("Unexpected two consecutive operators.");
-				return nullptr;
-			}
-
-			OperatorNode *op = _alloc_node<OperatorNode>();
-			op->op = expression[next_op].op;
-			op->operands[0] = expression[left].node;
-			op->operands[1] = expression[right].node;
-
-			expression[left].node = op;
-			expression[next_op].is_op = false;
-			_unlink_entry(expression.ptr(), next_op);
-			_unlink_entry(expression.ptr(), right);
-			remaining -= 2;
+			continue;
 		}
+
+		const int left = r_entries[next_op].prev;
+		const int right = r_entries[next_op].next;
+		if (left == -1 || right == -1) {
+			_set_error("Parser bug...");
+			return REDUCTION_NO_NEIGHBOUR;
+		}
+		if (r_entries[left].is_op) {
+			_set_error("Parser bug...");
+			return REDUCTION_OPERATOR_ON_LEFT;
+		}
+		if (r_entries[right].is_op) {
+			// The operator on the right is a prefix operator of a lower
+			// priority (1 + not 2): it has not been reduced yet.
+			_set_error("Unexpected two consecutive operators.");
+			return REDUCTION_FAILED;
+		}
+
+		OperatorNode *op = _alloc_node<OperatorNode>();
+		op->op = r_entries[next_op].op;
+		op->operands[0] = r_entries[left].node;
+		op->operands[1] = r_entries[right].node;
+
+		r_entries[left].node = op;
+		r_entries[next_op].is_op = false;
+		_unlink_entry(r_entries, next_op);
+		_unlink_entry(r_entries, right);
+		remaining -= 2;
+	}
+	return REDUCTION_DONE;
+}
+
+// One level of the grammar: operands joined by binary operators, reduced by
+// priority into one tree.
+Expression::ENode *Expression::_parse_expression() {
+	RecursionGuard guard(parse_levels);
+	if (parse_levels.depth > MAX_DEPTH) {
+		_set_error("Expression is nested too deeply.");
+		return nullptr;
 	}
 
-	return expression[0].node;
+	LocalVector<ParseEntry> expression;
+	if (!_parse_operator_chain(expression)) {
+		return nullptr;
+	}
+
+	// The parser's own consistency failures are reported from here, each
+	// from its own line.
+	switch (_reduce(expression)) {
+		case REDUCTION_DONE:
+			return expression[0].node;
+		case REDUCTION_FAILED:
+			return nullptr;
+		case REDUCTION_NO_OPERATOR:
+			ERR_FAIL_V(nullptr);
+		case REDUCTION_NO_NEIGHBOUR:
+			ERR_FAIL_V(nullptr);
+		case REDUCTION_OPERATOR_ON_LEFT:
+			ERR_FAIL_V(nullptr);
+	}
+	return nullptr;
 }
 
 // The depth of the tree, walked with an explicit stack so that a deep

@@ -2,6 +2,7 @@
 #define EXPRESSION_H
 
 #include "core/array.h"
+#include "core/local_vector.h"
 #include "core/recursion_guard.h"
 #include "core/reference.h"
 #include "core/string_name.h"
@@ -286,8 +287,48 @@ private:
 	void _set_error(const String &p_err);
 	Error _get_token(Token &r_token);
 	bool _read_number(CharType p_first, Token &r_token);
-	bool _parse_arguments(Vector<ENode *> &r_arguments);
+
+	// An entry of a parse level's working list: an operator waiting for its
+	// operands or a finished node. For the reduction: the neighbours in the
+	// list (-1 at the ends) and, for an operator, its priority and whether
+	// it is a prefix operator.
+	struct ParseEntry {
+		bool is_op = false;
+		Variant::Operator op = Variant::OP_ADD;
+		ENode *node = nullptr;
+		int prev = -1;
+		int next = -1;
+		int priority = 0;
+		bool unary = false;
+	};
+	// How a level's reduction ended; the parser's own consistency failures
+	// are told apart so that each is reported from its own place.
+	enum Reduction {
+		REDUCTION_DONE,
+		REDUCTION_FAILED,
+		REDUCTION_NO_OPERATOR,
+		REDUCTION_NO_NEIGHBOUR,
+		REDUCTION_OPERATOR_ON_LEFT,
+	};
+
+	// One function per rule of the grammar; each returns null (or false)
+	// after recording an error.
 	ENode *_parse_expression();
+	bool _parse_operator_chain(LocalVector<ParseEntry> &r_entries);
+	ENode *_parse_operand(const Token &p_token);
+	ENode *_parse_identifier(const String &p_word);
+	ENode *_parse_builtin_call(BuiltinFunc p_func);
+	ENode *_parse_constructor(Variant::Type p_type);
+	ENode *_parse_postfix(ENode *p_operand);
+	ENode *_parse_index(ENode *p_base);
+	ENode *_parse_member(ENode *p_base);
+	bool _parse_arguments(Vector<ENode *> &r_arguments);
+	bool _expect_token(Token &r_token, TokenType p_type, const char *p_error);
+	bool _parse_list(TokenType p_close, const char *p_expected, bool p_pairs, Vector<ENode *> &r_items);
+
+	Reduction _reduce(LocalVector<ParseEntry> &r_entries);
+	bool _reduce_prefix(LocalVector<ParseEntry> &r_entries, int p_op, int &r_remaining);
+	static void _unlink_entry(LocalVector<ParseEntry> &r_entries, int p_index);
 	int _tree_depth(const ENode *p_root) const;
 
 	bool _execute(const Array &p_inputs, Object *p_instance, const ENode *p_node, Variant &r_ret, String &r_error_str);

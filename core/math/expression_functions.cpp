@@ -10,6 +10,7 @@
 #include "core/reference.h"
 #include "core/translation.h"
 #include "core/variant_parser.h"
+#include "core/variant_writer.h"
 
 const char *Expression::func_name[FUNC_MAX] = {
 	"sin",

@@ -79,8 +79,6 @@ public:
 	// appears once per triple.
 	static Vector<Vector3> compute_convex_mesh_points(const Plane *p_planes, int p_plane_count, real_t p_epsilon = CMP_EPSILON);
 
-	// --- end of 3D tests and convex meshes ---
-
 	// --- mesh separation and wrapping ---
 
 	// The closed, consistently wound pieces of a triangle soup, one list per
@@ -93,8 +91,6 @@ public:
 	// Internal to wrap_geometry: floods the outside of the cell grid from one
 	// cell without a stack, the way back being kept in the cells themselves.
 	static void _mark_outside(uint8_t ***p_cell_status, int x, int y, int z, int len_x, int len_y, int len_z);
-
-	// --- end of mesh separation and wrapping ---
 
 	// --- polygons ---
 
@@ -224,8 +220,6 @@ public:
 	// when p_clockwise is false.
 	static void sort_polygon_winding(Vector<Vector2> &r_verts, bool p_clockwise = true);
 
-	// --- end of polygons ---
-
 	// --- atlas and rectangle packing ---
 
 	struct PackRectsResult {
@@ -242,8 +236,6 @@ public:
 	// Packs as many rectangles as fit into an atlas of fixed size; one
 	// result per rectangle, in input order.
 	static Vector<PackRectsResult> partial_pack_rects(const Vector<Vector2i> &p_sizes, const Size2i &p_atlas_size);
-
-	// --- end of atlas and rectangle packing ---
 };
 
 #endif // GEOMETRY_H

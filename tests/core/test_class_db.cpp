@@ -24,21 +24,6 @@
 
 namespace {
 
-std::string u8(const String &p_str) {
-	return std::string(p_str.utf8().get_data());
-}
-
-typedef std::vector<std::pair<std::string, std::string>> Lines;
-
-// The (condition text, message) pairs that were reported.
-Lines lines(const ErrorCapture &p_capture) {
-	Lines out;
-	for (const ErrorRecord &r : p_capture.records) {
-		out.push_back({ r.error, r.message });
-	}
-	return out;
-}
-
 template <class T>
 std::vector<std::string> names(const List<T> &p_list) {
 	std::vector<std::string> out;
@@ -349,12 +334,11 @@ void ensure_registered() {
 
 class ClassDBTest : public ::testing::Test {
 protected:
-	static void SetUpTestSuite() {
-		if (!StringName::is_configured()) {
-			StringName::setup();
-		}
+	void SetUp() override {
+		// A death-test child started anew has no names until this.
+		ensure_name_table();
+		ensure_registered();
 	}
-	void SetUp() override { ensure_registered(); }
 };
 
 // Runs p_body in a child process, where the registry may be emptied or
@@ -403,7 +387,7 @@ TEST_F(ClassDBTest, ParentsAndInheritanceQueries) {
 	EXPECT_FALSE(ClassDB::is_parent_class("CdbNope", "Object"));
 	EXPECT_EQ(ClassDB::get_api_type("CdbNope"), ClassDB::API_NONE);
 	EXPECT_EQ(u8(ClassDB::get_category("CdbNope")), "");
-	EXPECT_EQ(lines(errors), (Lines{
+	EXPECT_EQ(lines(errors), (ErrorLines{
 	                             { "Condition \"!ti\" is true. Returned: StringName()", "Cannot get class 'CdbNope'." },
 	                             { "Condition \"!ti\" is true. Returned: API_NONE", "Cannot get class 'CdbNope'." },
 	                             { "Condition \"!classes.has(p_node)\" is true. Returned: StringName()", "" },
@@ -452,7 +436,7 @@ TEST_F(ClassDBTest, InstanceByNameAndItsRefusals) {
 	ErrorCapture errors;
 	EXPECT_EQ(ClassDB::instance("CdbShape"), nullptr);
 	EXPECT_EQ(ClassDB::instance("CdbNope"), nullptr);
-	EXPECT_EQ(lines(errors), (Lines{
+	EXPECT_EQ(lines(errors), (ErrorLines{
 	                             { "Condition \"!ti->creation_func\" is true. Returned: nullptr", "Class 'CdbShape' or its base class cannot be instantiated." },
 	                             { "Condition \"!ti\" is true. Returned: nullptr", "Cannot get class 'CdbNope'." },
 	                         }));
@@ -463,7 +447,7 @@ TEST_F(ClassDBTest, InstanceByNameAndItsRefusals) {
 	EXPECT_TRUE(ClassDB::can_instance("CdbTriangle"));
 	EXPECT_TRUE(errors.records.empty());
 	EXPECT_FALSE(ClassDB::can_instance("CdbNope"));
-	EXPECT_EQ(lines(errors), (Lines{ { "Condition \"!ti\" is true. Returned: false", "Cannot get class 'CdbNope'." } }));
+	EXPECT_EQ(lines(errors), (ErrorLines{ { "Condition \"!ti\" is true. Returned: false", "Cannot get class 'CdbNope'." } }));
 }
 
 TEST_F(ClassDBTest, CompatibilityNamesCreateTheCurrentClass) {
@@ -480,7 +464,7 @@ TEST_F(ClassDBTest, CompatibilityNamesCreateTheCurrentClass) {
 	EXPECT_EQ(ClassDB::instance("CdbOldGone"), nullptr);
 	// can_instance does not follow compatibility names.
 	EXPECT_FALSE(ClassDB::can_instance("CdbOldPolygon"));
-	EXPECT_EQ(lines(errors), (Lines{
+	EXPECT_EQ(lines(errors), (ErrorLines{
 	                             { "Condition \"!ti\" is true. Returned: nullptr", "Cannot get class 'CdbOldGone'." },
 	                             { "Condition \"!ti\" is true. Returned: false", "Cannot get class 'CdbOldPolygon'." },
 	                         }));
@@ -490,7 +474,7 @@ TEST_F(ClassDBTest, EditorClassesOnlyInstanceInTheEditor) {
 	ErrorCapture errors;
 	EXPECT_EQ(ClassDB::instance("CdbEditorTool"), nullptr);
 	EXPECT_FALSE(ClassDB::can_instance("CdbEditorTool"));
-	EXPECT_EQ(lines(errors), (Lines{ { "Class 'CdbEditorTool' can only be instantiated by editor.", "" } }));
+	EXPECT_EQ(lines(errors), (ErrorLines{ { "Class 'CdbEditorTool' can only be instantiated by editor.", "" } }));
 
 	Object *tool = nullptr;
 	bool can = false;
@@ -516,7 +500,7 @@ TEST_F(ClassDBTest, DisabledClassRefusesInstancingUntilEnabled) {
 	ClassDB::set_class_enabled("CdbNope", false);
 	EXPECT_FALSE(ClassDB::is_class_enabled("CdbNope"));
 
-	EXPECT_EQ(lines(errors), (Lines{
+	EXPECT_EQ(lines(errors), (ErrorLines{
 	                             { "Condition \"ti->disabled\" is true. Returned: nullptr", "Class 'CdbTriangle' is disabled." },
 	                             { "Condition \"!classes.has(p_class)\" is true.", "Request for nonexistent class 'CdbNope'." },
 	                             { "Condition \"!ti\" is true. Returned: false", "Cannot get class 'CdbNope'." },
@@ -531,7 +515,7 @@ TEST_F(ClassDBTest, DisabledClassRefusesInstancingUntilEnabled) {
 TEST_F(ClassDBTest, AddingAClassTwiceKeepsTheFirstRecord) {
 	ErrorCapture errors;
 	ClassDB::_add_class2("CdbPolygon", "Object");
-	EXPECT_EQ(lines(errors), (Lines{ { "Condition \"classes.has(name)\" is true.", "Class 'CdbPolygon' already exists." } }));
+	EXPECT_EQ(lines(errors), (ErrorLines{ { "Condition \"classes.has(name)\" is true.", "Class 'CdbPolygon' already exists." } }));
 	EXPECT_EQ(errors.last().function, "_add_class2");
 	EXPECT_EQ(u8(ClassDB::get_parent_class("CdbPolygon")), "CdbShape");
 	EXPECT_TRUE(ClassDB::has_method("CdbPolygon", "sum3"));
@@ -543,7 +527,7 @@ void broken_ancestries() {
 		ErrorCapture errors;
 		// The parent is not registered: the class is, without a parent link.
 		ClassDB::_add_class2("CdbOrphan", "CdbMissingParent");
-		CHILD_CHECK(lines(errors) == (Lines{ { "Condition \"!classes.has(ti.inherits)\" is true.", "" } }));
+		CHILD_CHECK(lines(errors) == (ErrorLines{ { "Condition \"!classes.has(ti.inherits)\" is true.", "" } }));
 		CHILD_CHECK(ClassDB::class_exists("CdbOrphan"));
 		CHILD_CHECK(ClassDB::get_parent_class("CdbOrphan") == "CdbMissingParent");
 		CHILD_CHECK(ClassDB::is_parent_class("CdbOrphan", "CdbMissingParent"));
@@ -551,7 +535,7 @@ void broken_ancestries() {
 		// A class naming itself as parent gets no link to itself: lookups end.
 		errors.clear();
 		ClassDB::_add_class2("CdbSelf", "CdbSelf");
-		CHILD_CHECK(lines(errors) == (Lines{ { "Condition \"!classes.has(ti.inherits)\" is true.", "" } }));
+		CHILD_CHECK(lines(errors) == (ErrorLines{ { "Condition \"!classes.has(ti.inherits)\" is true.", "" } }));
 		CHILD_CHECK(!ClassDB::has_method("CdbSelf", "anything"));
 		CHILD_CHECK(ClassDB::get_method("CdbSelf", "anything") == nullptr);
 
@@ -777,7 +761,7 @@ TEST_F(ClassDBTest, BindingRefusals) {
 	EXPECT_EQ(ClassDB::bind_method(D_METHOD("one_arg", "a", "b"), &CdbPolygon::one_arg), nullptr);
 	EXPECT_EQ(ClassDB::bind_methodfi(METHOD_FLAGS_DEFAULT, nullptr, D_METHOD("none"), nullptr, 0), nullptr);
 
-	EXPECT_EQ(lines(errors), (Lines{
+	EXPECT_EQ(lines(errors), (ErrorLines{
 	                             { "Condition \"has_method(instance_type, mdname)\" is true. Returned: nullptr", "Class CdbPolygon already has a method get_sides." },
 	                             { "Method failed. Returning: nullptr", "Couldn't bind method 'hidden' for instance 'CdbNeverSetUp'." },
 	                             { "Method failed. Returning: nullptr", "Method definition provides more arguments than the method actually has 'CdbPolygon::one_arg'." },
@@ -790,7 +774,7 @@ TEST_F(ClassDBTest, BindingRefusals) {
 
 	errors.clear();
 	EXPECT_EQ(ClassDB::bind_vararg_method(METHOD_FLAGS_DEFAULT, "gather", &CdbPolygon::gather), nullptr);
-	EXPECT_EQ(lines(errors), (Lines{ { "Method failed. Returning: nullptr", "Method already bound: CdbPolygon::gather." } }));
+	EXPECT_EQ(lines(errors), (ErrorLines{ { "Method failed. Returning: nullptr", "Method already bound: CdbPolygon::gather." } }));
 	EXPECT_EQ(errors.last().function, "bind_vararg_method");
 }
 
@@ -798,7 +782,7 @@ TEST_F(ClassDBTest, MethodFlagsAndVirtualMethods) {
 	ErrorCapture errors;
 	ClassDB::set_method_flags("CdbTriangle", "get_sides", METHOD_FLAG_EDITOR); // Only the parent binds it.
 	ClassDB::set_method_flags("CdbNope", "get_sides", METHOD_FLAG_EDITOR);
-	EXPECT_EQ(lines(errors), (Lines{
+	EXPECT_EQ(lines(errors), (ErrorLines{
 	                             { "Condition \"!check->method_map.has(p_method)\" is true.", "" },
 	                             { "Condition \"!check\" is true.", "" },
 	                         }));
@@ -830,7 +814,7 @@ TEST_F(ClassDBTest, MethodFlagsAndVirtualMethods) {
 	errors.clear();
 	ClassDB::add_virtual_method("CdbNope", hook);
 	ClassDB::get_virtual_methods("CdbNope", &own);
-	EXPECT_EQ(lines(errors), (Lines{
+	EXPECT_EQ(lines(errors), (ErrorLines{
 	                             { "Condition \"!classes.has(p_class)\" is true.", "Request for nonexistent class 'CdbNope'." },
 	                             { "Condition \"!classes.has(p_class)\" is true.", "Request for nonexistent class 'CdbNope'." },
 	                         }));
@@ -873,7 +857,7 @@ TEST_F(ClassDBTest, IntegerConstantsAndEnumerations) {
 	ErrorCapture errors;
 	ClassDB::bind_integer_constant("CdbPolygon", StringName(), "SIDES_MAX", 5);
 	ClassDB::bind_integer_constant("CdbNope", StringName(), "X", 5);
-	EXPECT_EQ(lines(errors), (Lines{ { "Method failed.", "" }, { "Condition \"!type\" is true.", "" } }));
+	EXPECT_EQ(lines(errors), (ErrorLines{ { "Method failed.", "" }, { "Condition \"!type\" is true.", "" } }));
 	EXPECT_EQ(ClassDB::get_integer_constant("CdbPolygon", "SIDES_MAX"), 128);
 }
 
@@ -901,7 +885,7 @@ TEST_F(ClassDBTest, Signals) {
 	ClassDB::add_signal("CdbTriangle", MethodInfo("changed"));
 	ClassDB::get_signal_list("CdbNope", &all);
 	ClassDB::add_signal("CdbNope", MethodInfo("x"));
-	EXPECT_EQ(lines(errors), (Lines{
+	EXPECT_EQ(lines(errors), (ErrorLines{
 	                             { "Condition \"check->signal_map.has(sname)\" is true.", "Class 'CdbTriangle' already has signal 'changed'." },
 	                             { "Condition \"!type\" is true.", "" },
 	                             { "Condition \"!type\" is true.", "" },
@@ -956,7 +940,7 @@ TEST_F(ClassDBTest, PropertiesGoThroughTheirSettersAndGetters) {
 	ErrorCapture errors;
 	EXPECT_FALSE(ClassDB::set_property(nullptr, "sides", 1));
 	EXPECT_FALSE(ClassDB::get_property(nullptr, "sides", value));
-	EXPECT_EQ(lines(errors), (Lines{ { "Parameter \"p_object\" is null.", "" }, { "Parameter \"p_object\" is null.", "" } }));
+	EXPECT_EQ(lines(errors), (ErrorLines{ { "Parameter \"p_object\" is null.", "" }, { "Parameter \"p_object\" is null.", "" } }));
 }
 
 TEST_F(ClassDBTest, PropertyQueries) {
@@ -986,7 +970,7 @@ TEST_F(ClassDBTest, AddPropertyRefusals) {
 	ClassDB::add_property("CdbPolygon", PropertyInfo(Variant::INT, "p4"), "", "get_corner");
 	ClassDB::add_property("CdbPolygon", PropertyInfo(Variant::INT, "area"), "", "get_area");
 	ClassDB::add_property("CdbNope", PropertyInfo(Variant::INT, "p5"), "", "");
-	EXPECT_EQ(lines(errors), (Lines{
+	EXPECT_EQ(lines(errors), (ErrorLines{
 	                             { "Condition \"!mb_set\" is true.", "Invalid setter 'CdbPolygon::no_setter' for property 'p1'." },
 	                             { "Condition \"mb_set->get_argument_count() != exp_args\" is true.", "Invalid function for setter 'CdbPolygon::get_area for property 'p2'." },
 	                             { "Condition \"!mb_get\" is true.", "Invalid getter 'CdbPolygon::no_getter' for property 'p3'." },
@@ -1259,7 +1243,7 @@ void api_hash_and_cleanup() {
 		// The class is set up already: registration finds no record.
 		ErrorCapture errors;
 		ClassDB::register_class<CdbPolygon>();
-		CHILD_CHECK(lines(errors) == (Lines{ { "Condition \"!t\" is true.", "" } }));
+		CHILD_CHECK(lines(errors) == (ErrorLines{ { "Condition \"!t\" is true.", "" } }));
 		CHILD_CHECK(errors.last().function == "register_class");
 
 		ProbeShape shape;

@@ -9,10 +9,6 @@
 
 namespace {
 
-std::string text(const String &p_str) {
-	return std::string(p_str.utf8().get_data());
-}
-
 void expect_color(const Color &p_actual, const Color &p_expected, float p_tolerance = 1e-6f) {
 	EXPECT_NEAR(p_actual.r, p_expected.r, p_tolerance) << text(p_actual);
 	EXPECT_NEAR(p_actual.g, p_expected.g, p_tolerance) << text(p_actual);

@@ -110,14 +110,7 @@ void server_loop(CommandQueueMT *p_queue, Target *p_target) {
 }
 
 // References need the name table.
-class CommandQueueMTTest : public ::testing::Test {
-protected:
-	static void SetUpTestSuite() {
-		if (!StringName::is_configured()) {
-			StringName::setup();
-		}
-	}
-};
+class CommandQueueMTTest : public ::testing::Test {};
 
 } // namespace
 

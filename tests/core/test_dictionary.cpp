@@ -35,7 +35,7 @@ Array make_array(std::initializer_list<Variant> p_items) {
 	return a;
 }
 
-std::string text(const Variant &p_value) {
+std::string typed_text(const Variant &p_value) {
 	return std::string(Variant::get_type_name(p_value.get_type()).utf8().get_data()) + ":" + String(p_value).utf8().get_data();
 }
 
@@ -57,7 +57,7 @@ std::string text(const Variant &p_value) {
 	}
 	std::string got;
 	for (int j = 0; j < p_dict.size(); j++) {
-		got += "(" + text(p_dict.get_key_at_index(j)) + " " + text(p_dict.get_value_at_index(j)) + ")";
+		got += "(" + typed_text(p_dict.get_key_at_index(j)) + " " + typed_text(p_dict.get_value_at_index(j)) + ")";
 	}
 	return ::testing::AssertionFailure() << "got " << got;
 }

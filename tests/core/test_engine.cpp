@@ -15,10 +15,6 @@
 
 namespace {
 
-std::string u8(const String &p_str) {
-	return std::string(p_str.utf8().get_data());
-}
-
 std::vector<std::string> keys_of(const Dictionary &p_dict) {
 	std::vector<std::string> out;
 	Array keys = p_dict.keys();
@@ -28,14 +24,7 @@ std::vector<std::string> keys_of(const Dictionary &p_dict) {
 	return out;
 }
 
-class EngineTest : public ::testing::Test {
-protected:
-	static void SetUpTestSuite() {
-		if (!StringName::is_configured()) {
-			StringName::setup();
-		}
-	}
-};
+class EngineTest : public ::testing::Test {};
 
 TEST_F(EngineTest, NewEngineDefaults) {
 	Engine engine;

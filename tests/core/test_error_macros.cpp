@@ -2,6 +2,7 @@
 #include "core/error_macros.h"
 #include "core/os/os.h"
 #include "core/print_string.h"
+#include "tests/core/test_os.h"
 #include "tests/core/test_utils.h"
 
 #include <gtest/gtest.h>

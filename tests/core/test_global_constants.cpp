@@ -577,11 +577,6 @@ const Expected expected_constants[] = {
 
 class GlobalConstantsTest : public ::testing::Test {
 protected:
-	static void SetUpTestSuite() {
-		if (!StringName::is_configured()) {
-			StringName::setup();
-		}
-	}
 	void SetUp() override { register_global_constants(); }
 	void TearDown() override { unregister_global_constants(); }
 };

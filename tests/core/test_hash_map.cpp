@@ -4,6 +4,7 @@
 #include "core/os/memory.h"
 #include "core/string_name.h"
 #include "core/ustring.h"
+#include "tests/core/test_os.h"
 #include "tests/core/test_utils.h"
 
 #include <gtest/gtest.h>
@@ -252,9 +253,6 @@ TEST(HashFuncs, DefaultHasherByKeyType) {
 }
 
 TEST(HashMap, StringNameKeysHashByRecord) {
-	if (!StringName::is_configured()) {
-		StringName::setup();
-	}
 	const StringName a("hash_map_name_a");
 	EXPECT_EQ(HashMapHasherDefault::hash(a), a.hash());
 	EXPECT_EQ(HashMapHasherDefault::hash(StringName()), 0u);

@@ -7,6 +7,7 @@
 #include "core/class_db.h"
 #include "core/image_internal.h"
 
+#include "tests/core/test_bindings.h"
 #include "tests/core/test_utils.h"
 
 #include <gtest/gtest.h>
@@ -20,9 +21,6 @@ namespace {
 class ImageTest : public ::testing::Test {
 protected:
 	static void SetUpTestSuite() {
-		if (!StringName::is_configured()) {
-			StringName::setup();
-		}
 		ClassDB::register_class<Resource>();
 		ClassDB::register_class<Image>();
 	}
@@ -47,10 +45,6 @@ std::vector<uint8_t> bytes(const Ref<Image> &p_img) {
 	PoolVector<uint8_t> d = p_img->get_data();
 	PoolVector<uint8_t>::Read r = d.read();
 	return std::vector<uint8_t>(r.ptr(), r.ptr() + d.size());
-}
-
-std::string u8(const String &p_s) {
-	return p_s.utf8().get_data();
 }
 
 TEST_F(ImageTest, FormatTableNamesAndSizeRule) {
@@ -679,100 +673,73 @@ TEST_F(ImageTest, CompressionHooks) {
 }
 
 TEST_F(ImageTest, ScriptInterfaceTable) {
-	struct M {
-		const char *name;
-		std::vector<std::string> args;
-		int defaults;
-		bool is_const;
+	// The 57 bindings in registration order: argument names, the defaults
+	// with their types (the interpolation default is an int, the bump scale
+	// a float) and whether each binds a const operation.
+	const BoundMethod::Constness c = BoundMethod::CONST;
+	const BoundMethod::Constness nc = BoundMethod::NOT_CONST;
+	const std::vector<BoundMethod> methods = {
+		{ "get_width", {}, {}, c },
+		{ "get_height", {}, {}, c },
+		{ "get_size", {}, {}, c },
+		{ "has_mipmaps", {}, {}, c },
+		{ "get_format", {}, {}, c },
+		{ "get_data", {}, {}, c },
+		{ "convert", { "format" }, {}, nc },
+		{ "get_mipmap_offset", { "mipmap" }, {}, c },
+		{ "resize_to_po2", { "square", "interpolation" }, { false, 1 }, nc },
+		{ "resize", { "width", "height", "interpolation" }, { 1 }, nc },
+		{ "shrink_x2", {}, {}, nc },
+		{ "expand_x2_hq2x", {}, {}, nc },
+		{ "crop", { "width", "height" }, {}, nc },
+		{ "flip_x", {}, {}, nc },
+		{ "flip_y", {}, {}, nc },
+		{ "generate_mipmaps", { "renormalize" }, { false }, nc },
+		{ "clear_mipmaps", {}, {}, nc },
+		{ "create", { "width", "height", "use_mipmaps", "format" }, {}, nc },
+		{ "create_from_data", { "width", "height", "use_mipmaps", "format", "data" }, {}, nc },
+		{ "is_empty", {}, {}, c },
+		{ "load", { "path" }, {}, nc },
+		{ "save_png", { "path" }, {}, c },
+		{ "save_png_to_buffer", {}, {}, c },
+		{ "save_exr", { "path", "grayscale" }, { false }, c },
+		{ "detect_alpha", {}, {}, c },
+		{ "is_invisible", {}, {}, c },
+		{ "compress", { "mode", "source", "lossy_quality" }, {}, nc },
+		{ "decompress", {}, {}, nc },
+		{ "is_compressed", {}, {}, c },
+		{ "fix_alpha_edges", {}, {}, nc },
+		{ "premultiply_alpha", {}, {}, nc },
+		{ "srgb_to_linear", {}, {}, nc },
+		{ "normalmap_to_xy", {}, {}, nc },
+		{ "rgbe_to_srgb", {}, {}, nc },
+		{ "bumpmap_to_normalmap", { "bump_scale" }, { 1.0 }, nc },
+		{ "blit_rect", { "src", "src_rect", "dst" }, {}, nc },
+		{ "blit_rect_mask", { "src", "mask", "src_rect", "dst" }, {}, nc },
+		{ "blend_rect", { "src", "src_rect", "dst" }, {}, nc },
+		{ "blend_rect_mask", { "src", "mask", "src_rect", "dst" }, {}, nc },
+		{ "fill", { "color" }, {}, nc },
+		{ "fill_rect", { "rect", "color" }, {}, nc },
+		{ "get_used_rect", {}, {}, c },
+		{ "get_rect", { "rect" }, {}, c },
+		{ "copy_from", { "src" }, {}, nc },
+		{ "_set_data", { "data" }, {}, nc },
+		{ "_get_data", {}, {}, c },
+		{ "lock", {}, {}, nc },
+		{ "unlock", {}, {}, nc },
+		{ "get_pixelv", { "src" }, {}, c },
+		{ "get_pixel", { "x", "y" }, {}, c },
+		{ "set_pixelv", { "dst", "color" }, {}, nc },
+		{ "set_pixel", { "x", "y", "color" }, {}, nc },
+		{ "load_png_from_buffer", { "buffer" }, {}, nc },
+		{ "load_jpg_from_buffer", { "buffer" }, {}, nc },
+		{ "load_webp_from_buffer", { "buffer" }, {}, nc },
+		{ "load_tga_from_buffer", { "buffer" }, {}, nc },
+		{ "load_bmp_from_buffer", { "buffer" }, {}, nc },
 	};
-	const M methods[] = {
-		{ "get_width", {}, 0, true },
-		{ "get_height", {}, 0, true },
-		{ "get_size", {}, 0, true },
-		{ "has_mipmaps", {}, 0, true },
-		{ "get_format", {}, 0, true },
-		{ "get_data", {}, 0, true },
-		{ "convert", { "format" }, 0, false },
-		{ "get_mipmap_offset", { "mipmap" }, 0, true },
-		{ "resize_to_po2", { "square", "interpolation" }, 2, false },
-		{ "resize", { "width", "height", "interpolation" }, 1, false },
-		{ "shrink_x2", {}, 0, false },
-		{ "expand_x2_hq2x", {}, 0, false },
-		{ "crop", { "width", "height" }, 0, false },
-		{ "flip_x", {}, 0, false },
-		{ "flip_y", {}, 0, false },
-		{ "generate_mipmaps", { "renormalize" }, 1, false },
-		{ "clear_mipmaps", {}, 0, false },
-		{ "create", { "width", "height", "use_mipmaps", "format" }, 0, false },
-		{ "create_from_data", { "width", "height", "use_mipmaps", "format", "data" }, 0, false },
-		{ "is_empty", {}, 0, true },
-		{ "load", { "path" }, 0, false },
-		{ "save_png", { "path" }, 0, true },
-		{ "save_png_to_buffer", {}, 0, true },
-		{ "save_exr", { "path", "grayscale" }, 1, true },
-		{ "detect_alpha", {}, 0, true },
-		{ "is_invisible", {}, 0, true },
-		{ "compress", { "mode", "source", "lossy_quality" }, 0, false },
-		{ "decompress", {}, 0, false },
-		{ "is_compressed", {}, 0, true },
-		{ "fix_alpha_edges", {}, 0, false },
-		{ "premultiply_alpha", {}, 0, false },
-		{ "srgb_to_linear", {}, 0, false },
-		{ "normalmap_to_xy", {}, 0, false },
-		{ "rgbe_to_srgb", {}, 0, false },
-		{ "bumpmap_to_normalmap", { "bump_scale" }, 1, false },
-		{ "blit_rect", { "src", "src_rect", "dst" }, 0, false },
-		{ "blit_rect_mask", { "src", "mask", "src_rect", "dst" }, 0, false },
-		{ "blend_rect", { "src", "src_rect", "dst" }, 0, false },
-		{ "blend_rect_mask", { "src", "mask", "src_rect", "dst" }, 0, false },
-		{ "fill", { "color" }, 0, false },
-		{ "fill_rect", { "rect", "color" }, 0, false },
-		{ "get_used_rect", {}, 0, true },
-		{ "get_rect", { "rect" }, 0, true },
-		{ "copy_from", { "src" }, 0, false },
-		{ "_set_data", { "data" }, 0, false },
-		{ "_get_data", {}, 0, true },
-		{ "lock", {}, 0, false },
-		{ "unlock", {}, 0, false },
-		{ "get_pixelv", { "src" }, 0, true },
-		{ "get_pixel", { "x", "y" }, 0, true },
-		{ "set_pixelv", { "dst", "color" }, 0, false },
-		{ "set_pixel", { "x", "y", "color" }, 0, false },
-		{ "load_png_from_buffer", { "buffer" }, 0, false },
-		{ "load_jpg_from_buffer", { "buffer" }, 0, false },
-		{ "load_webp_from_buffer", { "buffer" }, 0, false },
-		{ "load_tga_from_buffer", { "buffer" }, 0, false },
-		{ "load_bmp_from_buffer", { "buffer" }, 0, false },
-	};
-	ASSERT_EQ(sizeof(methods) / sizeof(methods[0]), 57u);
-	List<MethodInfo> own;
-	ClassDB::get_method_list("Image", &own, true);
-	std::vector<std::string> bound;
-	for (const List<MethodInfo>::Element *E = own.front(); E; E = E->next()) {
-		if (ClassDB::get_method("Image", E->get().name)) {
-			bound.push_back(u8(E->get().name));
-		}
-	}
-	std::vector<std::string> expected;
-	for (const M &m : methods) {
-		SCOPED_TRACE(m.name);
-		expected.push_back(m.name);
-		MethodBind *bind = ClassDB::get_method("Image", m.name);
-		ASSERT_NE(bind, nullptr);
-		std::vector<std::string> args;
-		for (int i = 0; i < bind->get_argument_count(); i++) {
-			args.push_back(u8(bind->get_argument_info(i).name));
-		}
-		EXPECT_EQ(args, m.args);
-		EXPECT_EQ(bind->get_default_argument_count(), m.defaults);
-		EXPECT_EQ(bind->is_const(), m.is_const);
-	}
-	EXPECT_EQ(bound, expected);
+	ASSERT_EQ(methods.size(), 57u);
+	expect_bound_methods("Image", methods);
 
-	MethodBind *resize = ClassDB::get_method("Image", "resize");
-	EXPECT_EQ(resize->get_default_argument(2), Variant(1));
-	MethodBind *bump = ClassDB::get_method("Image", "bumpmap_to_normalmap");
-	EXPECT_EQ(bump->get_default_argument(0).get_type(), Variant::REAL);
 	EXPECT_EQ(ClassDB::get_integer_constant("Image", "FORMAT_MAX"), 37);
 	EXPECT_EQ(ClassDB::get_integer_constant("Image", "MAX_WIDTH"), 16384);
 	bool valid = false;

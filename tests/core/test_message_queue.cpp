@@ -15,10 +15,6 @@
 
 namespace {
 
-std::string u8(const String &p_str) {
-	return std::string(p_str.utf8().get_data());
-}
-
 std::vector<std::string> mq_log;
 
 class MqTarget : public Object {
@@ -77,9 +73,6 @@ std::atomic<int> MqPayload::alive{ 0 };
 class MessageQueueTest : public ::testing::Test {
 protected:
 	static void SetUpTestSuite() {
-		if (!StringName::is_configured()) {
-			StringName::setup();
-		}
 		ClassDB::register_class<MqTarget>();
 		ClassDB::register_class<MqPayload>();
 	}

@@ -11,10 +11,6 @@
 
 namespace {
 
-std::string u8(const String &p_str) {
-	return std::string(p_str.utf8().get_data());
-}
-
 typedef Variant::CallError CE;
 
 // The small classes whose real methods the tests bind.
@@ -99,12 +95,6 @@ namespace {
 
 class MethodBindTest : public ::testing::Test {
 protected:
-	static void SetUpTestSuite() {
-		if (!StringName::is_configured()) {
-			StringName::setup();
-		}
-	}
-
 	std::vector<MethodBind *> binds;
 	BindTarget *target = nullptr;
 

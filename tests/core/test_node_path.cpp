@@ -12,18 +12,7 @@
 
 namespace {
 
-class NodePathTest : public ::testing::Test {
-protected:
-	static void SetUpTestSuite() {
-		if (!StringName::is_configured()) {
-			StringName::setup();
-		}
-	}
-};
-
-std::string u8(const String &p_str) {
-	return std::string(p_str.utf8().get_data());
-}
+class NodePathTest : public ::testing::Test {};
 
 std::vector<std::string> texts(const Vector<StringName> &p_names) {
 	std::vector<std::string> out;
@@ -43,10 +32,6 @@ Vector<StringName> names(std::initializer_list<const char *> p_texts) {
 
 NodePath np(const char *p_text) {
 	return NodePath(String(p_text));
-}
-
-std::string text(const NodePath &p_path) {
-	return u8(String(p_path));
 }
 
 } // namespace

@@ -12,10 +12,6 @@
 
 namespace {
 
-std::string u8(const String &p_str) {
-	return std::string(p_str.utf8().get_data());
-}
-
 // What the probes saw, in order: "<class>:<notification>" from each level's
 // _notification and "~<class> sees <name>" from each destructor.
 std::vector<std::string> probe_log;
@@ -70,11 +66,6 @@ public:
 
 class ObjectTest : public ::testing::Test {
 protected:
-	static void SetUpTestSuite() {
-		if (!StringName::is_configured()) {
-			StringName::setup();
-		}
-	}
 	void SetUp() override { probe_log.clear(); }
 };
 

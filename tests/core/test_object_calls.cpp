@@ -6,6 +6,7 @@
 #include "core/reference.h"
 #include "core/script_language.h"
 
+#include "tests/core/test_bindings.h"
 #include "tests/core/test_script_instance.h"
 #include "tests/core/test_utils.h"
 
@@ -21,20 +22,6 @@
 namespace {
 
 std::vector<std::string> ocl_log;
-
-std::string u8(const String &p_str) {
-	return std::string(p_str.utf8().get_data());
-}
-
-typedef std::vector<std::pair<std::string, std::string>> Lines;
-
-Lines lines(const ErrorCapture &p_capture) {
-	Lines out;
-	for (const ErrorRecord &r : p_capture.records) {
-		out.push_back({ r.error, r.message });
-	}
-	return out;
-}
 
 class OclBase : public Object {
 	QNCLASS(OclBase, Object);
@@ -78,9 +65,6 @@ class OclRef : public Reference {
 class ObjectCallsTest : public ::testing::Test {
 protected:
 	static void SetUpTestSuite() {
-		if (!StringName::is_configured()) {
-			StringName::setup();
-		}
 		if (!CoreStringNames::get_singleton()) {
 			CoreStringNames::create();
 		}
@@ -220,7 +204,7 @@ TEST_F(ObjectCallsTest, MultilevelCallsRunEveryLevel) {
 	obj->call_multilevel("add", three, 1);
 	obj->call_multilevel_reversed("add", bad, 2);
 	obj->call_multilevel("nothing", three, 1); // No bound method: silent.
-	EXPECT_EQ(lines(errors), (Lines{
+	EXPECT_EQ(lines(errors), (ErrorLines{
 	                             { "Method failed.", "Error calling function: add - Too many arguments, expected 2." },
 	                             { "Method failed.", "Error calling function: add - Too few arguments, expected 2." },
 	                             { "Method failed.", "Error calling function: add - Invalid type for argument 1, expected int." },
@@ -239,7 +223,7 @@ TEST_F(ObjectCallsTest, CallvReportsFailures) {
 	EXPECT_EQ(int(obj->callv("count_args", Array())), 0); // Too few: NIL reads as 0.
 
 	EXPECT_EQ(obj->callv("nothing", Array()).get_type(), Variant::NIL);
-	EXPECT_EQ(lines(errors), (Lines{
+	EXPECT_EQ(lines(errors), (ErrorLines{
 	                             { "Method failed. Returning: Variant()", "Error calling method from 'callv': 'OclTarget::count_args': Method expected 1 arguments, but called with 0.." },
 	                             { "Method failed. Returning: Variant()", "Error calling method from 'callv': 'OclTarget::nothing': Method not found.." },
 	                         }));
@@ -261,7 +245,7 @@ TEST_F(ObjectCallsTest, Free) {
 	// From inside one of its own calls: locked.
 	Variant refused = call("free_self", {}, ce);
 	EXPECT_EQ(int(refused), int(Variant::CallError::CALL_ERROR_INVALID_METHOD));
-	EXPECT_EQ(lines(errors), (Lines{ { "Method failed. Returning: Variant()", "Object is locked and can't be freed." } }));
+	EXPECT_EQ(lines(errors), (ErrorLines{ { "Method failed. Returning: Variant()", "Object is locked and can't be freed." } }));
 	EXPECT_EQ(errors.last().function, "call");
 	errors.clear();
 
@@ -273,7 +257,7 @@ TEST_F(ObjectCallsTest, Free) {
 	EXPECT_EQ(ce.error, Variant::CallError::CALL_ERROR_INVALID_METHOD);
 	EXPECT_EQ(ce.argument, 0);
 	ref->call_multilevel("free");
-	EXPECT_EQ(lines(errors), (Lines{
+	EXPECT_EQ(lines(errors), (ErrorLines{
 	                             { "Method failed. Returning: Variant()", "Can't 'free' a reference." },
 	                             { "Condition \"Object::cast_to<Reference>(this)\" is true.", "Can't 'free' a reference." },
 	                         }));
@@ -349,7 +333,7 @@ TEST_F(ObjectCallsTest, DeferredCallsAndSets) {
 	EXPECT_EQ(errors.count(), 0u);
 	MessageQueue::get_singleton()->flush();
 	EXPECT_EQ(ocl_log, (std::vector<std::string>{ "bound step", "bound step" }));
-	EXPECT_EQ(lines(errors), (Lines{ { "Error calling deferred method: 'OclTarget::add': Method expected 2 arguments, but called with 1..", "" } }));
+	EXPECT_EQ(lines(errors), (ErrorLines{ { "Error calling deferred method: 'OclTarget::add': Method expected 2 arguments, but called with 1..", "" } }));
 
 	// The queued call holds the id: a freed object is skipped.
 	obj->call_deferred("step");
@@ -451,7 +435,7 @@ TEST_F(ObjectCallsTest, ScriptFacingCall) {
 	ErrorCapture errors;
 	call("call", { "free" }, ce);
 	EXPECT_EQ(ce.error, Variant::CallError::CALL_ERROR_INVALID_METHOD);
-	EXPECT_EQ(lines(errors), (Lines{ { "Method failed. Returning: Variant()", "Object is locked and can't be freed." } }));
+	EXPECT_EQ(lines(errors), (ErrorLines{ { "Method failed. Returning: Variant()", "Object is locked and can't be freed." } }));
 }
 
 TEST_F(ObjectCallsTest, BoundObjectMethodsWork) {
@@ -508,23 +492,62 @@ TEST_F(ObjectCallsTest, BoundObjectMethodsWork) {
 }
 
 TEST_F(ObjectCallsTest, ObjectRegistration) {
-	// The bound methods of Object itself, in registration order.
+	// The bound methods of Object itself, in registration order, with their
+	// argument names, defaults and whether each binds a const operation.
+	const BoundMethod::Constness c = BoundMethod::CONST;
+	const BoundMethod::Constness nc = BoundMethod::NOT_CONST;
+	expect_bound_methods("Object", {
+	                                   { "get_class", {}, {}, c },
+	                                   { "is_class", { "class" }, {}, c },
+	                                   { "set", { "property", "value" }, {}, nc },
+	                                   { "get", { "property" }, {}, c },
+	                                   { "set_indexed", { "property", "value" }, {}, nc },
+	                                   { "get_indexed", { "property" }, {}, c },
+	                                   { "get_property_list", {}, {}, c },
+	                                   { "get_method_list", {}, {}, c },
+	                                   { "notification", { "what", "reversed" }, { false }, nc },
+	                                   { "to_string", {}, {}, nc },
+	                                   { "get_instance_id", {}, {}, c },
+	                                   { "set_script", { "script" }, {}, nc },
+	                                   { "get_script", {}, {}, c },
+	                                   { "set_meta", { "name", "value" }, {}, nc },
+	                                   { "remove_meta", { "name" }, {}, nc },
+	                                   { "get_meta", { "name", "default" }, { Variant() }, c },
+	                                   { "has_meta", { "name" }, {}, c },
+	                                   { "get_meta_list", {}, {}, c },
+	                                   { "add_user_signal", { "signal", "arguments" }, { Array() }, nc },
+	                                   { "has_user_signal", { "signal" }, {}, c },
+	                                   { "emit_signal", { "signal" }, {}, nc },
+	                                   { "call", { "method" }, {}, nc },
+	                                   { "call_deferred", { "method" }, {}, nc },
+	                                   { "set_deferred", { "property", "value" }, {}, nc },
+	                                   { "callv", { "method", "arg_array" }, {}, nc },
+	                                   { "has_method", { "method" }, {}, c },
+	                                   { "has_signal", { "signal" }, {}, c },
+	                                   { "get_signal_list", {}, {}, c },
+	                                   { "get_signal_connection_list", { "signal" }, {}, c },
+	                                   { "get_incoming_connections", {}, {}, c },
+	                                   { "connect", { "signal", "target", "method", "binds", "flags" }, { Array(), 0 }, nc },
+	                                   { "disconnect", { "signal", "target", "method" }, {}, nc },
+	                                   { "is_connected", { "signal", "target", "method" }, {}, c },
+	                                   { "set_block_signals", { "enable" }, {}, nc },
+	                                   { "is_blocking_signals", {}, {}, c },
+	                                   { "property_list_changed_notify", {}, {}, nc },
+	                                   { "set_message_translation", { "enable" }, {}, nc },
+	                                   { "can_translate_messages", {}, {}, c },
+	                                   { "tr", { "message" }, {}, c },
+	                                   { "is_queued_for_deletion", {}, {}, c },
+	                               });
+
 	List<MethodInfo> methods;
 	ClassDB::get_method_list("Object", &methods, true);
-	std::vector<std::string> bound;
 	std::vector<std::string> virtuals;
 	for (const List<MethodInfo>::Element *E = methods.front(); E; E = E->next()) {
-		(E->get().name.begins_with("_") || E->get().name == "free" ? virtuals : bound).push_back(u8(E->get().name));
+		if (!ClassDB::get_method("Object", E->get().name)) {
+			virtuals.push_back(u8(E->get().name));
+		}
 	}
 	EXPECT_EQ(virtuals, (std::vector<std::string>{ "free", "_notification", "_set", "_get", "_get_property_list", "_init", "_to_string" }));
-	EXPECT_EQ(bound, (std::vector<std::string>{
-	                     "get_class", "is_class", "set", "get", "set_indexed", "get_indexed", "get_property_list", "get_method_list",
-	                     "notification", "to_string", "get_instance_id", "set_script", "get_script", "set_meta", "remove_meta",
-	                     "get_meta", "has_meta", "get_meta_list", "add_user_signal", "has_user_signal", "emit_signal", "call",
-	                     "call_deferred", "set_deferred", "callv", "has_method", "has_signal", "get_signal_list",
-	                     "get_signal_connection_list", "get_incoming_connections", "connect", "disconnect", "is_connected",
-	                     "set_block_signals", "is_blocking_signals", "property_list_changed_notify", "set_message_translation",
-	                     "can_translate_messages", "tr", "is_queued_for_deletion" }));
 
 	// "free" is listed without the virtual flag and has no bind.
 	const MethodInfo &free_info = methods.front()->get();

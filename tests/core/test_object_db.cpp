@@ -4,6 +4,7 @@
 #include "core/os/memory.h"
 #include "core/resource.h"
 
+#include "tests/core/test_os.h"
 #include "tests/core/test_utils.h"
 
 #include <gtest/gtest.h>
@@ -37,10 +38,6 @@ protected:
 
 namespace {
 
-std::string u8(const String &p_str) {
-	return std::string(p_str.utf8().get_data());
-}
-
 class LeakProbe : public Object {
 	QNCLASS(LeakProbe, Object);
 };
@@ -49,14 +46,7 @@ class StressObject : public Object {
 	QNCLASS(StressObject, Object);
 };
 
-class ObjectDBTest : public ::testing::Test {
-protected:
-	static void SetUpTestSuite() {
-		if (!StringName::is_configured()) {
-			StringName::setup();
-		}
-	}
-};
+class ObjectDBTest : public ::testing::Test {};
 
 std::vector<Object *> walked;
 void collect_object(Object *p_object) {
@@ -72,6 +62,8 @@ void run_in_fresh_process(const std::function<std::string()> &p_body) {
 	GTEST_FLAG_SET(death_test_style, "threadsafe");
 	EXPECT_EXIT(
 	    {
+		    // Names, as start-up sets them up; the new copy starts without.
+		    ensure_name_table();
 		    std::string failure = p_body();
 		    fputs(failure.c_str(), stderr);
 		    std::exit(failure.empty() ? 0 : 1);

@@ -23,20 +23,6 @@ namespace {
 
 std::vector<std::string> opr_log;
 
-std::string u8(const String &p_str) {
-	return std::string(p_str.utf8().get_data());
-}
-
-typedef std::vector<std::pair<std::string, std::string>> Lines;
-
-Lines lines(const ErrorCapture &p_capture) {
-	Lines out;
-	for (const ErrorRecord &r : p_capture.records) {
-		out.push_back({ r.error, r.message });
-	}
-	return out;
-}
-
 std::vector<std::string> names(const List<PropertyInfo> &p_list) {
 	std::vector<std::string> out;
 	for (const List<PropertyInfo>::Element *E = p_list.front(); E; E = E->next()) {
@@ -209,9 +195,6 @@ public:
 class ObjectPropertiesTest : public ::testing::Test {
 protected:
 	static void SetUpTestSuite() {
-		if (!StringName::is_configured()) {
-			StringName::setup();
-		}
 		// As at start-up: the object model compares its names with these.
 		if (!CoreStringNames::get_singleton()) {
 			CoreStringNames::create();
@@ -566,7 +549,7 @@ TEST_F(ObjectPropertiesTest, Metadata) {
 	EXPECT_EQ(errors.count(), 0u);
 
 	EXPECT_EQ(obj->get_meta("a").get_type(), Variant::NIL);
-	EXPECT_EQ(lines(errors), (Lines{ { "Method failed. Returning: Variant()", "The object does not have any 'meta' values with the key 'a'." } }));
+	EXPECT_EQ(lines(errors), (ErrorLines{ { "Method failed. Returning: Variant()", "The object does not have any 'meta' values with the key 'a'." } }));
 	EXPECT_EQ(errors.last().function, "get_meta");
 }
 
@@ -675,7 +658,7 @@ TEST_F(ObjectPropertiesTest, ScriptAndInstanceTogether) {
 	EXPECT_EQ(obj->get_script_instance(), si);
 	memdelete(spare);
 
-	EXPECT_EQ(lines(errors), (Lines{
+	EXPECT_EQ(lines(errors), (ErrorLines{
 	                             { "Condition \"p_script.is_null()\" is true.", "" },
 	                             { "Condition \"!p_instance\" is true.", "" },
 	                             { "Condition \"script_instance != nullptr || !script.is_null()\" is true.", "" },
@@ -709,13 +692,13 @@ TEST_F(ObjectPropertiesTest, ScriptLanguageBindings) {
 
 	// No language at index 1: the server reports it.
 	EXPECT_EQ(other->get_script_instance_binding(1), nullptr);
-	EXPECT_EQ(lines(errors), (Lines{ { "Index p_idx = 1 is out of bounds (_language_count = 1).", "" } }));
+	EXPECT_EQ(lines(errors), (ErrorLines{ { "Index p_idx = 1 is out of bounds (_language_count = 1).", "" } }));
 	errors.clear();
 
 	EXPECT_EQ(obj->get_script_instance_binding(8), nullptr);
 	EXPECT_EQ(obj->get_script_instance_binding(-1), nullptr);
 	EXPECT_FALSE(obj->has_script_instance_binding(-1));
-	EXPECT_EQ(lines(errors), (Lines{
+	EXPECT_EQ(lines(errors), (ErrorLines{
 	                             { "Index p_script_language_index = 8 is out of bounds (MAX_SCRIPT_INSTANCE_BINDINGS = 8).", "" },
 	                             { "Index p_script_language_index = -1 is out of bounds (MAX_SCRIPT_INSTANCE_BINDINGS = 8).", "" },
 	                             { "Index p_script_language_index = -1 is out of bounds (MAX_SCRIPT_INSTANCE_BINDINGS = 8).", "" },
@@ -783,7 +766,7 @@ TEST(ScriptServerTest, LanguageRegistry) {
 	ErrorCapture errors;
 	EXPECT_EQ(ScriptServer::get_language(-1), nullptr);
 	EXPECT_EQ(ScriptServer::get_language(2), nullptr);
-	EXPECT_EQ(lines(errors), (Lines{
+	EXPECT_EQ(lines(errors), (ErrorLines{
 	                             { "Index p_idx = -1 is out of bounds (_language_count = 2).", "" },
 	                             { "Index p_idx = 2 is out of bounds (_language_count = 2).", "" },
 	                         }));
@@ -794,7 +777,7 @@ TEST(ScriptServerTest, LanguageRegistry) {
 		ScriptServer::register_language(&l);
 	}
 	EXPECT_EQ(ScriptServer::get_language_count(), 16);
-	EXPECT_EQ(lines(errors), (Lines{ { "Condition \"_language_count >= MAX_LANGUAGES\" is true.", "" } }));
+	EXPECT_EQ(lines(errors), (ErrorLines{ { "Condition \"_language_count >= MAX_LANGUAGES\" is true.", "" } }));
 	EXPECT_EQ(ScriptServer::get_language(15), &more[13]);
 
 	for (OprLanguage &l : more) {

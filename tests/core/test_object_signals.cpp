@@ -18,10 +18,6 @@
 
 namespace {
 
-std::string u8(const String &p_str) {
-	return std::string(p_str.utf8().get_data());
-}
-
 // Every call a sink receives, in order: "<label>(<arg>, <arg>...)".
 std::vector<std::string> sig_log;
 
@@ -88,9 +84,6 @@ protected:
 class ObjectSignalsTest : public ::testing::Test {
 protected:
 	static void SetUpTestSuite() {
-		if (!StringName::is_configured()) {
-			StringName::setup();
-		}
 		ClassDB::register_class<SigSource>();
 		ClassDB::register_class<SigSink>();
 		ClassDB::register_class<SigRefSource>();

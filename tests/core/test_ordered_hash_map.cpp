@@ -1,6 +1,7 @@
 #include "core/ordered_hash_map.h"
 #include "core/os/memory.h"
 #include "core/ustring.h"
+#include "tests/core/test_os.h"
 #include "tests/core/test_utils.h"
 
 #include <gtest/gtest.h>

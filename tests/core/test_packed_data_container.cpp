@@ -24,25 +24,6 @@ class PdctThing : public Reference {
 	QNCLASS(PdctThing, Reference);
 };
 
-std::vector<uint8_t> bytes_of(const PoolVector<uint8_t> &p_data) {
-	std::vector<uint8_t> out(p_data.size());
-	PoolVector<uint8_t>::Read r = p_data.read();
-	for (int i = 0; i < p_data.size(); i++) {
-		out[i] = r[i];
-	}
-	return out;
-}
-
-PoolVector<uint8_t> pool_of(const std::vector<uint8_t> &p_bytes) {
-	PoolVector<uint8_t> out;
-	out.resize(int(p_bytes.size()));
-	PoolVector<uint8_t>::Write w = out.write();
-	for (size_t i = 0; i < p_bytes.size(); i++) {
-		w[int(i)] = p_bytes[i];
-	}
-	return out;
-}
-
 std::vector<uint8_t> encoded(const Variant &p_value) {
 	int len = 0;
 	EXPECT_EQ(encode_variant(p_value, nullptr, len), OK);
@@ -89,7 +70,7 @@ Ref<PackedDataContainer> packed(const Variant &p_value) {
 Ref<PackedDataContainer> from_bytes(const std::vector<uint8_t> &p_bytes) {
 	Ref<PackedDataContainer> pdc;
 	pdc.instance();
-	pdc->_set_data(pool_of(p_bytes));
+	pdc->_set_data(pool(p_bytes));
 	return pdc;
 }
 
@@ -124,9 +105,6 @@ const char *const TAG_ERROR_0 = "Condition \"p_ofs + 4 > (uint32_t)data.size()\"
 class PackedDataContainerTest : public ::testing::Test {
 protected:
 	static void SetUpTestSuite() {
-		if (!StringName::is_configured()) {
-			StringName::setup();
-		}
 		if (!CoreStringNames::get_singleton()) {
 			CoreStringNames::create();
 		}
@@ -199,7 +177,7 @@ TEST_F(PackedDataContainerTest, ArrayLayoutAndStringsStoredOnce) {
 	a.push_back("a");
 	a.push_back("a");
 	Ref<PackedDataContainer> pdc = packed(a);
-	const std::vector<uint8_t> buf = bytes_of(pdc->_get_data());
+	const std::vector<uint8_t> buf = elements(pdc->_get_data());
 
 	const std::vector<uint8_t> one = encoded(1);
 	const std::vector<uint8_t> str = encoded("a");
@@ -215,7 +193,7 @@ TEST_F(PackedDataContainerTest, DictionaryEntriesSortedByHashWithSharedValues) {
 	d["second"] = "a";
 	d["third"] = "a";
 	Ref<PackedDataContainer> pdc = packed(d);
-	const std::vector<uint8_t> buf = bytes_of(pdc->_get_data());
+	const std::vector<uint8_t> buf = elements(pdc->_get_data());
 
 	ASSERT_GE(buf.size(), 8u + 36u);
 	EXPECT_EQ(u32_at(buf, 0), 0xFFFFFFFFu);
@@ -302,7 +280,7 @@ TEST_F(PackedDataContainerTest, ObjectsAndRidsBecomeNil) {
 TEST_F(PackedDataContainerTest, PlainRootValue) {
 	Ref<PackedDataContainer> pdc = packed("just text");
 	EXPECT_EQ(pdc->size(), -1);
-	EXPECT_EQ(bytes_of(pdc->_get_data()), encoded("just text"));
+	EXPECT_EQ(elements(pdc->_get_data()), encoded("just text"));
 
 	bool valid = true;
 	pdc->getvar(0, &valid);
@@ -386,7 +364,7 @@ TEST_F(PackedDataContainerTest, DataPropertyCarriesTheWholeState) {
 	dst->set("__data__", data, &valid);
 	ASSERT_TRUE(valid);
 	EXPECT_EQ(dst->getvar("n"), Variant(42));
-	EXPECT_EQ(bytes_of(dst->_get_data()), bytes_of(src->_get_data()));
+	EXPECT_EQ(elements(dst->_get_data()), elements(src->_get_data()));
 
 	// Found by the class registry as saved state.
 	List<PropertyInfo> props;
@@ -435,7 +413,7 @@ TEST_F(PackedDataContainerTest, RegisteredMethods) {
 
 TEST_F(PackedDataContainerTest, PackingRefusesValuesThatHoldThemselves) {
 	Ref<PackedDataContainer> pdc = packed(7);
-	const std::vector<uint8_t> before = bytes_of(pdc->_get_data());
+	const std::vector<uint8_t> before = elements(pdc->_get_data());
 
 	Array loop_array;
 	loop_array.push_back(1);
@@ -447,7 +425,7 @@ TEST_F(PackedDataContainerTest, PackingRefusesValuesThatHoldThemselves) {
 		EXPECT_EQ(errors.last().error, "Condition \"!ok\" is true. Returned: ERR_INVALID_PARAMETER");
 	}
 	loop_array.clear(); // Breaks the cycle so that the array is freed.
-	EXPECT_EQ(bytes_of(pdc->_get_data()), before);
+	EXPECT_EQ(elements(pdc->_get_data()), before);
 	EXPECT_EQ(pdc->getvar(0, nullptr).get_type(), Variant::NIL);
 }
 
@@ -475,7 +453,7 @@ TEST_F(PackedDataContainerTest, CraftedBuffersFailCleanly) {
 	const std::string decode_error = "Condition \"err != OK\" is true. Returned: Variant()";
 
 	std::vector<uint8_t> bad_value = words({ 0xFFFFFFFEu, 1, 12 });
-	put_u32(bad_value, 4); // A string header ...
+	put_u32(bad_value, 4);   // A string header ...
 	put_u32(bad_value, 100); // ... claiming 100 bytes that are not there.
 
 	struct Case {
@@ -484,7 +462,7 @@ TEST_F(PackedDataContainerTest, CraftedBuffersFailCleanly) {
 		Variant key;
 		int size;
 		std::vector<std::string> size_errors; // Lines that size() reports.
-		std::vector<std::string> get_errors; // Lines that getvar(key) reports.
+		std::vector<std::string> get_errors;  // Lines that getvar(key) reports.
 	};
 	const Case cases[] = {
 		{ "tag only", words({ 0xFFFFFFFEu }), 0, 0, { count_error }, { count_error } },

@@ -53,15 +53,6 @@ void expect_errors(const ErrorCapture &p_cap, const std::vector<ExpectedError> &
 }
 
 template <class T>
-PoolVector<T> make(std::initializer_list<T> p_items) {
-	PoolVector<T> pv;
-	for (const T &t : p_items) {
-		pv.push_back(t);
-	}
-	return pv;
-}
-
-template <class T>
 std::vector<T> items(const PoolVector<T> &p_pv) {
 	std::vector<T> out;
 	typename PoolVector<T>::Read r = p_pv.read();
@@ -126,7 +117,7 @@ TEST_F(PoolVectorTest, EmptyArrayHoldsNoRecord) {
 }
 
 TEST_F(PoolVectorTest, CopiesShareUntilTheFirstWrite) {
-	PoolVector<int> a = make({ 1, 2, 3 });
+	PoolVector<int> a = pool({ 1, 2, 3 });
 	const int *storage = a.read().ptr();
 	{
 		PoolVector<int> b = a;
@@ -149,7 +140,7 @@ TEST_F(PoolVectorTest, CopiesShareUntilTheFirstWrite) {
 	EXPECT_EQ(MemoryPool::allocs_used, 1u);
 
 	// Assignment releases the old record and shares the new one.
-	PoolVector<int> c = make({ 7 });
+	PoolVector<int> c = pool({ 7 });
 	EXPECT_EQ(MemoryPool::allocs_used, 2u);
 	c = a;
 	EXPECT_EQ(MemoryPool::allocs_used, 1u);
@@ -159,7 +150,7 @@ TEST_F(PoolVectorTest, CopiesShareUntilTheFirstWrite) {
 }
 
 TEST_F(PoolVectorTest, AccessObjectsAcrossCopyOnWrite) {
-	PoolVector<int> a = make({ 1, 2, 3 });
+	PoolVector<int> a = pool({ 1, 2, 3 });
 	PoolVector<int> b = a;
 
 	// A Read taken through one holder keeps seeing the old contents after
@@ -200,7 +191,7 @@ TEST_F(PoolVectorTest, AccessObjectsAcrossCopyOnWrite) {
 }
 
 TEST_F(PoolVectorTest, ResizeCases) {
-	PoolVector<int> a = make({ 1, 2, 3 });
+	PoolVector<int> a = pool({ 1, 2, 3 });
 	PoolVector<int> b = a;
 
 	// Same size: no copy even though the record is shared.
@@ -343,7 +334,7 @@ TEST_F(PoolVectorTest, RunningOutOfRecords) {
 }
 
 TEST_F(PoolVectorTest, RemoveMovesLaterElementsDown) {
-	PoolVector<int> a = make({ 1, 2, 3, 4 });
+	PoolVector<int> a = pool({ 1, 2, 3, 4 });
 	a.remove(1);
 	EXPECT_EQ(items(a), (std::vector<int>{ 1, 3, 4 }));
 	a.remove(2);
@@ -365,7 +356,7 @@ TEST_F(PoolVectorTest, RemoveMovesLaterElementsDown) {
 }
 
 TEST_F(PoolVectorTest, RemoveUnderAccessChangesNothing) {
-	PoolVector<int> a = make({ 1, 2, 3 });
+	PoolVector<int> a = pool({ 1, 2, 3 });
 	for (int kind = 0; kind < 2; kind++) {
 		ErrorCapture cap;
 		PoolVector<int>::Read r;
@@ -391,7 +382,7 @@ TEST_F(PoolVectorTest, RemoveUnderAccessChangesNothing) {
 }
 
 TEST_F(PoolVectorTest, InsertAppendAndSet) {
-	PoolVector<int> a = make({ 1, 2 });
+	PoolVector<int> a = pool({ 1, 2 });
 	EXPECT_EQ(a.insert(2, 3), OK); // At the size: appends.
 	EXPECT_EQ(a.insert(0, 0), OK);
 	EXPECT_EQ(a.insert(2, 9), OK);
@@ -418,7 +409,7 @@ TEST_F(PoolVectorTest, InsertAppendAndSet) {
 		PoolVector<int>::Read r = a.read();
 		EXPECT_EQ(a.insert(0, 5), ERR_LOCKED);
 		a.push_back(5);
-		a.append_array(make({ 5 }));
+		a.append_array(pool({ 5 }));
 		expect_errors(cap, {
 			{ "resize", LOCKED, "Can't resize PoolVector if locked." },
 			{ "resize", LOCKED, "Can't resize PoolVector if locked." },
@@ -430,7 +421,7 @@ TEST_F(PoolVectorTest, InsertAppendAndSet) {
 	PoolVector<int> b;
 	b.append(4);
 	b.append_array(PoolVector<int>());
-	b.append_array(make({ 5, 6 }));
+	b.append_array(pool({ 5, 6 }));
 	b.append_array(b); // Its own contents, read after the growth.
 	EXPECT_EQ(items(b), (std::vector<int>{ 4, 5, 6, 4, 5, 6 }));
 
@@ -442,7 +433,7 @@ TEST_F(PoolVectorTest, InsertAppendAndSet) {
 }
 
 TEST_F(PoolVectorTest, Searches) {
-	PoolVector<int> a = make({ 5, 1, 5, 2, 5 });
+	PoolVector<int> a = pool({ 5, 1, 5, 2, 5 });
 	struct Case {
 		int from;
 		int find;
@@ -479,13 +470,13 @@ TEST_F(PoolVectorTest, Searches) {
 	EXPECT_EQ(empty.count(1), 0);
 	EXPECT_FALSE(empty.has(1));
 
-	PoolVector<String> s = make<String>({ "a", "b", "a" });
+	PoolVector<String> s = pool<String>({ "a", "b", "a" });
 	EXPECT_EQ(s.rfind("a"), 2);
 	EXPECT_EQ(s.count("a"), 2);
 }
 
 TEST_F(PoolVectorTest, Subarray) {
-	PoolVector<int> a = make({ 0, 1, 2, 3, 4 });
+	PoolVector<int> a = pool({ 0, 1, 2, 3, 4 });
 	EXPECT_EQ(items(a.subarray(0, -1)), (std::vector<int>{ 0, 1, 2, 3, 4 }));
 	EXPECT_EQ(items(a.subarray(1, 3)), (std::vector<int>{ 1, 2, 3 }));
 	EXPECT_EQ(items(a.subarray(-2, -1)), (std::vector<int>{ 3, 4 }));
@@ -509,7 +500,7 @@ TEST_F(PoolVectorTest, Subarray) {
 }
 
 TEST_F(PoolVectorTest, InvertSortFillJoin) {
-	PoolVector<int> a = make({ 3, 1, 2, 5 });
+	PoolVector<int> a = pool({ 3, 1, 2, 5 });
 	PoolVector<int> keep = a;
 	a.invert();
 	EXPECT_EQ(items(a), (std::vector<int>{ 5, 2, 1, 3 }));
@@ -519,7 +510,7 @@ TEST_F(PoolVectorTest, InvertSortFillJoin) {
 	EXPECT_EQ(items(a), (std::vector<int>{ 7, 7, 7, 7 }));
 	EXPECT_EQ(items(keep), (std::vector<int>{ 3, 1, 2, 5 }));
 
-	PoolVector<int> odd = make({ 1, 2, 3 });
+	PoolVector<int> odd = pool({ 1, 2, 3 });
 	odd.invert();
 	EXPECT_EQ(items(odd), (std::vector<int>{ 3, 2, 1 }));
 
@@ -530,11 +521,11 @@ TEST_F(PoolVectorTest, InvertSortFillJoin) {
 	EXPECT_TRUE(empty.empty());
 	EXPECT_EQ(MemoryPool::allocs_used, 3u);
 
-	PoolVector<String> s = make<String>({ "b", "c", "a" });
+	PoolVector<String> s = pool<String>({ "b", "c", "a" });
 	EXPECT_EQ(s.join(", "), "b, c, a");
 	s.sort();
 	EXPECT_EQ(s.join(""), "abc");
-	EXPECT_EQ(make<String>({ "x" }).join("-"), "x");
+	EXPECT_EQ(pool<String>({ "x" }).join("-"), "x");
 	EXPECT_EQ(PoolVector<String>().join("-"), "");
 }
 
@@ -562,7 +553,7 @@ TEST_F(PoolVectorTest, ElementsAreConstructedAndDestroyedOnce) {
 	EXPECT_EQ(Counted::alive, 0);
 
 	// Strings: the copy shares each text; both holders keep theirs.
-	PoolVector<String> s = make<String>({ "one", "two" });
+	PoolVector<String> s = pool<String>({ "one", "two" });
 	PoolVector<String> t = s;
 	t.set(1, "deux");
 	EXPECT_EQ(s[1], "two");
@@ -641,7 +632,7 @@ TEST_F(PoolVectorTest, ReadersAndWriterOnCopiesAcrossThreads) {
 
 TEST_F(PoolVectorTest, LastHolderReleasesOnAnotherThread) {
 	for (int round = 0; round < 100; round++) {
-		PoolVector<String> a = make<String>({ "x", "y" });
+		PoolVector<String> a = pool<String>({ "x", "y" });
 		PoolVector<String> b = a;
 		std::thread t([moved = b]() mutable { moved = PoolVector<String>(); });
 		b = PoolVector<String>();
@@ -653,7 +644,7 @@ TEST_F(PoolVectorTest, LastHolderReleasesOnAnotherThread) {
 
 TEST_F(PoolVectorDeathTest, FatalIndexOnRead) {
 	GTEST_FLAG_SET(death_test_style, "threadsafe");
-	PoolVector<int> a = make({ 1, 2, 3 });
+	PoolVector<int> a = pool({ 1, 2, 3 });
 	EXPECT_DEATH((void)a[3], "FATAL: Index p_index = 3 is out of bounds \\(size\\(\\) = 3\\)\\.");
 }
 

@@ -1,4 +1,5 @@
 #include "core/print_string.h"
+#include "tests/core/test_os.h"
 #include "tests/core/test_utils.h"
 
 #include <gtest/gtest.h>

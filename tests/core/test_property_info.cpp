@@ -11,18 +11,7 @@
 
 namespace {
 
-std::string u8(const String &p_str) {
-	return std::string(p_str.utf8().get_data());
-}
-
-class PropertyInfoTest : public ::testing::Test {
-protected:
-	static void SetUpTestSuite() {
-		if (!StringName::is_configured()) {
-			StringName::setup();
-		}
-	}
-};
+class PropertyInfoTest : public ::testing::Test {};
 
 void expect_same(const PropertyInfo &p_a, const PropertyInfo &p_b) {
 	EXPECT_EQ(p_a.type, p_b.type);

@@ -23,10 +23,6 @@
 
 namespace {
 
-std::string u8(const String &p_str) {
-	return std::string(p_str.utf8().get_data());
-}
-
 // Counts its live instances, so that a test sees exactly when one is deleted.
 class Counted : public Reference {
 	QNCLASS(Counted, Reference);
@@ -76,11 +72,6 @@ public:
 
 class ReferenceTest : public ::testing::Test {
 protected:
-	static void SetUpTestSuite() {
-		if (!StringName::is_configured()) {
-			StringName::setup();
-		}
-	}
 	void SetUp() override {
 		Counted::alive = 0;
 		Sibling::alive = 0;

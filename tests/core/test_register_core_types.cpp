@@ -21,6 +21,7 @@
 #include "core/string_name.h"
 #include "modules/register_module_types.h"
 
+#include "tests/core/test_os.h"
 #include "tests/core/test_utils.h"
 
 #include <gtest/gtest.h>
@@ -46,10 +47,6 @@ struct Problems {
 		_exit(text.empty() ? 0 : 1);
 	}
 };
-
-std::string S(const String &p_str) {
-	return p_str.utf8().get_data();
-}
 
 // The test environment sets up a memory pool before any case; start-up
 // makes its own, as at program start.
@@ -87,7 +84,7 @@ void start_up_and_shut_down() {
 	for (const char *name : creatable) {
 		p.check(ClassDB::class_exists(name) && ClassDB::is_class_exposed(name) && ClassDB::can_instance(name), std::string(name) + " registered and creatable");
 		Object *obj = ClassDB::instance(name);
-		p.check(obj && S(obj->get_class()) == name, std::string(name) + " instanced by name");
+		p.check(obj && u8(obj->get_class()) == name, std::string(name) + " instanced by name");
 		if (obj && !obj->is_class("Reference")) {
 			memdelete(obj);
 		} else if (obj) {
@@ -123,13 +120,13 @@ void start_up_and_shut_down() {
 	std::string loaders;
 	for (int i = 0; i < ResourceLoader::get_loader_count(); i++) {
 		Object *l = ResourceLoader::get_loader(i).ptr();
-		loaders += S(l->get_class()) + loader_kind(l);
+		loaders += u8(l->get_class()) + loader_kind(l);
 	}
 	p.check(loaders == "ResourceFormatLoader(po) ResourceFormatLoader(binary) ResourceFormatLoader(import) ResourceFormatLoader(image) ", "loader order, got: " + loaders);
 	std::string savers;
 	for (int i = 0; i < ResourceSaver::get_saver_count(); i++) {
 		Object *s = ResourceSaver::get_saver(i).ptr();
-		savers += S(s->get_class()) + (Object::cast_to<ResourceFormatSaverBinary>(s) ? "(binary) " : "(?) ");
+		savers += u8(s->get_class()) + (Object::cast_to<ResourceFormatSaverBinary>(s) ? "(binary) " : "(?) ");
 	}
 	p.check(savers == "ResourceFormatSaver(binary) ", "saver order, got: " + savers);
 	for (const char *name : { "TranslationLoaderPO", "ResourceFormatLoaderBinary", "ResourceFormatImporter", "ResourceFormatLoaderImage", "ResourceFormatSaverBinary" }) {
@@ -156,7 +153,7 @@ void start_up_and_shut_down() {
 	std::string published;
 	for (const List<Engine::Singleton>::Element *E = singletons.front(); E; E = E->next()) {
 		const Engine::Singleton &s = E->get();
-		published += S(s.name) + (s.ptr ? " " : "(null) ");
+		published += u8(s.name) + (s.ptr ? " " : "(null) ");
 	}
 	// No translation server, input or action map was made: their names are
 	// published as null.

@@ -5,6 +5,8 @@
 #include "core/script_language.h"
 
 #include "drivers/unix/file_access_unix.h"
+#include "tests/core/test_bindings.h"
+#include "tests/core/test_os.h"
 #include "tests/core/test_script_instance.h"
 #include "tests/core/test_utils.h"
 
@@ -22,10 +24,6 @@
 // copies. The classes here are prefixed "Rst".
 
 namespace {
-
-std::string u8(const String &p_str) {
-	return std::string(p_str.utf8().get_data());
-}
 
 const uint32_t ALWAYS_DUPLICATE = 1u << 21;
 
@@ -117,20 +115,9 @@ Resource *res_of(const Variant &p_value) {
 	return Ref<Resource>(RefPtr(p_value)).ptr();
 }
 
-std::vector<std::pair<std::string, std::string>> lines(const ErrorCapture &p_capture) {
-	std::vector<std::pair<std::string, std::string>> out;
-	for (const ErrorRecord &r : p_capture.records) {
-		out.push_back({ r.error, r.message });
-	}
-	return out;
-}
-
 class ResourceTest : public ::testing::Test {
 protected:
 	static void SetUpTestSuite() {
-		if (!StringName::is_configured()) {
-			StringName::setup();
-		}
 		if (!CoreStringNames::get_singleton()) {
 			CoreStringNames::create();
 		}
@@ -584,16 +571,26 @@ TEST_F(ResourceTest, IdsForPathsAndRemapMembership) {
 }
 
 TEST_F(ResourceTest, Registration) {
+	expect_bound_methods("Resource", {
+	                                     { "set_path", { "path" } },
+	                                     { "take_over_path", { "path" } },
+	                                     { "get_path", {} },
+	                                     { "set_name", { "name" } },
+	                                     { "get_name", {} },
+	                                     { "get_rid", {} },
+	                                     { "set_local_to_scene", { "enable" } },
+	                                     { "is_local_to_scene", {} },
+	                                     { "get_local_scene", {} },
+	                                     { "setup_local_to_scene", {} },
+	                                     { "emit_changed", {} },
+	                                     { "duplicate", { "subresources" }, { false } },
+	                                 });
+	// The one method a script may define, listed first.
 	List<MethodInfo> methods;
 	ClassDB::get_method_list("Resource", &methods, true);
-	std::vector<std::string> bound;
-	for (const List<MethodInfo>::Element *E = methods.front(); E; E = E->next()) {
-		bound.push_back(u8(E->get().name));
-	}
-	EXPECT_EQ(bound, (std::vector<std::string>{ "_setup_local_to_scene", "set_path", "take_over_path", "get_path", "set_name", "get_name", "get_rid", "set_local_to_scene", "is_local_to_scene", "get_local_scene", "setup_local_to_scene", "emit_changed", "duplicate" }));
-	MethodBind *dup = ClassDB::get_method("Resource", "duplicate");
-	ASSERT_NE(dup, nullptr);
-	EXPECT_EQ(dup->get_default_argument(0), Variant(false));
+	ASSERT_FALSE(methods.empty());
+	EXPECT_EQ(u8(methods.front()->get().name), "_setup_local_to_scene");
+	EXPECT_EQ(methods.size(), 13);
 	EXPECT_TRUE(ClassDB::has_signal("Resource", "changed"));
 	EXPECT_EQ(ClassDB::get_parent_class("Resource"), StringName("Reference"));
 

@@ -2,6 +2,7 @@
 #include "core/script_debugger_local.h"
 
 #include "core/script_language.h"
+#include "tests/core/test_os.h"
 #include "tests/core/test_utils.h"
 
 #include <gtest/gtest.h>
@@ -137,12 +138,6 @@ class ScriptDebuggerTest : public ::testing::Test {
 protected:
 	ConsoleOS os;
 	DebugTestLanguage lang;
-
-	static void SetUpTestSuite() {
-		if (!StringName::is_configured()) {
-			StringName::setup();
-		}
-	}
 
 	void SetUp() override {
 		lang.frames = {

@@ -6,6 +6,7 @@
 #include "core/script_language.h"
 
 #include "drivers/unix/file_access_unix.h"
+#include "tests/core/test_os.h"
 #include "tests/core/test_script_instance.h"
 #include "tests/core/test_utils.h"
 
@@ -20,20 +21,6 @@
 // global script classes. The classes here are prefixed "Sl".
 
 namespace {
-
-std::string u8(const String &p_str) {
-	return std::string(p_str.utf8().get_data());
-}
-
-typedef std::vector<std::pair<std::string, std::string>> Lines;
-
-Lines lines(const ErrorCapture &p_capture) {
-	Lines out;
-	for (const ErrorRecord &r : p_capture.records) {
-		out.push_back({ r.error, r.message });
-	}
-	return out;
-}
 
 const uint32_t SCRIPT_DEFAULT_VALUE = 1 << 17;
 
@@ -192,9 +179,6 @@ protected:
 class ScriptLanguageTest : public ::testing::Test {
 protected:
 	static void SetUpTestSuite() {
-		if (!StringName::is_configured()) {
-			StringName::setup();
-		}
 		if (!CoreStringNames::get_singleton()) {
 			CoreStringNames::create();
 		}
@@ -810,9 +794,6 @@ protected:
 	SlSettingsFile *store = nullptr;
 
 	static void SetUpTestSuite() {
-		if (!StringName::is_configured()) {
-			StringName::setup();
-		}
 		ClassDB::register_class<ConfigFile>();
 	}
 
@@ -877,7 +858,7 @@ TEST_F(GlobalScriptClassTest, QueriesWalkTheInheritanceChain) {
 	EXPECT_EQ(u8(ScriptServer::get_global_class_path("Node")), "");
 	EXPECT_EQ(u8(ScriptServer::get_global_class_base("Node")), "");
 	EXPECT_EQ(u8(ScriptServer::get_global_class_native_base("Node")), "");
-	EXPECT_EQ(lines(errors), (Lines{
+	EXPECT_EQ(lines(errors), (ErrorLines{
 	                             { "Condition \"!global_classes.has(p_class)\" is true. Returned: StringName()", "" },
 	                             { "Condition \"!global_classes.has(p_class)\" is true. Returned: String()", "" },
 	                             { "Condition \"!global_classes.has(p_class)\" is true. Returned: String()", "" },
@@ -894,7 +875,7 @@ TEST_F(GlobalScriptClassTest, CyclesAreRefused) {
 	ScriptServer::add_global_class("B", "A", "sl", "res://b.sl");
 	ScriptServer::add_global_class("A", "B", "sl", "res://a.sl");
 	EXPECT_FALSE(ScriptServer::is_global_class("A"));
-	EXPECT_EQ(lines(errors), (Lines{ { cond, "Cyclic inheritance in script class." }, { cond, "Cyclic inheritance in script class." } }));
+	EXPECT_EQ(lines(errors), (ErrorLines{ { cond, "Cyclic inheritance in script class." }, { cond, "Cyclic inheritance in script class." } }));
 	errors.clear();
 
 	// A class declared again with a base below it would close a longer loop

@@ -1,14 +1,12 @@
 #include "core/string_builder.h"
 
+#include "tests/core/test_utils.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 
 namespace {
-
-std::string u8(const String &p_str) {
-	return std::string(p_str.utf8().get_data());
-}
 
 } // namespace
 

@@ -3,6 +3,7 @@
 #include "core/string_name.h"
 #include "core/vector.h"
 
+#include "tests/core/test_os.h"
 #include "tests/core/test_utils.h"
 
 #include <gtest/gtest.h>
@@ -17,22 +18,7 @@
 
 namespace {
 
-// The name table is process-wide and set up once; every suite that makes
-// names goes through this.
-void ensure_name_table() {
-	if (!StringName::is_configured()) {
-		StringName::setup();
-	}
-}
-
-class StringNameTest : public ::testing::Test {
-protected:
-	static void SetUpTestSuite() { ensure_name_table(); }
-};
-
-std::string u8(const String &p_str) {
-	return std::string(p_str.utf8().get_data());
-}
+class StringNameTest : public ::testing::Test {};
 
 // Names are compared with the texts from three origins: C text, String and
 // static C text.

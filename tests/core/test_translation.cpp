@@ -5,6 +5,7 @@
 #include "core/os/main_loop.h"
 #include "core/translation.h"
 
+#include "tests/core/test_os.h"
 #include "tests/core/test_script_instance.h"
 #include "tests/core/test_utils.h"
 
@@ -16,14 +17,6 @@
 // Catalogues, their context subclass and the translation server.
 
 namespace {
-
-std::string u8(const String &p_str) {
-	return std::string(p_str.utf8().get_data());
-}
-
-std::string u8(const StringName &p_name) {
-	return u8(String(p_name));
-}
 
 Ref<Translation> catalogue(const char *p_locale, std::vector<std::pair<const char *, const char *>> p_messages) {
 	Ref<Translation> t;
@@ -41,9 +34,6 @@ protected:
 	TranslationServer *server = nullptr;
 
 	static void SetUpTestSuite() {
-		if (!StringName::is_configured()) {
-			StringName::setup();
-		}
 		if (!CoreStringNames::get_singleton()) {
 			CoreStringNames::create();
 		}

@@ -4,6 +4,7 @@
 #include "core/io/smaz.h"
 #include "core/translation.h"
 
+#include "tests/core/test_os.h"
 #include "tests/core/test_utils.h"
 
 #include <gtest/gtest.h>
@@ -16,14 +17,6 @@
 // them, damaged arrays included.
 
 namespace {
-
-std::string u8(const String &p_str) {
-	return std::string(p_str.utf8().get_data());
-}
-
-std::string u8(const StringName &p_name) {
-	return u8(String(p_name));
-}
 
 uint32_t hash_of(uint32_t p_seed, const char *p_text) {
 	return PHashTranslation::catalogue_hash(p_seed, p_text, int(strlen(p_text)));
@@ -55,22 +48,11 @@ PoolVector<int> int_array(const std::vector<uint32_t> &p_words) {
 	return a;
 }
 
-PoolVector<uint8_t> byte_array(const std::vector<uint8_t> &p_bytes) {
-	PoolVector<uint8_t> a;
-	if (!p_bytes.empty() && a.resize(int(p_bytes.size())) == OK) {
-		memcpy(a.write().ptr(), p_bytes.data(), p_bytes.size());
-	}
-	return a;
-}
-
 class CompressedTranslationTest : public ::testing::Test {
 protected:
 	TestOS os;
 
 	static void SetUpTestSuite() {
-		if (!StringName::is_configured()) {
-			StringName::setup();
-		}
 		if (!CoreStringNames::get_singleton()) {
 			CoreStringNames::create();
 		}
@@ -325,7 +307,7 @@ TEST_F(CompressedTranslationTest, CoincidingHashDoesNotAnswerAnotherText) {
 	legacy.instance();
 	legacy->set("hash_table", int_array(ht));
 	legacy->set("bucket_table", int_array(bt));
-	legacy->set("strings", byte_array(text));
+	legacy->set("strings", pool(text));
 	// Saved without source texts, the coincidence cannot be seen.
 	EXPECT_EQ(u8(legacy->get_message(String(other.c_str()))), "Ouvrir");
 
@@ -333,7 +315,7 @@ TEST_F(CompressedTranslationTest, CoincidingHashDoesNotAnswerAnotherText) {
 	checked.instance();
 	checked->set("hash_table", int_array(ht));
 	checked->set("bucket_table", int_array(bt));
-	checked->set("strings", byte_array(text));
+	checked->set("strings", pool(text));
 	PoolVector<String> sources;
 	sources.push_back(stored_source); // The key hash is word 2: 2 / 4 = 0.
 	checked->set("sources", sources);
@@ -387,7 +369,7 @@ TEST_F(CompressedTranslationTest, DamagedArraysReadAsNotFound) {
 		ph.instance();
 		ph->set("hash_table", int_array(ht));
 		ph->set("bucket_table", int_array(c.bt));
-		ph->set("strings", byte_array(c.strings));
+		ph->set("strings", pool(c.strings));
 		EXPECT_EQ(ph->get_message(src), StringName()) << c.what;
 	}
 
@@ -399,7 +381,7 @@ TEST_F(CompressedTranslationTest, DamagedArraysReadAsNotFound) {
 		ph.instance();
 		ph->set("hash_table", int_array(ht));
 		ph->set("bucket_table", int_array({ 1, 1, h1, 0, uint32_t(s->size()), 7 }));
-		ph->set("strings", byte_array(*s));
+		ph->set("strings", pool(*s));
 		EXPECT_EQ(u8(ph->get_message(src)), "Ouvrir");
 	}
 }

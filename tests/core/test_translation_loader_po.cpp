@@ -5,6 +5,7 @@
 #include "core/translation.h"
 
 #include "drivers/unix/file_access_unix.h"
+#include "tests/core/test_os.h"
 #include "tests/core/test_utils.h"
 
 #include <gtest/gtest.h>
@@ -21,14 +22,6 @@
 // in a temporary folder.
 
 namespace {
-
-std::string u8(const String &p_str) {
-	return std::string(p_str.utf8().get_data());
-}
-
-std::string u8(const StringName &p_name) {
-	return u8(String(p_name));
-}
 
 void put32(std::string &r_out, uint32_t p_value) {
 	for (int i = 0; i < 4; i++) {
@@ -89,9 +82,6 @@ protected:
 	std::string dir;
 
 	static void SetUpTestSuite() {
-		if (!StringName::is_configured()) {
-			StringName::setup();
-		}
 		if (!CoreStringNames::get_singleton()) {
 			CoreStringNames::create();
 		}

@@ -6,6 +6,7 @@
 #include "core/reference.h"
 #include "core/resource.h"
 
+#include "tests/core/test_os.h"
 #include "tests/core/test_utils.h"
 
 #include <gtest/gtest.h>
@@ -19,10 +20,6 @@
 namespace {
 
 std::vector<std::string> ur_log;
-
-std::string u8(const String &p_str) {
-	return std::string(p_str.utf8().get_data());
-}
 
 class UrTarget : public Object {
 	QNCLASS(UrTarget, Object);
@@ -106,9 +103,6 @@ public:
 class UndoRedoTest : public ::testing::Test {
 protected:
 	static void SetUpTestSuite() {
-		if (!StringName::is_configured()) {
-			StringName::setup();
-		}
 		if (!CoreStringNames::get_singleton()) {
 			CoreStringNames::create();
 		}

@@ -31,10 +31,6 @@ std::vector<uint8_t> bytes_of(const CharString &p_str) {
 	return std::vector<uint8_t>(b, b + p_str.length());
 }
 
-std::string u8(const String &p_str) {
-	return std::string(p_str.utf8().get_data());
-}
-
 // A String decoded from UTF-8 bytes, for non-ASCII literals in tests.
 String U(const char *p_utf8) {
 	String s;

@@ -1,5 +1,6 @@
 #include "core/ustring.h"
 
+#include "tests/core/test_os.h"
 #include "tests/core/test_utils.h"
 
 #include <gtest/gtest.h>
@@ -28,10 +29,6 @@ String U(const char *p_utf8) {
 	String s;
 	EXPECT_FALSE(s.parse_utf8(p_utf8));
 	return s;
-}
-
-std::string u8(const String &p_str) {
-	return std::string(p_str.utf8().get_data());
 }
 
 std::string hex_of(const Vector<uint8_t> &p_bytes) {

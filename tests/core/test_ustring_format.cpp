@@ -24,10 +24,6 @@ Array arr(std::initializer_list<Variant> p_items) {
 	return a;
 }
 
-std::string u8(const String &p_str) {
-	return p_str.utf8().get_data();
-}
-
 struct Formatted {
 	std::string text;
 	bool error = false;

@@ -11,10 +11,6 @@
 
 namespace {
 
-std::string u8(const String &p_str) {
-	return std::string(p_str.utf8().get_data());
-}
-
 String U(const char *p_utf8) {
 	String s;
 	EXPECT_FALSE(s.parse_utf8(p_utf8));

@@ -12,10 +12,6 @@ namespace {
 
 typedef std::vector<std::string> Strs;
 
-std::string u8(const String &p_str) {
-	return std::string(p_str.utf8().get_data());
-}
-
 // A String decoded from UTF-8, for non-ASCII literals.
 String U(const char *p_utf8) {
 	String s;

@@ -1,23 +1,74 @@
 #ifndef TEST_UTILS_H
 #define TEST_UTILS_H
 
-// Shared helpers for the core tests: capture error reports, printed lines and
+// Shared helpers for the tests: capture error reports, printed lines and
 // logger output, so that tests check the exact texts instead of tolerating
-// them.
+// them; text and pool-array shorthands. Including it also sets up the test
+// environment (test_environment.h). The test OS is in test_os.h.
 
 #include "core/error_macros.h"
 #include "core/io/logger.h"
-#include "core/os/os.h"
+#include "core/pool_vector.h"
 #include "core/print_string.h"
 #include "core/ustring.h"
-#include "platform/linux/os_linux.h"
+#include "core/variant.h"
+#include "tests/core/test_environment.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <initializer_list>
 #include <mutex>
 #include <string>
+#include <type_traits>
+#include <utility>
 #include <vector>
+
+// The UTF-8 bytes of an engine string, for comparisons and failure messages.
+inline std::string u8(const String &p_str) {
+	return std::string(p_str.utf8().get_data());
+}
+
+// The text form of a value (what str() gives) ...
+inline std::string text(const Variant &p_value) {
+	return u8(p_value.operator String());
+}
+
+// ... and of anything else that converts to a String: a math type, a node
+// path. Containers go through the value form above.
+template <class T, class = std::enable_if_t<std::is_constructible<String, const T &>::value>>
+std::string text(const T &p_value) {
+	return u8(String(p_value));
+}
+
+// A pool array of the given elements ...
+template <class T>
+PoolVector<T> pool(std::initializer_list<T> p_items) {
+	PoolVector<T> out;
+	for (const T &item : p_items) {
+		out.push_back(item);
+	}
+	return out;
+}
+
+// ... or of the elements of a vector.
+template <class T>
+PoolVector<T> pool(const std::vector<T> &p_items) {
+	PoolVector<T> out;
+	out.resize(int(p_items.size()));
+	typename PoolVector<T>::Write w = out.write();
+	for (size_t i = 0; i < p_items.size(); i++) {
+		w[int(i)] = p_items[i];
+	}
+	return out;
+}
+
+// The elements of a pool array, for comparing with EXPECT_EQ.
+template <class T>
+std::vector<T> elements(const PoolVector<T> &p_pool) {
+	typename PoolVector<T>::Read r = p_pool.read();
+	return std::vector<T>(r.ptr(), r.ptr() + p_pool.size());
+}
 
 struct ErrorRecord {
 	std::string function;
@@ -81,6 +132,16 @@ public:
 	ErrorCapture(const ErrorCapture &) = delete;
 	ErrorCapture &operator=(const ErrorCapture &) = delete;
 };
+
+// The (condition text, message) pair of each report, in order.
+typedef std::vector<std::pair<std::string, std::string>> ErrorLines;
+inline ErrorLines lines(const ErrorCapture &p_capture) {
+	ErrorLines out;
+	for (const ErrorRecord &r : p_capture.records) {
+		out.push_back({ r.error, r.message });
+	}
+	return out;
+}
 
 // Records every line given to print_line / print_error while it lives.
 class PrintCapture {
@@ -150,25 +211,5 @@ inline std::string hex(const unsigned char *p_bytes, int p_len) {
 	}
 	return out;
 }
-
-// An OS layer for tests: the real (headless) Linux platform layer, except
-// that its output goes to a CaptureLogger, the user data folder can be chosen
-// and the locale is fixed (it would otherwise follow LANG).
-class TestOS : public OS_Linux {
-public:
-	CaptureLogger *logger = nullptr;
-	String user_data_dir = ".";
-	String locale = "en";
-
-	virtual String get_user_data_dir() const override { return user_data_dir; }
-	virtual String get_locale() const override { return locale; }
-
-	TestOS() {
-		logger = memnew(CaptureLogger);
-		Vector<Logger *> loggers;
-		loggers.push_back(logger);
-		_set_logger(memnew(CompositeLogger(loggers)));
-	}
-};
 
 #endif // TEST_UTILS_H

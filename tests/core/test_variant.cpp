@@ -55,29 +55,9 @@ public:
 };
 int VariantHeldCounted::alive = 0;
 
-std::string text(const Variant &p_v) {
-	return p_v.operator String().utf8().get_data();
-}
-
-template <class T>
-PoolVector<T> pool(std::initializer_list<T> p_items) {
-	PoolVector<T> p;
-	for (const T &item : p_items) {
-		p.push_back(item);
-	}
-	return p;
-}
-
 // Names (and the node paths built on them) need the name table that
 // start-up sets up.
-class VariantTest : public ::testing::Test {
-protected:
-	static void SetUpTestSuite() {
-		if (!StringName::is_configured()) {
-			StringName::setup();
-		}
-	}
-};
+class VariantTest : public ::testing::Test {};
 
 // --- value model ---
 

@@ -68,9 +68,6 @@ Variant call(Variant &p_self, const char *p_method, const std::vector<Variant> &
 class VariantCallTest : public ::testing::Test {
 protected:
 	static void SetUpTestSuite() {
-		if (!StringName::is_configured()) {
-			StringName::setup();
-		}
 		register_variant_methods();
 	}
 };

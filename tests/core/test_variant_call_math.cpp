@@ -220,9 +220,6 @@ std::string signature(const MethodInfo &p_mi) {
 class VariantCallMathTest : public ::testing::Test {
 protected:
 	static void SetUpTestSuite() {
-		if (!StringName::is_configured()) {
-			StringName::setup();
-		}
 		register_variant_methods();
 	}
 

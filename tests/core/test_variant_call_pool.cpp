@@ -33,8 +33,9 @@ Variant pcall_ok(Variant &p_self, const char *p_method, const std::vector<Varian
 	return r;
 }
 
+// The items of a vector as a pool array value.
 template <class T>
-Variant pool(const std::vector<T> &p_items) {
+Variant as_pool(const std::vector<T> &p_items) {
 	PoolVector<T> out;
 	EXPECT_EQ(out.resize(int(p_items.size())), OK);
 	typename PoolVector<T>::Write w = out.write();
@@ -57,7 +58,7 @@ std::vector<T> elems(const Variant &p_value) {
 }
 
 Variant byte_pool(const std::vector<uint8_t> &p_items) {
-	return pool<uint8_t>(p_items);
+	return as_pool<uint8_t>(p_items);
 }
 
 std::vector<uint8_t> byte_elems(const Variant &p_value) {
@@ -76,9 +77,6 @@ std::string err_text(const ErrorCapture &p_errs) {
 class VariantCallPoolTest : public ::testing::Test {
 protected:
 	static void SetUpTestSuite() {
-		if (!StringName::is_configured()) {
-			StringName::setup();
-		}
 		register_variant_methods();
 	}
 };
@@ -359,7 +357,7 @@ TYPED_TEST(VariantCallPoolSharedTest, ChangingMethodsChangeOnlyTheReceiver) {
 	};
 	for (const Case &cs : cases) {
 		SCOPED_TRACE(std::string(cs.method) + " #" + std::to_string(&cs - cases.data()));
-		Variant self = pool<T>(start);
+		Variant self = as_pool<T>(start);
 		const Variant other = self; // shares the buffer
 		ErrorCapture errs;
 		Variant::CallError ce;
@@ -462,7 +460,7 @@ TYPED_TEST(VariantCallPoolSharedTest, SortOrdersManyElements) {
 	for (int i = 0; i < 41; i++) {
 		items.push_back(pattern[(i * 7) % 4]);
 	}
-	Variant self = pool<T>(items);
+	Variant self = as_pool<T>(items);
 	pcall_ok(self, "sort");
 	const std::vector<T> sorted = elems<T>(self);
 	ASSERT_EQ(sorted.size(), items.size());
@@ -471,7 +469,7 @@ TYPED_TEST(VariantCallPoolSharedTest, SortOrdersManyElements) {
 	}
 	for (const T &v : pattern) {
 		Variant s = self;
-		Variant it = pool<T>(items);
+		Variant it = as_pool<T>(items);
 		EXPECT_TRUE(pcall_ok(s, "count", { Variant(v) }) == pcall_ok(it, "count", { Variant(v) }));
 	}
 }
@@ -601,7 +599,7 @@ TEST_F(VariantCallPoolTest, JoinPutsTheDelimiterBetweenElements) {
 		{ { String::utf8("é"), String::utf8("ü") }, String::utf8("→"), String::utf8("é→ü") },
 	};
 	for (const Case &cs : cases) {
-		Variant self = pool<String>(cs.items);
+		Variant self = as_pool<String>(cs.items);
 		Variant r = pcall_ok(self, "join", { cs.delimiter });
 		ASSERT_EQ(r.get_type(), Variant::STRING);
 		EXPECT_TRUE(String(r) == cs.expected) << String(r).utf8().get_data();

@@ -14,6 +14,7 @@
 #include "core/variant_call.h"
 #include "modules/register_module_types.h"
 
+#include "tests/core/test_os.h"
 #include "tests/core/test_utils.h"
 
 #include <gtest/gtest.h>
@@ -29,12 +30,8 @@
 
 namespace {
 
-std::string S(const String &p_str) {
-	return p_str.utf8().get_data();
-}
-
 std::string type_name(Variant::Type p_type) {
-	return S(Variant::get_type_name(p_type));
+	return u8(Variant::get_type_name(p_type));
 }
 
 // Values of every type, biased toward the edges. A fixed seed keeps every
@@ -206,9 +203,6 @@ protected:
 	TestOS os; // Error lines of odd calls go to its captured logger.
 
 	static void SetUpTestSuite() {
-		if (!StringName::is_configured()) {
-			StringName::setup();
-		}
 		register_variant_methods();
 	}
 };
@@ -223,7 +217,7 @@ TEST_F(VariantCallRandomTest, EveryBuiltinMethodWithRandomArguments) {
 		for (const List<MethodInfo>::Element *E = methods.front(); E; E = E->next()) {
 			const MethodInfo &mi = E->get();
 			const StringName name = mi.name;
-			SCOPED_TRACE(type_name(type) + "." + S(mi.name));
+			SCOPED_TRACE(type_name(type) + "." + u8(mi.name));
 			const Vector<Variant::Type> arg_types = Variant::get_method_argument_types(type, name);
 			const int count = arg_types.size();
 			const int required = count - Variant::get_method_default_arguments(type, name).size();
@@ -356,7 +350,7 @@ void sweep_classes() {
 				if (!bind) {
 					continue; // A virtual method with no native body.
 				}
-				const std::string declared_in = S(bind->instance_class_name()) + "." + S(mi.name);
+				const std::string declared_in = u8(bind->instance_class_name()) + "." + u8(mi.name);
 				if (SKIPPED_METHODS.count(declared_in)) {
 					continue;
 				}

@@ -59,9 +59,6 @@ PoolVector<real_t> reals(std::initializer_list<real_t> p_items) {
 class VariantCallStringTest : public ::testing::Test {
 protected:
 	static void SetUpTestSuite() {
-		if (!StringName::is_configured()) {
-			StringName::setup();
-		}
 		register_variant_methods();
 	}
 };

@@ -15,10 +15,6 @@
 
 namespace {
 
-std::string str(const String &p_s) {
-	return p_s.utf8().get_data();
-}
-
 Variant construct(Variant::Type p_type, const std::vector<Variant> &p_args, Variant::CallError &r_error, bool p_strict = false) {
 	std::vector<const Variant *> ptrs;
 	for (const Variant &v : p_args) {
@@ -32,7 +28,7 @@ std::vector<std::string> constant_names(Variant::Type p_type) {
 	Variant::get_constants_for_type(p_type, &list);
 	std::vector<std::string> out;
 	for (const List<StringName>::Element *E = list.front(); E; E = E->next()) {
-		out.push_back(str(E->get()));
+		out.push_back(u8(E->get()));
 	}
 	return out;
 }
@@ -40,9 +36,6 @@ std::vector<std::string> constant_names(Variant::Type p_type) {
 class VariantConstructTest : public ::testing::Test {
 protected:
 	void SetUp() override {
-		if (!StringName::is_configured()) {
-			StringName::setup();
-		}
 		// Other suites rebuild the tables; this one only needs them filled.
 		register_variant_methods();
 	}
@@ -86,13 +79,13 @@ TEST_F(VariantConstructTest, EveryConstructorBuildsFromItsArguments) {
 		{ Variant::TRANSFORM, { columns, Vector3(10, 11, 12) }, Transform(columns, Vector3(10, 11, 12)) },
 	};
 	for (const Case &c : cases) {
-		SCOPED_TRACE(str(Variant::get_type_name(c.type)) + " with " + std::to_string(c.args.size()) + " arguments");
+		SCOPED_TRACE(u8(Variant::get_type_name(c.type)) + " with " + std::to_string(c.args.size()) + " arguments");
 		ErrorCapture errors;
 		Variant::CallError err;
 		Variant v = construct(c.type, c.args, err);
 		EXPECT_EQ(err.error, Variant::CallError::CALL_OK);
 		EXPECT_EQ(v.get_type(), c.type);
-		EXPECT_TRUE(v == c.expected) << str(v.operator String()) << " != " << str(c.expected.operator String());
+		EXPECT_TRUE(v == c.expected) << u8(v.operator String()) << " != " << u8(c.expected.operator String());
 		EXPECT_EQ(errors.count(), 0u);
 	}
 }
@@ -122,13 +115,13 @@ TEST_F(VariantConstructTest, NonUnitAxisGivesTheIdentityWithAnErrorLine) {
 		Variant identity;
 	};
 	for (const Case &c : { Case{ Variant::QUAT, Quat(0, 0, 0, 1) }, Case{ Variant::BASIS, Basis(1, 0, 0, 0, 1, 0, 0, 0, 1) } }) {
-		SCOPED_TRACE(str(Variant::get_type_name(c.type)));
+		SCOPED_TRACE(u8(Variant::get_type_name(c.type)));
 		ErrorCapture errors;
 		Variant::CallError err;
 		Variant v = construct(c.type, { Vector3(1, 1, 0), 0.5 }, err);
 		// The construction itself succeeds.
 		EXPECT_EQ(err.error, Variant::CallError::CALL_OK);
-		EXPECT_TRUE(v == c.identity) << str(v.operator String());
+		EXPECT_TRUE(v == c.identity) << u8(v.operator String());
 		ASSERT_EQ(errors.count(), 1u);
 		EXPECT_EQ(errors.last().message, "The axis Vector3 must be normalized.");
 		EXPECT_NE(errors.last().error.find("is_normalized()"), std::string::npos);
@@ -200,7 +193,7 @@ TEST_F(VariantConstructTest, FailuresByCountAndByArgumentType) {
 		{ Variant::BASIS, 4 }, { Variant::TRANSFORM, 3 }, { Variant::TRANSFORM2D, 4 }, { Variant::STRING, 2 },
 	};
 	for (const CountCase &c : counts) {
-		SCOPED_TRACE(str(Variant::get_type_name(c.type)) + " with " + std::to_string(c.count));
+		SCOPED_TRACE(u8(Variant::get_type_name(c.type)) + " with " + std::to_string(c.count));
 		Variant::CallError err;
 		Variant v = construct(c.type, std::vector<Variant>(c.count, Variant(1)), err);
 		EXPECT_EQ(err.error, Variant::CallError::CALL_ERROR_INVALID_METHOD);
@@ -222,7 +215,7 @@ TEST_F(VariantConstructTest, FailuresByCountAndByArgumentType) {
 		{ Variant::COLOR, { 1, Variant(), 1 }, 1, Variant::REAL },
 	};
 	for (const ArgCase &c : bad) {
-		SCOPED_TRACE(str(Variant::get_type_name(c.type)) + " argument " + std::to_string(c.index));
+		SCOPED_TRACE(u8(Variant::get_type_name(c.type)) + " argument " + std::to_string(c.index));
 		Variant::CallError err;
 		Variant v = construct(c.type, c.args, err);
 		EXPECT_EQ(err.error, Variant::CallError::CALL_ERROR_INVALID_ARGUMENT);
@@ -243,12 +236,12 @@ TEST_F(VariantConstructTest, ConstructorLists) {
 		Variant::get_constructor_list(p_type, &list);
 		std::vector<std::vector<Arg>> out;
 		for (const List<MethodInfo>::Element *E = list.front(); E; E = E->next()) {
-			EXPECT_EQ(str(E->get().name), str(Variant::get_type_name(p_type)));
+			EXPECT_EQ(u8(E->get().name), u8(Variant::get_type_name(p_type)));
 			EXPECT_EQ(E->get().return_info.type, p_type);
 			std::vector<Arg> args;
 			for (const List<PropertyInfo>::Element *A = E->get().arguments.front(); A; A = A->next()) {
 				EXPECT_EQ(A->get().usage, uint32_t(PROPERTY_USAGE_DEFAULT));
-				args.push_back({ str(A->get().name), A->get().type });
+				args.push_back({ u8(A->get().name), A->get().type });
 			}
 			out.push_back(args);
 		}
@@ -300,7 +293,7 @@ TEST_F(VariantConstructTest, ConstructorLists) {
 		{ Variant::STRING, {} },
 	};
 	for (const Names &n : others) {
-		SCOPED_TRACE(str(Variant::get_type_name(n.type)));
+		SCOPED_TRACE(u8(Variant::get_type_name(n.type)));
 		std::vector<std::vector<Arg>> got = entries(n.type);
 		ASSERT_GE(got.size(), n.records.size());
 		for (size_t i = 0; i < n.records.size(); i++) {
@@ -329,7 +322,7 @@ TEST_F(VariantConstructTest, ConstantNamesInRegistrationOrder) {
 	EXPECT_EQ(constant_names(Variant::PLANE), (std::vector<std::string>{ "PLANE_YZ", "PLANE_XZ", "PLANE_XY" }));
 	EXPECT_EQ(constant_names(Variant::QUAT), (std::vector<std::string>{ "IDENTITY" }));
 	for (Variant::Type t : { Variant::NIL, Variant::INT, Variant::STRING, Variant::RECT2, Variant::AABB, Variant::ARRAY, Variant::POOL_COLOR_ARRAY }) {
-		EXPECT_TRUE(constant_names(t).empty()) << str(Variant::get_type_name(t));
+		EXPECT_TRUE(constant_names(t).empty()) << u8(Variant::get_type_name(t));
 	}
 
 	std::vector<std::string> colors = constant_names(Variant::COLOR);
@@ -398,13 +391,13 @@ TEST_F(VariantConstructTest, ConstantValues) {
 	};
 	ErrorCapture errors;
 	for (const Case &c : cases) {
-		SCOPED_TRACE(str(Variant::get_type_name(c.type)) + "." + c.name);
+		SCOPED_TRACE(u8(Variant::get_type_name(c.type)) + "." + c.name);
 		bool valid = false;
 		Variant v = Variant::get_constant_value(c.type, c.name, &valid);
 		EXPECT_TRUE(valid);
 		EXPECT_TRUE(Variant::has_constant(c.type, c.name));
 		EXPECT_EQ(v.get_type(), c.value.get_type());
-		EXPECT_TRUE(v == c.value) << str(v.operator String());
+		EXPECT_TRUE(v == c.value) << u8(v.operator String());
 	}
 
 	for (Variant::Type t : { Variant::VECTOR2, Variant::VECTOR3 }) {
@@ -419,7 +412,7 @@ TEST_F(VariantConstructTest, ConstantValues) {
 	List<StringName> colors;
 	Variant::get_constants_for_type(Variant::COLOR, &colors);
 	for (const List<StringName>::Element *E = colors.front(); E; E = E->next()) {
-		EXPECT_TRUE(Variant::get_constant_value(Variant::COLOR, E->get()) == Variant(Color::named(E->get()))) << str(E->get());
+		EXPECT_TRUE(Variant::get_constant_value(Variant::COLOR, E->get()) == Variant(Color::named(E->get()))) << u8(E->get());
 	}
 	EXPECT_EQ(errors.count(), 0u);
 }
@@ -435,7 +428,7 @@ TEST_F(VariantConstructTest, MissingConstants) {
 		{ Variant::VECTOR2, "FORWARD" }, { Variant::STRING, "ZERO" }, { Variant::QUAT, "ZERO" },
 	};
 	for (const Case &c : cases) {
-		SCOPED_TRACE(str(Variant::get_type_name(c.type)) + "." + c.name);
+		SCOPED_TRACE(u8(Variant::get_type_name(c.type)) + "." + c.name);
 		bool valid = true;
 		Variant v = Variant::get_constant_value(c.type, c.name, &valid);
 		EXPECT_FALSE(valid);
@@ -457,7 +450,7 @@ TEST_F(VariantConstructTest, RegistrationAgainKeepsOneOfEach) {
 	Variant::get_constructor_list(Variant::RECT2, &list);
 	int records = 0;
 	for (const List<MethodInfo>::Element *E = list.front(); E; E = E->next()) {
-		if (str(E->get().arguments.front()->get().name) != "from") {
+		if (u8(E->get().arguments.front()->get().name) != "from") {
 			records++;
 		}
 	}

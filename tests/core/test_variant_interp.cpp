@@ -13,27 +13,7 @@
 
 namespace {
 
-std::string text(const Variant &p_v) {
-	return p_v.operator String().utf8().get_data();
-}
-
-template <class T>
-PoolVector<T> pool(std::initializer_list<T> p_items) {
-	PoolVector<T> p;
-	for (const T &item : p_items) {
-		p.push_back(item);
-	}
-	return p;
-}
-
-class VariantInterpTest : public ::testing::Test {
-protected:
-	static void SetUpTestSuite() {
-		if (!StringName::is_configured()) {
-			StringName::setup();
-		}
-	}
-};
+class VariantInterpTest : public ::testing::Test {};
 
 Variant interp(const Variant &p_a, const Variant &p_b, float p_c) {
 	Variant dst = "stale";

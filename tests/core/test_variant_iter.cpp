@@ -14,27 +14,11 @@
 
 namespace {
 
-std::string text(const Variant &p_v) {
-	return p_v.operator String().utf8().get_data();
-}
-
-template <class T>
-PoolVector<T> pool(std::initializer_list<T> p_items) {
-	PoolVector<T> p;
-	for (const T &item : p_items) {
-		p.push_back(item);
-	}
-	return p;
-}
-
 class VariantIterTest : public ::testing::Test {
 protected:
 	static bool created_names;
 
 	static void SetUpTestSuite() {
-		if (!StringName::is_configured()) {
-			StringName::setup();
-		}
 		if (!CoreStringNames::get_singleton()) {
 			CoreStringNames::create();
 			created_names = true;

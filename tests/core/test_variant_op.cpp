@@ -55,19 +55,6 @@ Array arr(std::initializer_list<Variant> p_items) {
 	return a;
 }
 
-template <class T>
-PoolVector<T> pool(std::initializer_list<T> p_items) {
-	PoolVector<T> p;
-	for (const T &item : p_items) {
-		p.push_back(item);
-	}
-	return p;
-}
-
-std::string text(const Variant &p_v) {
-	return p_v.operator String().utf8().get_data();
-}
-
 std::string describe(const Variant &p_v) {
 	return std::string(Variant::get_type_name(p_v.get_type()).utf8().get_data()) + "(" + text(p_v) + ")";
 }
@@ -95,14 +82,7 @@ Outcome eval(Variant::Operator p_op, const Variant &p_a, const Variant &p_b) {
 const Variant UNTOUCHED = "untouched";
 
 // Node paths intern their names.
-class VariantOperator : public ::testing::Test {
-protected:
-	static void SetUpTestSuite() {
-		if (!StringName::is_configured()) {
-			StringName::setup();
-		}
-	}
-};
+class VariantOperator : public ::testing::Test {};
 
 // --- names ---
 

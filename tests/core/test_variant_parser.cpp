@@ -10,9 +10,11 @@
 #include "core/project_settings.h"
 #include "core/reference.h"
 #include "core/resource.h"
+#include "core/variant_writer.h"
 #include "drivers/unix/dir_access_unix.h"
 #include "drivers/unix/file_access_unix.h"
 
+#include "tests/core/test_os.h"
 #include "tests/core/test_utils.h"
 
 #include <gtest/gtest.h>
@@ -27,10 +29,6 @@
 #include <vector>
 
 namespace {
-
-std::string u8(const String &p_str) {
-	return std::string(p_str.utf8().get_data());
-}
 
 String S(const char *p_utf8) {
 	return String::utf8(p_utf8);
@@ -183,14 +181,7 @@ public:
 using VP = VariantParser;
 
 // Class and property names are interned names: the name table must be up.
-class VpTest : public ::testing::Test {
-protected:
-	void SetUp() override {
-		if (!StringName::is_configured()) {
-			StringName::setup();
-		}
-	}
-};
+class VpTest : public ::testing::Test {};
 
 using VariantParserStream = VpTest;
 using VariantParserTokens = VpTest;

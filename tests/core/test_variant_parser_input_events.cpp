@@ -1,4 +1,5 @@
 #include "core/variant_parser.h"
+#include "core/variant_writer.h"
 
 #include "tests/core/os/input_test_utils.h"
 #include "tests/core/test_utils.h"

@@ -21,17 +21,13 @@ class VariantQueryTarget : public Object {
 	QNCLASS(VariantQueryTarget, Object);
 };
 
-std::string str(const String &p_s) {
-	return p_s.utf8().get_data();
-}
-
 std::map<std::string, MethodInfo> methods_of(const Variant &p_value) {
 	List<MethodInfo> list;
 	p_value.get_method_list(&list);
 	std::map<std::string, MethodInfo> out;
 	for (const List<MethodInfo>::Element *E = list.front(); E; E = E->next()) {
-		EXPECT_EQ(out.count(str(E->get().name)), 0u) << "listed twice: " << str(E->get().name);
-		out[str(E->get().name)] = E->get();
+		EXPECT_EQ(out.count(u8(E->get().name)), 0u) << "listed twice: " << u8(E->get().name);
+		out[u8(E->get().name)] = E->get();
 	}
 	return out;
 }
@@ -39,7 +35,7 @@ std::map<std::string, MethodInfo> methods_of(const Variant &p_value) {
 std::vector<std::string> names(const List<StringName> &p_list) {
 	std::vector<std::string> out;
 	for (const List<StringName>::Element *E = p_list.front(); E; E = E->next()) {
-		out.push_back(str(E->get()));
+		out.push_back(u8(E->get()));
 	}
 	return out;
 }
@@ -47,9 +43,6 @@ std::vector<std::string> names(const List<StringName> &p_list) {
 class VariantQueryTest : public ::testing::Test {
 protected:
 	static void SetUpTestSuite() {
-		if (!StringName::is_configured()) {
-			StringName::setup();
-		}
 		register_variant_methods();
 	}
 };
@@ -106,7 +99,7 @@ TEST_F(VariantQueryTest, MethodInfoOfAMethod) {
 	ASSERT_EQ(slice.arguments.size(), 4);
 	int i = 0;
 	for (const List<PropertyInfo>::Element *E = slice.arguments.front(); E; E = E->next(), i++) {
-		EXPECT_EQ(str(E->get().name), args[i].name);
+		EXPECT_EQ(u8(E->get().name), args[i].name);
 		EXPECT_EQ(E->get().type, args[i].type);
 		EXPECT_EQ(E->get().usage, uint32_t(PROPERTY_USAGE_DEFAULT));
 		EXPECT_EQ(E->get().hint, PROPERTY_HINT_NONE);
@@ -117,7 +110,7 @@ TEST_F(VariantQueryTest, MethodInfoOfAMethod) {
 	EXPECT_TRUE(slice.default_arguments[0] == Variant(1));
 	EXPECT_TRUE(slice.default_arguments[1] == Variant(false));
 	EXPECT_EQ(slice.return_info.type, Variant::ARRAY);
-	EXPECT_EQ(str(slice.return_info.name), "ret");
+	EXPECT_EQ(u8(slice.return_info.name), "ret");
 	EXPECT_EQ(slice.return_info.usage, uint32_t(PROPERTY_USAGE_DEFAULT));
 
 	// An argument of any type lists as NIL, with the plain usage.
@@ -128,12 +121,12 @@ TEST_F(VariantQueryTest, MethodInfoOfAMethod) {
 	EXPECT_EQ(push_back.arguments.front()->get().usage, uint32_t(PROPERTY_USAGE_DEFAULT));
 	// No result: an empty name.
 	EXPECT_EQ(push_back.return_info.type, Variant::NIL);
-	EXPECT_EQ(str(push_back.return_info.name), "");
+	EXPECT_EQ(u8(push_back.return_info.name), "");
 
 	// A result of any type: NIL named "ret", with no extra usage flag.
 	const MethodInfo &front = listed["front"];
 	EXPECT_EQ(front.return_info.type, Variant::NIL);
-	EXPECT_EQ(str(front.return_info.name), "ret");
+	EXPECT_EQ(u8(front.return_info.name), "ret");
 	EXPECT_EQ(front.return_info.usage, uint32_t(PROPERTY_USAGE_DEFAULT));
 
 	// Dictionary's get: default NIL for "default".
@@ -150,7 +143,7 @@ TEST_F(VariantQueryTest, TypesWithoutMethodsListNothingAndKeepTheList) {
 		list.push_back(MethodInfo("already_there"));
 		v.get_method_list(&list);
 		ASSERT_EQ(list.size(), 1);
-		EXPECT_EQ(str(list.front()->get().name), "already_there");
+		EXPECT_EQ(u8(list.front()->get().name), "already_there");
 		if (v.get_type() != Variant::OBJECT) {
 			EXPECT_FALSE(v.has_method("size"));
 		}
@@ -162,7 +155,7 @@ TEST_F(VariantQueryTest, TypesWithoutMethodsListNothingAndKeepTheList) {
 	list.push_back(MethodInfo("already_there"));
 	Variant(Dictionary()).get_method_list(&list);
 	EXPECT_EQ(list.size(), 13);
-	EXPECT_EQ(str(list.front()->get().name), "already_there");
+	EXPECT_EQ(u8(list.front()->get().name), "already_there");
 }
 
 TEST_F(VariantQueryTest, HasMethodOnObjectValuesWithoutAnObject) {
@@ -283,11 +276,11 @@ TEST_F(VariantQueryTest, ConstructorListEndsWithTheConversions) {
 	std::vector<Variant::Type> from;
 	for (const List<MethodInfo>::Element *E = list.front(); E; E = E->next()) {
 		const MethodInfo &mi = E->get();
-		EXPECT_EQ(str(mi.name), "int");
+		EXPECT_EQ(u8(mi.name), "int");
 		EXPECT_EQ(mi.return_info.type, Variant::INT);
 		EXPECT_EQ(mi.flags, uint32_t(METHOD_FLAG_NORMAL));
 		ASSERT_EQ(mi.arguments.size(), 1);
-		EXPECT_EQ(str(mi.arguments.front()->get().name), "from");
+		EXPECT_EQ(u8(mi.arguments.front()->get().name), "from");
 		from.push_back(mi.arguments.front()->get().type);
 	}
 	EXPECT_EQ(from, (std::vector<Variant::Type>{ Variant::BOOL, Variant::REAL, Variant::STRING }));
@@ -297,12 +290,12 @@ TEST_F(VariantQueryTest, ConstructorListEndsWithTheConversions) {
 	Variant::get_constructor_list(Variant::QUAT, &list);
 	ASSERT_GE(list.size(), 1);
 	const MethodInfo &last = list.back()->get();
-	EXPECT_EQ(str(last.name), "Quat");
+	EXPECT_EQ(u8(last.name), "Quat");
 	ASSERT_EQ(last.arguments.size(), 1);
 	EXPECT_EQ(last.arguments.front()->get().type, Variant::BASIS);
 	int from_entries = 0;
 	for (const List<MethodInfo>::Element *E = list.front(); E; E = E->next()) {
-		if (E->get().arguments.size() == 1 && str(E->get().arguments.front()->get().name) == "from") {
+		if (E->get().arguments.size() == 1 && u8(E->get().arguments.front()->get().name) == "from") {
 			from_entries++;
 		}
 	}
@@ -319,19 +312,19 @@ TEST_F(VariantQueryRegistryTest, ConstructorListStartsWithTheRecords) {
 	Variant::get_constructor_list(Variant::STRING, &list);
 	ASSERT_GE(list.size(), 3);
 	const List<MethodInfo>::Element *E = list.front();
-	EXPECT_EQ(str(E->get().name), "kept");
+	EXPECT_EQ(u8(E->get().name), "kept");
 	E = E->next();
-	EXPECT_EQ(str(E->get().name), "String");
+	EXPECT_EQ(u8(E->get().name), "String");
 	EXPECT_EQ(E->get().return_info.type, Variant::STRING);
 	ASSERT_EQ(E->get().arguments.size(), 2);
-	EXPECT_EQ(str(E->get().arguments.front()->get().name), "text");
+	EXPECT_EQ(u8(E->get().arguments.front()->get().name), "text");
 	EXPECT_EQ(E->get().arguments.back()->get().type, Variant::INT);
 	E = E->next();
 	EXPECT_EQ(E->get().arguments.size(), 3);
 	// Then every type but NIL, OBJECT and STRING itself as "from".
 	int from_entries = 0;
 	for (E = E->next(); E; E = E->next()) {
-		EXPECT_EQ(str(E->get().arguments.front()->get().name), "from");
+		EXPECT_EQ(u8(E->get().arguments.front()->get().name), "from");
 		EXPECT_NE(E->get().arguments.front()->get().type, Variant::OBJECT);
 		from_entries++;
 	}

@@ -16,19 +16,6 @@
 
 namespace {
 
-std::string text(const Variant &p_v) {
-	return p_v.operator String().utf8().get_data();
-}
-
-template <class T>
-PoolVector<T> pool(std::initializer_list<T> p_items) {
-	PoolVector<T> p;
-	for (const T &item : p_items) {
-		p.push_back(item);
-	}
-	return p;
-}
-
 // The named path compares against the pre-interned member names, which
 // start-up creates after the name table.
 class VariantSetGetTest : public ::testing::Test {
@@ -36,9 +23,6 @@ protected:
 	static bool created_names;
 
 	static void SetUpTestSuite() {
-		if (!StringName::is_configured()) {
-			StringName::setup();
-		}
 		if (!CoreStringNames::get_singleton()) {
 			CoreStringNames::create();
 			created_names = true;

@@ -7,6 +7,7 @@
 
 #include "core/class_db.h"
 #include "core/image.h"
+#include "tests/core/test_utils.h"
 
 #include <gtest/gtest.h>
 
@@ -16,28 +17,14 @@
 
 namespace image_codec_test {
 
+// The names are set up by the test environment.
 inline void setup_classes() {
-	if (!StringName::is_configured()) {
-		StringName::setup();
-	}
 	ClassDB::register_class<Resource>();
 	ClassDB::register_class<Image>();
 }
 
-inline PoolVector<uint8_t> pool(const std::vector<uint8_t> &p_bytes) {
-	PoolVector<uint8_t> out;
-	out.resize(int(p_bytes.size()));
-	PoolVector<uint8_t>::Write w = out.write();
-	for (size_t i = 0; i < p_bytes.size(); i++) {
-		w[int(i)] = p_bytes[i];
-	}
-	return out;
-}
-
 inline std::vector<uint8_t> bytes(const Ref<Image> &p_img) {
-	PoolVector<uint8_t> d = p_img->get_data();
-	PoolVector<uint8_t>::Read r = d.read();
-	return std::vector<uint8_t>(r.ptr(), r.ptr() + d.size());
+	return elements(p_img->get_data());
 }
 
 inline Ref<Image> make(int p_w, int p_h, Image::Format p_format, const std::vector<uint8_t> &p_bytes, bool p_mipmaps = false) {

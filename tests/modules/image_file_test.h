@@ -25,27 +25,9 @@
 
 typedef std::vector<uint8_t> Bytes;
 
-inline std::string u8(const String &p_s) {
-	return p_s.utf8().get_data();
-}
-
-inline Bytes bytes_of(const PoolVector<uint8_t> &p_data) {
-	PoolVector<uint8_t>::Read r = p_data.read();
-	return Bytes(r.ptr(), r.ptr() + p_data.size());
-}
-
+// The pixel bytes of an image.
 inline Bytes bytes_of(const Ref<Image> &p_image) {
-	return bytes_of(p_image->get_data());
-}
-
-inline PoolVector<uint8_t> pool(const Bytes &p_bytes) {
-	PoolVector<uint8_t> out;
-	out.resize(int(p_bytes.size()));
-	PoolVector<uint8_t>::Write w = out.write();
-	for (size_t i = 0; i < p_bytes.size(); i++) {
-		w[int(i)] = p_bytes[i];
-	}
-	return out;
+	return elements(p_image->get_data());
 }
 
 inline void put16(Bytes &r_out, uint32_t p_value) {
@@ -76,9 +58,6 @@ protected:
 	std::string dir;
 
 	static void SetUpTestSuite() {
-		if (!StringName::is_configured()) {
-			StringName::setup();
-		}
 		ClassDB::register_class<Resource>();
 		ClassDB::register_class<Image>();
 	}

@@ -1,4 +1,5 @@
 #include "core/crypto/crypto_core.h"
+#include "tests/core/test_os.h"
 #include "tests/core/test_utils.h"
 
 #include <gtest/gtest.h>

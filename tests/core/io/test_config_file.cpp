@@ -8,7 +8,10 @@
 #include "core/pool_vector.h"
 #include "core/rid.h"
 #include "core/string_name.h"
+#include "core/variant_writer.h"
 #include "drivers/unix/file_access_unix.h"
+#include "tests/core/test_bindings.h"
+#include "tests/core/test_os.h"
 #include "tests/core/test_utils.h"
 
 #include <gtest/gtest.h>
@@ -21,10 +24,6 @@
 #include <vector>
 
 namespace {
-
-std::string u8(const String &p_str) {
-	return std::string(p_str.utf8().get_data());
-}
 
 String s8(const char *p_utf8) {
 	return String::utf8(p_utf8);
@@ -103,9 +102,6 @@ protected:
 	std::string dir;
 
 	static void SetUpTestSuite() {
-		if (!StringName::is_configured()) {
-			StringName::setup();
-		}
 		ClassDB::register_class<ConfigFile>();
 		ClassDB::register_class<CfgTestKnob>();
 	}
@@ -671,43 +667,31 @@ TEST_F(ConfigFileTest, ScriptInterface) {
 	EXPECT_TRUE(ClassDB::can_instance(cls));
 	EXPECT_EQ(u8(ClassDB::get_parent_class(cls)), "Reference");
 
-	struct Bound {
-		const char *name;
-		std::vector<std::string> args;
-		bool is_const;
-	};
-	const Bound bound[] = {
-		{ "set_value", { "section", "key", "value" }, false },
-		{ "get_value", { "section", "key", "default" }, true },
-		{ "has_section", { "section" }, true },
-		{ "has_section_key", { "section", "key" }, true },
-		{ "get_sections", {}, true },
-		{ "get_section_keys", { "section" }, true },
-		{ "erase_section", { "section" }, false },
-		{ "erase_section_key", { "section", "key" }, false },
-		{ "load", { "path" }, false },
-		{ "parse", { "data" }, false },
-		{ "save", { "path" }, false },
-		{ "load_encrypted", { "path", "key" }, false },
-		{ "load_encrypted_pass", { "path", "password" }, false },
-		{ "save_encrypted", { "path", "key" }, false },
-		{ "save_encrypted_pass", { "path", "password" }, false },
-		{ "clear", {}, false },
-	};
-	for (const Bound &b : bound) {
-		MethodBind *mb = ClassDB::get_method(cls, b.name);
-		ASSERT_NE(mb, nullptr) << b.name;
-		ASSERT_EQ(mb->get_argument_count(), int(b.args.size())) << b.name;
-		for (size_t i = 0; i < b.args.size(); i++) {
-			EXPECT_EQ(u8(mb->get_argument_info(int(i)).name), b.args[i]) << b.name;
-		}
-		EXPECT_EQ(mb->is_const(), b.is_const) << b.name;
-	}
+	// Only the five queries are const.
+	const BoundMethod::Constness c = BoundMethod::CONST;
+	const BoundMethod::Constness nc = BoundMethod::NOT_CONST;
+	expect_bound_methods("ConfigFile", {
+	                                       { "set_value", { "section", "key", "value" }, {}, nc },
+	                                       { "get_value", { "section", "key", "default" }, { Variant() }, c },
+	                                       { "has_section", { "section" }, {}, c },
+	                                       { "has_section_key", { "section", "key" }, {}, c },
+	                                       { "get_sections", {}, {}, c },
+	                                       { "get_section_keys", { "section" }, {}, c },
+	                                       { "erase_section", { "section" }, {}, nc },
+	                                       { "erase_section_key", { "section", "key" }, {}, nc },
+	                                       { "load", { "path" }, {}, nc },
+	                                       { "parse", { "data" }, {}, nc },
+	                                       { "save", { "path" }, {}, nc },
+	                                       { "load_encrypted", { "path", "key" }, {}, nc },
+	                                       { "load_encrypted_pass", { "path", "password" }, {}, nc },
+	                                       { "save_encrypted", { "path", "key" }, {}, nc },
+	                                       { "save_encrypted_pass", { "path", "password" }, {}, nc },
+	                                       { "clear", {}, {}, nc },
+	                                   },
+	    false);
 	EXPECT_EQ(ClassDB::get_method(cls, "get_sections")->get_return_info().type, Variant::POOL_STRING_ARRAY);
 	EXPECT_EQ(ClassDB::get_method(cls, "save_encrypted")->get_argument_type(1), Variant::POOL_BYTE_ARRAY);
 	MethodBind *get_value = ClassDB::get_method(cls, "get_value");
-	ASSERT_EQ(get_value->get_default_argument_count(), 1);
-	EXPECT_EQ(get_value->get_default_argument(2).get_type(), Variant::NIL);
 
 	// Driven through the binds.
 	ErrorCapture errors;

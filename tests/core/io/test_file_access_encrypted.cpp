@@ -1,6 +1,7 @@
 #include "core/io/file_access_encrypted.h"
 
 #include "drivers/unix/file_access_unix.h"
+#include "tests/core/test_os.h"
 #include "tests/core/test_utils.h"
 
 #include <gtest/gtest.h>

@@ -3,6 +3,7 @@
 #include "core/project_settings.h"
 #include "drivers/unix/dir_access_unix.h"
 #include "drivers/unix/file_access_unix.h"
+#include "tests/core/test_os.h"
 #include "tests/core/test_utils.h"
 
 #include <gtest/gtest.h>
@@ -19,10 +20,6 @@
 using namespace std::string_literals;
 
 namespace {
-
-std::string S(const String &p_str) {
-	return p_str.utf8().get_data();
-}
 
 String U(const std::string &p_str) {
 	return String::utf8(p_str.c_str());
@@ -226,7 +223,7 @@ protected:
 		std::vector<std::pair<std::string, bool>> out;
 		EXPECT_EQ(p_da->list_dir_begin(), OK);
 		for (String n = p_da->get_next(); n != ""; n = p_da->get_next()) {
-			out.emplace_back(S(n), p_da->current_is_dir());
+			out.emplace_back(u8(n), p_da->current_is_dir());
 		}
 		p_da->list_dir_end();
 		return out;
@@ -252,7 +249,7 @@ TEST_F(PackTest, FilesAreServedFromThePack) {
 	EXPECT_EQ(err, OK);
 	EXPECT_EQ(read_all("res://dir/sub/b.bin"), bin);
 	EXPECT_EQ(read_all("res://empty"), "");
-	EXPECT_EQ(S(FileAccess::get_file_as_string("res://a.txt")), "hello");
+	EXPECT_EQ(u8(FileAccess::get_file_as_string("res://a.txt")), "hello");
 
 	EXPECT_TRUE(pd->has_file("res://a.txt"));
 	EXPECT_FALSE(pd->has_file("res://b.txt"));
@@ -341,7 +338,7 @@ TEST_F(PackTest, PackedFileReadsKeepTheirOwnPositionAndEnd) {
 	f->seek(0);
 	EXPECT_FALSE(f->eof_reached());
 	EXPECT_EQ(f->get_8(), 0x01);
-	EXPECT_EQ(S(f->get_line()), "\x02\x03\x04\x05\x06\x07\x08\x09");
+	EXPECT_EQ(u8(f->get_line()), "\x02\x03\x04\x05\x06\x07\x08\x09");
 
 	// Read-only, and not reopened by path.
 	ErrorCapture errors;
@@ -416,7 +413,7 @@ TEST_F(PackTest, DirectoryTreeListingAndWalking) {
 	DirAccess::make_default<DirAccessPack>(DirAccess::ACCESS_RESOURCES);
 	DirAccessRef da = DirAccess::create(DirAccess::ACCESS_RESOURCES);
 	ASSERT_TRUE(da);
-	EXPECT_EQ(S(da->get_current_dir()), "res://");
+	EXPECT_EQ(u8(da->get_current_dir()), "res://");
 	std::vector<std::pair<std::string, bool>> top = { { "B", true }, { "a", true }, { "top.txt", false } };
 	EXPECT_EQ(listing(da), top);
 
@@ -451,7 +448,7 @@ TEST_F(PackTest, DirectoryTreeListingAndWalking) {
 		DirAccessPack d;
 		ASSERT_EQ(d.change_dir(U(c.from)), OK) << c.from;
 		EXPECT_EQ(d.change_dir(U(c.to)), c.err) << c.from << " -> " << c.to;
-		EXPECT_EQ(S(d.get_current_dir()), c.after) << c.from << " -> " << c.to;
+		EXPECT_EQ(u8(d.get_current_dir()), c.after) << c.from << " -> " << c.to;
 	}
 
 	// Virtual paths are answered from the tree whatever host folder the
@@ -471,10 +468,10 @@ TEST_F(PackTest, DirectoryTreeListingAndWalking) {
 	EXPECT_EQ(da->remove("z.txt"), ERR_UNAVAILABLE);
 	EXPECT_EQ(da->create_link("z.txt", "l"), FAILED);
 	EXPECT_FALSE(da->is_link("z.txt"));
-	EXPECT_EQ(S(da->read_link("z.txt")), "z.txt");
+	EXPECT_EQ(u8(da->read_link("z.txt")), "z.txt");
 	EXPECT_EQ(da->get_space_left(), 0u);
 	EXPECT_EQ(da->get_drive_count(), 0);
-	EXPECT_EQ(S(da->get_filesystem_type()), "PCK");
+	EXPECT_EQ(u8(da->get_filesystem_type()), "PCK");
 
 	Error err = ERR_BUG;
 	DirAccessRef opened = DirAccess::open("res://a/b", &err);
@@ -495,7 +492,7 @@ TEST_F(PackTest, PackedTreeCopiesToDisk) {
 
 	DirAccessRef da = DirAccess::create(DirAccess::ACCESS_RESOURCES);
 	EXPECT_EQ(da->copy_dir("res://", U(dir + "/out")), OK);
-	EXPECT_EQ(S(da->get_current_dir()), "res://");
+	EXPECT_EQ(u8(da->get_current_dir()), "res://");
 	EXPECT_EQ(read_host(dir + "/out/a/b/c.bin"), "\x00\x01"s);
 	EXPECT_EQ(read_host(dir + "/out/a/d.txt"), "d");
 	EXPECT_EQ(read_host(dir + "/out/e.txt"), "e");

@@ -5,6 +5,7 @@
 #include "core/project_settings.h"
 #include "drivers/unix/dir_access_unix.h"
 #include "drivers/unix/file_access_unix.h"
+#include "tests/core/test_os.h"
 #include "tests/core/test_utils.h"
 
 #include <gtest/gtest.h>
@@ -25,10 +26,6 @@
 using namespace std::string_literals;
 
 namespace {
-
-std::string S(const String &p_str) {
-	return p_str.utf8().get_data();
-}
 
 String U(const std::string &p_str) {
 	return String::utf8(p_str.c_str());
@@ -205,7 +202,7 @@ protected:
 		std::vector<std::pair<std::string, bool>> out;
 		EXPECT_EQ(p_da->list_dir_begin(), OK);
 		for (String n = p_da->get_next(); n != ""; n = p_da->get_next()) {
-			out.emplace_back(S(n), p_da->current_is_dir());
+			out.emplace_back(u8(n), p_da->current_is_dir());
 		}
 		p_da->list_dir_end();
 		return out;
@@ -254,7 +251,7 @@ TEST_F(ZipTest, EntriesAreServedUnderResAndFiledInTheTree) {
 	EXPECT_EQ(read_all("res://dir/b.png"), bin);
 	EXPECT_EQ(read_all("res://dir/big.txt"), big);
 	EXPECT_EQ(read_all("res://empty"), "");
-	EXPECT_EQ(S(FileAccess::get_file_as_string("res://a.txt")), "hello");
+	EXPECT_EQ(u8(FileAccess::get_file_as_string("res://a.txt")), "hello");
 	EXPECT_TRUE(FileAccess::exists("res://dir/b.png"));
 	EXPECT_TRUE(pd->has_dir("res://dir/sub"));
 	EXPECT_FALSE(std::filesystem::exists(res + "/a.txt"));
@@ -345,7 +342,7 @@ TEST_P(ZipReadTest, ReadingPastTheEnd) {
 
 	f->seek(0);
 	EXPECT_EQ(f->get_8(), '0');
-	EXPECT_EQ(S(f->get_line()), "123456789");
+	EXPECT_EQ(u8(f->get_line()), "123456789");
 }
 
 TEST_P(ZipReadTest, SeekingForwardBackwardAndPastTheEnd) {
@@ -422,7 +419,7 @@ TEST_F(ZipTest, EntriesAreReadOnly) {
 	EXPECT_FALSE(f->is_open());
 
 	EXPECT_EQ(f->reopen("res://a.txt", FileAccess::READ), OK);
-	EXPECT_EQ(S(f->get_as_utf8_string()), "abc");
+	EXPECT_EQ(u8(f->get_as_utf8_string()), "abc");
 
 	// A write never goes to the archive: it goes to disk.
 	{

@@ -22,25 +22,6 @@
 
 namespace {
 
-std::string u8(const String &p_s) {
-	return p_s.utf8().get_data();
-}
-
-std::vector<uint8_t> bytes_of(const PoolVector<uint8_t> &p_data) {
-	PoolVector<uint8_t>::Read r = p_data.read();
-	return std::vector<uint8_t>(r.ptr(), r.ptr() + p_data.size());
-}
-
-PoolVector<uint8_t> pool(const std::vector<uint8_t> &p_bytes) {
-	PoolVector<uint8_t> out;
-	out.resize(int(p_bytes.size()));
-	PoolVector<uint8_t>::Write w = out.write();
-	for (size_t i = 0; i < p_bytes.size(); i++) {
-		w[int(i)] = p_bytes[i];
-	}
-	return out;
-}
-
 Ref<Image> rgba_pattern(int p_w, int p_h) {
 	std::vector<uint8_t> px;
 	for (int y = 0; y < p_h; y++) {
@@ -65,9 +46,6 @@ protected:
 	Ref<ResourceSaverPNG> saver;
 
 	static void SetUpTestSuite() {
-		if (!StringName::is_configured()) {
-			StringName::setup();
-		}
 		ClassDB::register_class<Resource>();
 		ClassDB::register_class<Image>();
 	}
@@ -111,37 +89,37 @@ TEST_F(ImageCodecTest, PngRoundTripsEveryMappedFormat) {
 		Ref<Image> img = rgba_pattern(5, 3);
 		img->convert(f);
 		PoolVector<uint8_t> packed = Image::png_packer(img);
-		std::vector<uint8_t> pb = bytes_of(packed);
+		std::vector<uint8_t> pb = elements(packed);
 		ASSERT_GT(pb.size(), 8u);
 		EXPECT_EQ(std::string(pb.begin(), pb.begin() + 5), std::string("PNG \x89", 5));
 		Ref<Image> back = Image::png_unpacker(packed);
 		ASSERT_TRUE(back.is_valid());
 		EXPECT_EQ(back->get_format(), f);
-		EXPECT_EQ(bytes_of(back->get_data()), bytes_of(img->get_data()));
+		EXPECT_EQ(elements(back->get_data()), elements(img->get_data()));
 	}
 
 	// Other formats are written as RGB or RGBA, the image untouched.
 	Ref<Image> f = rgba_pattern(2, 2);
 	f->convert(Image::FORMAT_RGBAF);
-	const std::vector<uint8_t> before = bytes_of(f->get_data());
+	const std::vector<uint8_t> before = elements(f->get_data());
 	Ref<Image> back;
 	back.instance();
 	EXPECT_EQ(back->load_png_from_buffer(f->save_png_to_buffer()), OK);
 	EXPECT_EQ(back->get_format(), Image::FORMAT_RGB8);
-	EXPECT_EQ(bytes_of(f->get_data()), before);
+	EXPECT_EQ(elements(f->get_data()), before);
 
 	ErrorCapture errors;
-	EXPECT_TRUE(Image::png_unpacker(pool({ 'P', 'N', 'G' })).is_null());
+	EXPECT_TRUE(Image::png_unpacker(pool<uint8_t>({ 'P', 'N', 'G' })).is_null());
 	EXPECT_EQ(errors.last().error, "Condition \"len < 4\" is true. Returned: Ref<Image>()");
-	EXPECT_TRUE(Image::png_unpacker(pool({ 'P', 'N', 'G', 'X', 1 })).is_null());
+	EXPECT_TRUE(Image::png_unpacker(pool<uint8_t>({ 'P', 'N', 'G', 'X', 1 })).is_null());
 	EXPECT_EQ(errors.last().error, "Condition \"r[0] != 'P' || r[1] != 'N' || r[2] != 'G' || r[3] != ' '\" is true. Returned: Ref<Image>()");
 	Ref<Image> unchanged = rgba_pattern(1, 1);
-	EXPECT_EQ(unchanged->load_png_from_buffer(pool({ 1, 2, 3, 4 })), ERR_PARSE_ERROR);
+	EXPECT_EQ(unchanged->load_png_from_buffer(pool<uint8_t>({ 1, 2, 3, 4 })), ERR_PARSE_ERROR);
 	EXPECT_EQ(unchanged->get_width(), 1);
 
 	// A header that asks for far more than its data can hold is refused
 	// before anything is allocated.
-	std::vector<uint8_t> small = bytes_of(rgba_pattern(1, 1)->save_png_to_buffer());
+	std::vector<uint8_t> small = elements(rgba_pattern(1, 1)->save_png_to_buffer());
 	// IHDR width and height, big-endian at offsets 16 and 20 (the CRC is
 	// then wrong, which libpng reports as corrupt too).
 	small[16] = 0;
@@ -160,7 +138,7 @@ TEST_F(ImageCodecTest, SavePngAndLoadThroughTheRegistry) {
 	Ref<Image> back;
 	back.instance();
 	EXPECT_EQ(back->load(path("a.PNG")), OK);
-	EXPECT_EQ(bytes_of(back->get_data()), bytes_of(img->get_data()));
+	EXPECT_EQ(elements(back->get_data()), elements(img->get_data()));
 
 	ErrorCapture errors;
 	EXPECT_EQ(img->save_png(path("missing/a.png")), ERR_FILE_NOT_FOUND);
@@ -181,7 +159,7 @@ TEST_F(ImageCodecTest, SavePngAndLoadThroughTheRegistry) {
 TEST_F(ImageCodecTest, ImageResourceFiles) {
 	Ref<ResourceFormatLoaderImage> loader;
 	loader.instance();
-	std::vector<uint8_t> png_bytes = bytes_of(rgba_pattern(3, 2)->save_png_to_buffer());
+	std::vector<uint8_t> png_bytes = elements(rgba_pattern(3, 2)->save_png_to_buffer());
 	std::vector<uint8_t> file = { 'Q', 'N', 'I', 'M', 3, 0, 0, 0, 'P', 'N', 'G' };
 	file.insert(file.end(), png_bytes.begin(), png_bytes.end());
 	write("a.image", file);
@@ -211,13 +189,13 @@ TEST_F(ImageCodecTest, ImageResourceFiles) {
 TEST_F(ImageCodecTest, WebpPacksAndFiles) {
 	Ref<Image> img = rgba_pattern(6, 4);
 	PoolVector<uint8_t> lossless = Image::webp_lossless_packer(img);
-	std::vector<uint8_t> lb = bytes_of(lossless);
+	std::vector<uint8_t> lb = elements(lossless);
 	ASSERT_GT(lb.size(), 8u);
 	EXPECT_EQ(std::string(lb.begin(), lb.begin() + 8), "WEBPRIFF");
 	Ref<Image> back = Image::webp_unpacker(lossless);
 	ASSERT_TRUE(back.is_valid());
 	EXPECT_EQ(back->get_format(), Image::FORMAT_RGBA8);
-	EXPECT_EQ(bytes_of(back->get_data()), bytes_of(img->get_data()));
+	EXPECT_EQ(elements(back->get_data()), elements(img->get_data()));
 
 	// A smooth picture, which lossy coding keeps close.
 	std::vector<uint8_t> smooth;
@@ -232,8 +210,8 @@ TEST_F(ImageCodecTest, WebpPacksAndFiles) {
 	Ref<Image> lossy = Image::webp_unpacker(Image::webp_lossy_packer(opaque, 0.9));
 	ASSERT_TRUE(lossy.is_valid());
 	EXPECT_EQ(lossy->get_format(), Image::FORMAT_RGB8);
-	std::vector<uint8_t> a = bytes_of(opaque->get_data());
-	std::vector<uint8_t> b = bytes_of(lossy->get_data());
+	std::vector<uint8_t> a = elements(opaque->get_data());
+	std::vector<uint8_t> b = elements(lossy->get_data());
 	ASSERT_EQ(a.size(), b.size());
 	double err = 0;
 	for (size_t i = 0; i < a.size(); i++) {
@@ -242,9 +220,9 @@ TEST_F(ImageCodecTest, WebpPacksAndFiles) {
 	EXPECT_LT(err / a.size(), 12.0);
 
 	ErrorCapture errors;
-	EXPECT_TRUE(Image::webp_unpacker(pool({ 'W', 'E', 'B', 'P' })).is_null());
+	EXPECT_TRUE(Image::webp_unpacker(pool<uint8_t>({ 'W', 'E', 'B', 'P' })).is_null());
 	EXPECT_EQ(errors.last().error, "Condition \"size <= 0\" is true. Returned: Ref<Image>()");
-	EXPECT_TRUE(Image::webp_unpacker(pool({ 'R', 'I', 'F', 'F', 0 })).is_null());
+	EXPECT_TRUE(Image::webp_unpacker(pool<uint8_t>({ 'R', 'I', 'F', 'F', 0 })).is_null());
 	EXPECT_EQ(errors.last().error, "Condition \"r[0] != 'W' || r[1] != 'E' || r[2] != 'B' || r[3] != 'P'\" is true. Returned: Ref<Image>()");
 
 	// A file written by cwebp, lossless: the pixels come back exactly.
@@ -254,7 +232,7 @@ TEST_F(ImageCodecTest, WebpPacksAndFiles) {
 	Ref<Image> loaded;
 	loaded.instance();
 	ASSERT_EQ(loaded->load(path("x.webp")), OK);
-	EXPECT_EQ(bytes_of(loaded->get_data()), bytes_of(img->get_data()));
+	EXPECT_EQ(elements(loaded->get_data()), elements(img->get_data()));
 
 	write("empty.webp", {});
 	errors.clear();

@@ -18,22 +18,11 @@
 
 namespace {
 
-std::string u8(const String &p_str) {
-	return std::string(p_str.utf8().get_data());
-}
-
 String S(const char *p_utf8) {
 	return String::utf8(p_utf8);
 }
 
-class JsonTest : public ::testing::Test {
-protected:
-	static void SetUpTestSuite() {
-		if (!StringName::is_configured()) {
-			StringName::setup();
-		}
-	}
-};
+class JsonTest : public ::testing::Test {};
 
 using JsonPrint = JsonTest;
 using JsonParse = JsonTest;

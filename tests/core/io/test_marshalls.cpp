@@ -101,10 +101,6 @@ bool has_error(const ErrorCapture &p_errors, const std::string &p_function, cons
 	return false;
 }
 
-std::string u8(const String &p_str) {
-	return std::string(p_str.utf8().get_data());
-}
-
 // A Reference with stored, editor-only and free-valued properties.
 class MarshallsThing : public Reference {
 	QNCLASS(MarshallsThing, Reference);
@@ -162,9 +158,6 @@ protected:
 class MarshallsTest : public ::testing::Test {
 protected:
 	static void SetUpTestSuite() {
-		if (!StringName::is_configured()) {
-			StringName::setup();
-		}
 		static bool registered = false;
 		if (!registered) {
 			registered = true;
@@ -483,15 +476,6 @@ TEST_F(MarshallsDecoding, LenientStringsAndPools) {
 	EXPECT_EQ(u8(PoolVector<String>(d.value)[0]), "ab");
 }
 
-template <class T>
-PoolVector<T> pool_of(std::initializer_list<T> p_values) {
-	PoolVector<T> p;
-	for (const T &v : p_values) {
-		p.push_back(v);
-	}
-	return p;
-}
-
 // Every element is read at its own offset, field by field, and the length
 // counts the array only (the trailing EE bytes belong to the next value).
 TEST_F(MarshallsDecoding, PoolArraysOfFieldsReadEveryElement) {
@@ -501,15 +485,15 @@ TEST_F(MarshallsDecoding, PoolArraysOfFieldsReadEveryElement) {
 		int len;
 	};
 	const Case cases[] = {
-		{ "15 00 00 00 03 00 00 00 01 00 00 00 FE FF FF FF 03 00 00 00 EE EE EE EE", pool_of<int>({ 1, -2, 3 }), 20 },
-		{ "16 00 00 00 02 00 00 00 00 00 00 3F 00 00 00 C0 EE EE EE EE", pool_of<real_t>({ 0.5, -2 }), 16 },
-		{ "18 00 00 00 02 00 00 00 00 00 80 3F 00 00 00 40 00 00 40 40 00 00 00 C0 EE EE EE EE", pool_of<Vector2>({ Vector2(1, 2), Vector2(3, -2) }), 24 },
+		{ "15 00 00 00 03 00 00 00 01 00 00 00 FE FF FF FF 03 00 00 00 EE EE EE EE", pool<int>({ 1, -2, 3 }), 20 },
+		{ "16 00 00 00 02 00 00 00 00 00 00 3F 00 00 00 C0 EE EE EE EE", pool<real_t>({ 0.5, -2 }), 16 },
+		{ "18 00 00 00 02 00 00 00 00 00 80 3F 00 00 00 40 00 00 40 40 00 00 00 C0 EE EE EE EE", pool<Vector2>({ Vector2(1, 2), Vector2(3, -2) }), 24 },
 		{ "19 00 00 00 02 00 00 00 00 00 80 3F 00 00 00 40 00 00 40 40 "
 		  "00 00 00 3F 00 00 00 C0 00 00 00 00 EE EE EE EE",
-		    pool_of<Vector3>({ Vector3(1, 2, 3), Vector3(0.5, -2, 0) }), 32 },
+		    pool<Vector3>({ Vector3(1, 2, 3), Vector3(0.5, -2, 0) }), 32 },
 		{ "1A 00 00 00 02 00 00 00 00 00 80 3F 00 00 00 3F 00 00 80 3E 00 00 00 00 "
 		  "00 00 40 40 00 00 00 40 00 00 80 3F 00 00 00 C0 EE EE EE EE",
-		    pool_of<Color>({ Color(1, 0.5, 0.25, 0), Color(3, 2, 1, -2) }), 40 },
+		    pool<Color>({ Color(1, 0.5, 0.25, 0), Color(3, 2, 1, -2) }), 40 },
 		// An empty array reads no elements.
 		{ "1A 00 00 00 00 00 00 00 EE EE EE EE", PoolVector<Color>(), 8 },
 	};

@@ -4,6 +4,7 @@
 #include "core/project_settings.h"
 #include "drivers/unix/dir_access_unix.h"
 #include "drivers/unix/file_access_unix.h"
+#include "tests/core/test_os.h"
 #include "tests/core/test_utils.h"
 
 #include <gtest/gtest.h>
@@ -23,10 +24,6 @@
 using namespace std::string_literals;
 
 namespace {
-
-std::string S(const String &p_str) {
-	return p_str.utf8().get_data();
-}
 
 String U(const std::string &p_str) {
 	return String::utf8(p_str.c_str());
@@ -192,7 +189,7 @@ TEST_F(PackerTest, EmptyPacksAreAcceptedByTheReader) {
 	}
 	DirAccessPack da;
 	EXPECT_EQ(da.list_dir_begin(), OK);
-	EXPECT_EQ(S(da.get_next()), "");
+	EXPECT_EQ(u8(da.get_next()), "");
 }
 
 // Round trip at each alignment: paths and bytes come back through the

@@ -7,6 +7,8 @@
 #include "drivers/unix/dir_access_unix.h"
 #include "drivers/unix/file_access_unix.h"
 
+#include "tests/core/test_bindings.h"
+#include "tests/core/test_os.h"
 #include "tests/core/test_utils.h"
 
 #include <gtest/gtest.h>
@@ -18,10 +20,6 @@
 #include <vector>
 
 namespace {
-
-std::string S(const String &p_str) {
-	return p_str.utf8().get_data();
-}
 
 String U(const std::string &p_str) {
 	return String::utf8(p_str.c_str());
@@ -40,9 +38,6 @@ protected:
 	std::string dir;
 
 	static void SetUpTestSuite() {
-		if (!StringName::is_configured()) {
-			StringName::setup();
-		}
 		ClassDB::register_class<PCKPacker>();
 	}
 
@@ -68,35 +63,28 @@ protected:
 };
 
 TEST_F(PCKPackerBindTest, BoundMethods) {
-	struct Method {
-		const char *name;
-		const char *args;
-		Variant last_default; // NIL: none.
+	expect_bound_methods("PCKPacker", {
+	                                      { "pck_start", { "pck_name", "alignment" }, { 0 } },
+	                                      { "add_file", { "pck_path", "source_path" } },
+	                                      { "flush", { "verbose" }, { false } },
+	                                  },
+	    false);
+	// The argument types, and the Error that each returns.
+	const std::pair<const char *, std::vector<Variant::Type>> types[] = {
+		{ "pck_start", { Variant::STRING, Variant::INT } },
+		{ "add_file", { Variant::STRING, Variant::STRING } },
+		{ "flush", { Variant::BOOL } },
 	};
-	const Method methods[] = {
-		{ "pck_start", "pck_name:String,alignment:int", 0 },
-		{ "add_file", "pck_path:String,source_path:String", Variant() },
-		{ "flush", "verbose:bool", false },
-	};
-	for (const Method &m : methods) {
-		SCOPED_TRACE(m.name);
-		MethodBind *bind = ClassDB::get_method("PCKPacker", m.name);
+	for (const auto &t : types) {
+		SCOPED_TRACE(t.first);
+		MethodBind *bind = ClassDB::get_method("PCKPacker", t.first);
 		ASSERT_NE(bind, nullptr);
-		std::string args;
+		std::vector<Variant::Type> got;
 		for (int i = 0; i < bind->get_argument_count(); i++) {
-			const PropertyInfo info = bind->get_argument_info(i);
-			args += (i ? "," : "") + S(info.name) + ":" + S(Variant::get_type_name(info.type));
+			got.push_back(bind->get_argument_info(i).type);
 		}
-		EXPECT_EQ(args, m.args);
+		EXPECT_EQ(got, t.second);
 		EXPECT_EQ(bind->get_return_info().type, Variant::INT);
-		if (m.last_default.get_type() == Variant::NIL) {
-			EXPECT_EQ(bind->get_default_argument_count(), 0);
-		} else {
-			ASSERT_EQ(bind->get_default_argument_count(), 1);
-			const Variant def = bind->get_default_argument(bind->get_argument_count() - 1);
-			EXPECT_EQ(def.get_type(), m.last_default.get_type());
-			EXPECT_TRUE(def == m.last_default);
-		}
 	}
 }
 

@@ -12,6 +12,7 @@
 #include "drivers/png/image_loader_png.h"
 #include "drivers/unix/dir_access_unix.h"
 #include "drivers/unix/file_access_unix.h"
+#include "tests/core/test_os.h"
 #include "tests/core/test_utils.h"
 
 #include <gtest/gtest.h>
@@ -37,10 +38,6 @@ namespace {
 using Bytes = std::vector<uint8_t>;
 
 const uint32_t NOT_PERSISTENT = 1u << 24;
-
-std::string u8(const String &p_str) {
-	return std::string(p_str.utf8().get_data());
-}
 
 String U(const std::string &p_str) {
 	return String::utf8(p_str.c_str());
@@ -265,14 +262,6 @@ Bytes int_value(int32_t p_v) {
 	return Raw().u32(3).u32(uint32_t(p_v)).b;
 }
 
-std::vector<std::pair<std::string, std::string>> lines(const ErrorCapture &p_capture) {
-	std::vector<std::pair<std::string, std::string>> out;
-	for (const ErrorRecord &r : p_capture.records) {
-		out.push_back({ r.error, r.message });
-	}
-	return out;
-}
-
 class ResourceFormatBinaryTest : public ::testing::Test {
 protected:
 	TestOS os;
@@ -282,9 +271,6 @@ protected:
 	Ref<ResourceFormatSaverBinary> saver;
 
 	static void SetUpTestSuite() {
-		if (!StringName::is_configured()) {
-			StringName::setup();
-		}
 		if (!CoreStringNames::get_singleton()) {
 			CoreStringNames::create();
 		}

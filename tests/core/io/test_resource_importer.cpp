@@ -5,6 +5,7 @@
 #include "core/os/file_access.h"
 #include "core/project_settings.h"
 #include "drivers/unix/file_access_unix.h"
+#include "tests/core/test_os.h"
 #include "tests/core/test_utils.h"
 
 #include <gtest/gtest.h>
@@ -22,10 +23,6 @@
 // files read by a small loader; the importers only describe themselves.
 
 namespace {
-
-std::string S(const String &p_s) {
-	return std::string(p_s.utf8().get_data());
-}
 
 class RimItem : public Resource {
 	QNCLASS(RimItem, Resource);
@@ -57,7 +54,7 @@ public:
 	}
 	void get_recognized_extensions(List<String> *p_extensions) const override { p_extensions->push_back("rimt"); }
 	bool recognize_path(const String &p_path, const String &p_for_type) const override {
-		const_cast<RimLoader *>(this)->type_hints.push_back(S(p_for_type));
+		const_cast<RimLoader *>(this)->type_hints.push_back(u8(p_for_type));
 		return ResourceFormatLoader::recognize_path(p_path, "");
 	}
 	void get_dependencies(const String &p_path, List<String> *p_dependencies, bool p_add_types) override {
@@ -97,7 +94,7 @@ public:
 
 std::set<std::string> g_features;
 bool _has_feature(const String &p_feature) {
-	return g_features.count(S(p_feature)) != 0;
+	return g_features.count(u8(p_feature)) != 0;
 }
 
 class ResourceImporterTest : public ::testing::Test {
@@ -109,9 +106,6 @@ protected:
 	Ref<RimLoader> loader;
 
 	static void SetUpTestSuite() {
-		if (!StringName::is_configured()) {
-			StringName::setup();
-		}
 		if (!CoreStringNames::get_singleton()) {
 			CoreStringNames::create();
 		}
@@ -207,8 +201,8 @@ TEST_F(ResourceImporterTest, DescriptionsChooseTheImportedFile) {
 		EXPECT_EQ(err, c.error) << c.description;
 		if (c.loaded[0]) {
 			ASSERT_TRUE(res.is_valid()) << c.description;
-			EXPECT_EQ(S(res->text), c.loaded);
-			EXPECT_EQ(S(res->get_import_path()), S(importer->get_internal_resource_path("res://a.png")));
+			EXPECT_EQ(u8(res->text), c.loaded);
+			EXPECT_EQ(u8(res->get_import_path()), u8(importer->get_internal_resource_path("res://a.png")));
 			EXPECT_EQ(errors.count(), 0u);
 		} else {
 			EXPECT_TRUE(res.is_null()) << c.description;
@@ -217,7 +211,7 @@ TEST_F(ResourceImporterTest, DescriptionsChooseTheImportedFile) {
 			if (c.error == ERR_FILE_BAD_PATH) {
 				EXPECT_EQ(errors.records[0].error.rfind("Refusing import description 'res://a.png.import': its path '", 0), 0u) << errors.records[0].error;
 			}
-			EXPECT_EQ(S(importer->get_internal_resource_path("res://a.png")), "");
+			EXPECT_EQ(u8(importer->get_internal_resource_path("res://a.png")), "");
 		}
 	}
 }
@@ -240,17 +234,17 @@ TEST_F(ResourceImporterTest, DescriptionQueries) {
 	for (const Case &c : cases) {
 		write("x.png.import", c.description);
 		EXPECT_EQ(importer->is_import_valid("res://x.png"), c.valid) << c.description;
-		EXPECT_EQ(S(importer->get_resource_type("res://x.png")), c.type) << c.description;
-		EXPECT_EQ(S(importer->get_import_group_file("res://x.png")), c.group) << c.description;
+		EXPECT_EQ(u8(importer->get_resource_type("res://x.png")), c.type) << c.description;
+		EXPECT_EQ(u8(importer->get_import_group_file("res://x.png")), c.group) << c.description;
 		const Variant meta = importer->get_resource_metadata("res://x.png");
-		EXPECT_EQ(meta.get_type() == Variant::NIL ? std::string() : S(meta.operator String()), c.metadata);
+		EXPECT_EQ(meta.get_type() == Variant::NIL ? std::string() : u8(meta.operator String()), c.metadata);
 	}
 
 	// Without a description every answer is neutral.
 	EXPECT_FALSE(importer->is_import_valid("res://none.png"));
 	EXPECT_FALSE(importer->recognize_path("res://none.png"));
 	EXPECT_FALSE(importer->is_imported("res://none.png"));
-	EXPECT_EQ(S(importer->get_resource_type("res://none.png")), "");
+	EXPECT_EQ(u8(importer->get_resource_type("res://none.png")), "");
 	EXPECT_EQ(importer->get_resource_metadata("res://none.png").get_type(), Variant::NIL);
 	EXPECT_TRUE(importer->recognize_path("res://x.png", "AnyType"));
 	EXPECT_TRUE(importer->handles_type("NoImporterMakesThis"));
@@ -259,7 +253,7 @@ TEST_F(ResourceImporterTest, DescriptionQueries) {
 TEST_F(ResourceImporterTest, SyntaxErrorsNameTheFileAndLine) {
 	write("s.png.import", "[remap]\n\nimporter=\"rim\"\ntype=@\n");
 	ErrorCapture errors;
-	EXPECT_EQ(S(importer->get_resource_type("res://s.png")), "");
+	EXPECT_EQ(u8(importer->get_resource_type("res://s.png")), "");
 	ASSERT_EQ(errors.count(), 1u);
 	EXPECT_EQ(errors.last().error.rfind("ResourceFormatImporter::load - res://s.png.import:3 error: ", 0), 0u) << errors.last().error;
 	// The validity flag stays where reading stopped.
@@ -279,7 +273,7 @@ TEST_F(ResourceImporterTest, InternalPathListNamesEveryProjectPath) {
 	importer->get_internal_resource_path_list("res://t.png", &paths);
 	std::vector<std::string> got;
 	for (const List<String>::Element *E = paths.front(); E; E = E->next()) {
-		got.push_back(S(E->get()));
+		got.push_back(u8(E->get()));
 	}
 	EXPECT_EQ(got, (std::vector<std::string>{ "res://.import/t.s3tc.rimt", "res://.import/t.rimt", "user://t.etc2.rimt" }));
 	ASSERT_EQ(errors.count(), 1u);
@@ -306,25 +300,25 @@ TEST_F(ResourceImporterTest, LoadingASourceReadsTheImportedFile) {
 	Ref<RimItem> res = ResourceLoader::load("icon.png", "", false, &err);
 	ASSERT_TRUE(res.is_valid());
 	EXPECT_EQ(err, OK);
-	EXPECT_EQ(S(res->text), "imported");
-	EXPECT_EQ(S(res->get_path()), "res://icon.png");
-	EXPECT_EQ(S(res->get_import_path()), "res://.import/icon.png-1.rimt");
+	EXPECT_EQ(u8(res->text), "imported");
+	EXPECT_EQ(u8(res->get_path()), "res://icon.png");
+	EXPECT_EQ(u8(res->get_import_path()), "res://.import/icon.png-1.rimt");
 	const uint64_t imported_time = FileAccess::get_modified_time("res://.import/icon.png-1.rimt");
 	EXPECT_NE(imported_time, 1000000u);
 	EXPECT_EQ(res->get_modified_time(), imported_time);
 	// The description's type is the hint given to the loaders.
 	EXPECT_EQ(loader->type_hints.back(), "RimItem");
 
-	EXPECT_EQ(S(ResourceLoader::import_remap("res://icon.png")), "res://.import/icon.png-1.rimt");
-	EXPECT_EQ(S(ResourceLoader::import_remap("res://other.png")), "res://other.png");
+	EXPECT_EQ(u8(ResourceLoader::import_remap("res://icon.png")), "res://.import/icon.png-1.rimt");
+	EXPECT_EQ(u8(ResourceLoader::import_remap("res://other.png")), "res://other.png");
 	EXPECT_TRUE(ResourceLoader::is_imported("res://icon.png"));
 	EXPECT_TRUE(ResourceLoader::exists("res://icon.png"));
-	EXPECT_EQ(S(ResourceLoader::get_resource_type("res://icon.png")), "RimItem");
+	EXPECT_EQ(u8(ResourceLoader::get_resource_type("res://icon.png")), "RimItem");
 
 	List<String> deps;
 	ResourceLoader::get_dependencies("res://icon.png", &deps);
 	ASSERT_EQ(deps.size(), 1);
-	EXPECT_EQ(S(deps.front()->get()), "dep of res://.import/icon.png-1.rimt");
+	EXPECT_EQ(u8(deps.front()->get()), "dep of res://.import/icon.png-1.rimt");
 
 	// A missing description fails the load with the open's error.
 	Error direct = OK;
@@ -384,7 +378,7 @@ TEST_F(ResourceImporterTest, ImportersByNameExtensionAndType) {
 	importer->get_importers_for_extension("Png", &for_png);
 	std::vector<std::string> names;
 	for (const List<Ref<ResourceImporter>>::Element *E = for_png.front(); E; E = E->next()) {
-		names.push_back(S(E->get()->get_importer_name()));
+		names.push_back(u8(E->get()->get_importer_name()));
 	}
 	EXPECT_EQ(names, (std::vector<std::string>{ "first", "second", "second" }));
 
@@ -393,7 +387,7 @@ TEST_F(ResourceImporterTest, ImportersByNameExtensionAndType) {
 		importer->get_recognized_extensions_for_type(p_type, &exts);
 		std::vector<std::string> out;
 		for (const List<String>::Element *E = exts.front(); E; E = E->next()) {
-			out.push_back(S(E->get()));
+			out.push_back(u8(E->get()));
 		}
 		return out;
 	};
@@ -429,11 +423,11 @@ TEST_F(ResourceImporterTest, ImportSettingsHashAndValidity) {
 	beta->settings_string = "B2";
 	Ref<RimImporter> alpha = add_importer("alpha", { "a" });
 	alpha->settings_string = "A1";
-	EXPECT_EQ(S(importer->get_import_settings_hash()), "c8201f6f1af1873c5f6cdea8ba5ea9a7"); // md5(":alpha:A1:beta:B2")
+	EXPECT_EQ(u8(importer->get_import_settings_hash()), "c8201f6f1af1873c5f6cdea8ba5ea9a7"); // md5(":alpha:A1:beta:B2")
 
 	importer->remove_importer(beta);
 	importer->add_importer(beta);
-	EXPECT_EQ(S(importer->get_import_settings_hash()), "c8201f6f1af1873c5f6cdea8ba5ea9a7");
+	EXPECT_EQ(u8(importer->get_import_settings_hash()), "c8201f6f1af1873c5f6cdea8ba5ea9a7");
 
 	write("v.a.import", "[remap]\nimporter=\"alpha\"\ntype=\"RimItem\"\npath=\"res://x\"\n");
 	EXPECT_TRUE(importer->are_import_settings_valid("res://v.a"));
@@ -447,7 +441,7 @@ TEST_F(ResourceImporterTest, ImportSettingsHashAndValidity) {
 }
 
 TEST_F(ResourceImporterTest, ImportBasePathAndBoundConstants) {
-	EXPECT_EQ(S(importer->get_import_base_path("res://icon.png")), "res://.import/icon.png-487276ed1e3a0c39cad0279d744ee560");
+	EXPECT_EQ(u8(importer->get_import_base_path("res://icon.png")), "res://.import/icon.png-487276ed1e3a0c39cad0279d744ee560");
 
 	bool ok = false;
 	EXPECT_EQ(ClassDB::get_integer_constant("ResourceImporter", "IMPORT_ORDER_SCENE", &ok), 100);

@@ -8,6 +8,7 @@
 #include "core/script_language.h"
 #include "core/translation.h"
 #include "drivers/unix/file_access_unix.h"
+#include "tests/core/test_os.h"
 #include "tests/core/test_script_instance.h"
 #include "tests/core/test_utils.h"
 
@@ -30,10 +31,6 @@
 // ERR_FILE_NOT_FOUND. The staged loader reads ".rlds" files step by step.
 
 namespace {
-
-std::string S(const String &p_s) {
-	return std::string(p_s.utf8().get_data());
-}
 
 class RldItem : public Resource {
 	QNCLASS(RldItem, Resource);
@@ -72,7 +69,7 @@ public:
 		{
 			std::lock_guard<std::mutex> lock(record_mutex);
 			loads++;
-			seen.push_back(S(p_path) + "|" + S(p_original_path));
+			seen.push_back(u8(p_path) + "|" + u8(p_original_path));
 		}
 		FileAccessRef f = FileAccess::open(p_path, FileAccess::READ);
 		if (!f) {
@@ -204,7 +201,7 @@ class RldAbstractLoader : public ResourceFormatLoader {
 
 std::vector<std::string> g_callback_paths;
 void _record_load(Ref<Resource> p_resource, const String &p_path) {
-	g_callback_paths.push_back(S(p_path) + " -> " + S(p_resource->get_path()));
+	g_callback_paths.push_back(u8(p_path) + " -> " + u8(p_resource->get_path()));
 }
 
 class ResourceLoaderTest : public ::testing::Test {
@@ -215,9 +212,6 @@ protected:
 	std::vector<Ref<ResourceFormatLoader>> registered;
 
 	static void SetUpTestSuite() {
-		if (!StringName::is_configured()) {
-			StringName::setup();
-		}
 		if (!CoreStringNames::get_singleton()) {
 			CoreStringNames::create();
 		}
@@ -279,7 +273,7 @@ protected:
 
 	static std::string text_of(const Ref<Resource> &p_res) {
 		Ref<RldItem> item = p_res;
-		return item.is_valid() ? S(item->text) : std::string("<null>");
+		return item.is_valid() ? u8(item->text) : std::string("<null>");
 	}
 };
 
@@ -295,7 +289,7 @@ TEST_F(ResourceLoaderTest, LoadLocalisesCachesStampsAndReportsToTheHook) {
 	ASSERT_TRUE(first.is_valid());
 	EXPECT_EQ(err, OK);
 	EXPECT_EQ(text_of(first), "hello");
-	EXPECT_EQ(S(first->get_path()), "res://a.rldt");
+	EXPECT_EQ(u8(first->get_path()), "res://a.rldt");
 	EXPECT_FALSE(first->is_edited());
 	EXPECT_EQ(l->seen, std::vector<std::string>{ "res://a.rldt|res://a.rldt" });
 
@@ -304,7 +298,7 @@ TEST_F(ResourceLoaderTest, LoadLocalisesCachesStampsAndReportsToTheHook) {
 	const String host_path = String::utf8((dir + "/project/a.rldt").c_str());
 	for (const String &p : { String("res://a.rldt"), String("res://./x/../a.rldt"), host_path }) {
 		err = FAILED;
-		EXPECT_EQ(ResourceLoader::load(p, "", false, &err), first) << S(p);
+		EXPECT_EQ(ResourceLoader::load(p, "", false, &err), first) << u8(p);
 		EXPECT_EQ(err, OK);
 	}
 	EXPECT_EQ(l->loads, 1);
@@ -384,7 +378,7 @@ TEST_F(ResourceLoaderTest, ALoadOfItselfOnTheSameThreadIsACycle) {
 	Ref<Resource> res = ResourceLoader::load("res://c.rldt", "", false, &err);
 	EXPECT_EQ(err, OK);
 	EXPECT_EQ(text_of(res), "load:res://c.rldt");
-	EXPECT_EQ(S(res->get_path()), "res://c.rldt");
+	EXPECT_EQ(u8(res->get_path()), "res://c.rldt");
 	EXPECT_TRUE(l->inner_result.is_null());
 	EXPECT_EQ(l->inner_error, ERR_CANT_OPEN);
 	ASSERT_EQ(errors.count(), 1u);
@@ -430,7 +424,7 @@ TEST_F(ResourceLoaderTest, InteractiveLoadsHoldTheLoadingMapUntilReleased) {
 	Ref<ResourceInteractiveLoader> staged = ResourceLoader::load_interactive("s.rlds");
 	ASSERT_TRUE(staged.is_valid());
 	Ref<RldStagedLoad> sl = staged;
-	EXPECT_EQ(S(sl->local_path), "res://s.rlds");
+	EXPECT_EQ(u8(sl->local_path), "res://s.rlds");
 	EXPECT_EQ(staged->get_stage_count(), 3);
 	EXPECT_EQ(staged->poll(), OK);
 	EXPECT_EQ(staged->get_stage(), 1);
@@ -480,7 +474,7 @@ TEST_F(ResourceLoaderTest, TheBaseLoadDrivesAnInteractiveLoader) {
 	Ref<Resource> res = ResourceLoader::load("res://s.rlds", "", false, &err);
 	EXPECT_EQ(err, OK);
 	EXPECT_EQ(text_of(res), "xyz");
-	EXPECT_EQ(S(res->get_path()), "res://s.rlds");
+	EXPECT_EQ(u8(res->get_path()), "res://s.rlds");
 
 	ErrorCapture errors;
 	EXPECT_TRUE(ResourceLoader::load("res://f.rlds", "", false, &err).is_null());
@@ -519,7 +513,7 @@ TEST_F(ResourceLoaderTest, RegistryOrderLimitAndRemoval) {
 		std::vector<std::string> out;
 		for (int i = 0; i < ResourceLoader::get_loader_count(); i++) {
 			Ref<RldTextLoader> t = ResourceLoader::get_loader(i);
-			out.push_back(t.is_valid() ? S(t->extension) : S(ResourceLoader::get_loader(i)->get_class()));
+			out.push_back(t.is_valid() ? u8(t->extension) : u8(ResourceLoader::get_loader(i)->get_class()));
 		}
 		return out;
 	};
@@ -567,7 +561,7 @@ TEST_F(ResourceLoaderTest, QueriesAskTheRecognizingLoaders) {
 	ResourceLoader::get_dependencies("res://remapped.rldt", &deps, true);
 	std::vector<std::string> got;
 	for (const List<String>::Element *E = deps.front(); E; E = E->next()) {
-		got.push_back(S(E->get()));
+		got.push_back(u8(E->get()));
 	}
 	// Every recognizing loader, given the remapped path.
 	EXPECT_EQ(got, (std::vector<std::string>{ "rldt:res://a.rldt::RldItem", "RLDT:res://a.rldt::RldItem" }));
@@ -575,13 +569,13 @@ TEST_F(ResourceLoaderTest, QueriesAskTheRecognizingLoaders) {
 	Map<String, String> renames;
 	renames["res://old.rldt"] = "res://new.rldt";
 	EXPECT_EQ(ResourceLoader::rename_dependencies("res://remapped.rldt", renames), ERR_BUSY);
-	EXPECT_EQ(S(first->renamed_path), "res://a.rldt");
+	EXPECT_EQ(u8(first->renamed_path), "res://a.rldt");
 	EXPECT_EQ(first->renamed.size(), 1);
 	EXPECT_TRUE(second->renamed_path.empty()); // Only the first.
 	EXPECT_EQ(ResourceLoader::rename_dependencies("res://x.unknown", renames), OK);
 
-	EXPECT_EQ(S(ResourceLoader::get_resource_type("a.rldt")), "RldItem");
-	EXPECT_EQ(S(ResourceLoader::get_resource_type("a.unknown")), "");
+	EXPECT_EQ(u8(ResourceLoader::get_resource_type("a.rldt")), "RldItem");
+	EXPECT_EQ(u8(ResourceLoader::get_resource_type("a.unknown")), "");
 
 	EXPECT_TRUE(ResourceLoader::exists("a.rldt"));
 	EXPECT_TRUE(ResourceLoader::exists("remapped.rldt"));
@@ -601,7 +595,7 @@ TEST_F(ResourceLoaderTest, QueriesAskTheRecognizingLoaders) {
 	EXPECT_FALSE(ResourceLoader::is_import_valid("a.unknown"));
 	EXPECT_FALSE(ResourceLoader::is_imported("a.rldt"));
 	EXPECT_EQ(ResourceLoader::get_import_order("a.rldt"), 0);
-	EXPECT_EQ(S(ResourceLoader::get_import_group_file("a.rldt")), "");
+	EXPECT_EQ(u8(ResourceLoader::get_import_group_file("a.rldt")), "");
 }
 
 TEST_F(ResourceLoaderTest, FinalizeReportsLoadsStillOpen) {
@@ -652,7 +646,7 @@ TEST_F(ResourceLoaderTest, RemapFiles) {
 		write("r.rldt.remap", c.remap);
 		ErrorCapture errors;
 		EXPECT_EQ(text_of(ResourceLoader::load("res://r.rldt", "", true)), c.loaded) << c.remap;
-		EXPECT_EQ(S(ResourceLoader::path_remap("res://r.rldt")), std::string(c.loaded) == "target" ? "res://target.rldt" : "res://r.rldt");
+		EXPECT_EQ(u8(ResourceLoader::path_remap("res://r.rldt")), std::string(c.loaded) == "target" ? "res://target.rldt" : "res://r.rldt");
 		if (c.error_message[0] == 0) {
 			EXPECT_EQ(errors.count(), 0u) << c.remap;
 		} else if (c.error_message[0] == '*') {
@@ -681,7 +675,7 @@ TEST_F(ResourceLoaderTest, PathRemapsFromSettings) {
 		odd.push_back("res://x.rldt");
 		ResourceLoader::set_path_remaps(odd);
 		EXPECT_EQ(errors.errors(), std::vector<std::string>{ "Condition \"rc & 1\" is true." });
-		EXPECT_EQ(S(ResourceLoader::path_remap("res://a.rldt")), "res://a.rldt");
+		EXPECT_EQ(u8(ResourceLoader::path_remap("res://a.rldt")), "res://a.rldt");
 	}
 
 	PoolStringArray pairs;
@@ -693,12 +687,12 @@ TEST_F(ResourceLoaderTest, PathRemapsFromSettings) {
 	EXPECT_EQ(text_of(ResourceLoader::load("res://a.rldt")), "b");
 
 	ErrorCapture errors;
-	EXPECT_EQ(S(ResourceLoader::path_remap("res://x.rldt")), "res://x.rldt");
+	EXPECT_EQ(u8(ResourceLoader::path_remap("res://x.rldt")), "res://x.rldt");
 	ASSERT_EQ(errors.count(), 1u);
 	EXPECT_EQ(errors.last().error, "Refusing path remap of 'res://x.rldt' to '/etc/passwd': it leads outside the project and user folders.");
 
 	ResourceLoader::clear_path_remaps();
-	EXPECT_EQ(S(ResourceLoader::path_remap("res://a.rldt")), "res://a.rldt");
+	EXPECT_EQ(u8(ResourceLoader::path_remap("res://a.rldt")), "res://a.rldt");
 }
 
 TEST_F(ResourceLoaderTest, TranslationRemapsFollowTheLocale) {
@@ -737,13 +731,13 @@ TEST_F(ResourceLoaderTest, TranslationRemapsFollowTheLocale) {
 	os.locale = "pt_BR";
 	Ref<Resource> cached = ResourceLoader::load("res://hello.rldt");
 	EXPECT_TRUE(cached->is_translation_remapped());
-	EXPECT_EQ(S(cached->get_path()), "res://hello.rldt");
+	EXPECT_EQ(u8(cached->get_path()), "res://hello.rldt");
 	EXPECT_FALSE(ResourceLoader::load("res://other.rldt")->is_translation_remapped());
 
 	// Clearing the remaps unflags what was loaded through them.
 	ResourceLoader::clear_translation_remaps();
 	EXPECT_FALSE(cached->is_translation_remapped());
-	EXPECT_EQ(S(ResourceLoader::path_remap("res://hello.rldt")), "res://hello.rldt");
+	EXPECT_EQ(u8(ResourceLoader::path_remap("res://hello.rldt")), "res://hello.rldt");
 }
 
 TEST_F(ResourceLoaderTest, TheTranslationServerLocaleIsFollowedWhileItExists) {
@@ -882,15 +876,15 @@ TEST_F(ResourceLoaderScriptTest, ScriptMethodsAnswerTheBaseOperations) {
 	std::vector<std::string> load_args;
 	Dictionary renames_seen;
 	Ref<ResourceFormatLoader> l = scripted({
-			{ "get_recognized_extensions", returns(exts) },
-			{ "load", [&](const Variant **a, int n, Variant::CallError &) { load_args = { S(*a[0]), S(*a[1]) }; return Variant(RefPtr(made)); } },
-			{ "get_resource_type", returns("RldItem") },
-			{ "get_dependencies", [&](const Variant **a, int n, Variant::CallError &) {
-				 PoolStringArray d;
-				 d.push_back(String(*a[0]) + (bool(*a[1]) ? "+types" : ""));
-				 return Variant(d);
-			 } },
-			{ "rename_dependencies", [&](const Variant **a, int n, Variant::CallError &) { renames_seen = *a[1]; return Variant(ERR_LOCKED); } },
+	    { "get_recognized_extensions", returns(exts) },
+	    { "load", [&](const Variant **a, int n, Variant::CallError &) { load_args = { u8(*a[0]), u8(*a[1]) }; return Variant(RefPtr(made)); } },
+	    { "get_resource_type", returns("RldItem") },
+	    { "get_dependencies", [&](const Variant **a, int n, Variant::CallError &) {
+		     PoolStringArray d;
+		     d.push_back(String(*a[0]) + (bool(*a[1]) ? "+types" : ""));
+		     return Variant(d);
+	     } },
+	    { "rename_dependencies", [&](const Variant **a, int n, Variant::CallError &) { renames_seen = *a[1]; return Variant(ERR_LOCKED); } },
 	});
 	ResourceLoader::add_resource_format_loader(l);
 	write("x.rlsc", "");
@@ -899,7 +893,7 @@ TEST_F(ResourceLoaderScriptTest, ScriptMethodsAnswerTheBaseOperations) {
 	Ref<Resource> res = ResourceLoader::load("x.rlsc", "", false, &err);
 	EXPECT_EQ(res, made);
 	EXPECT_EQ(err, OK);
-	EXPECT_EQ(S(res->get_path()), "res://x.rlsc");
+	EXPECT_EQ(u8(res->get_path()), "res://x.rlsc");
 	EXPECT_EQ(load_args, (std::vector<std::string>{ "res://x.rlsc", "res://x.rlsc" }));
 
 	// No "handles_type": only an empty type hint recognizes the extension.
@@ -907,19 +901,19 @@ TEST_F(ResourceLoaderScriptTest, ScriptMethodsAnswerTheBaseOperations) {
 	EXPECT_FALSE(l->recognize_path("res://x.rlsc", "RldItem"));
 	EXPECT_FALSE(l->handles_type("RldItem"));
 
-	EXPECT_EQ(S(ResourceLoader::get_resource_type("res://x.rlsc")), "RldItem");
+	EXPECT_EQ(u8(ResourceLoader::get_resource_type("res://x.rlsc")), "RldItem");
 	List<String> deps;
 	ResourceLoader::get_dependencies("res://x.rlsc", &deps, true);
 	ASSERT_EQ(deps.size(), 1);
-	EXPECT_EQ(S(deps.front()->get()), "res://x.rlsc+types");
+	EXPECT_EQ(u8(deps.front()->get()), "res://x.rlsc+types");
 
 	Map<String, String> renames;
 	renames["res://old.png"] = "res://new.png";
 	renames["res://a.png"] = "res://b.png";
 	EXPECT_EQ(ResourceLoader::rename_dependencies("res://x.rlsc", renames), ERR_LOCKED);
 	ASSERT_EQ(renames_seen.size(), 2);
-	EXPECT_EQ(S(renames_seen["res://old.png"]), "res://new.png");
-	EXPECT_EQ(S(renames_seen.get_key_at_index(0)), "res://a.png"); // Map order.
+	EXPECT_EQ(u8(renames_seen["res://old.png"]), "res://new.png");
+	EXPECT_EQ(u8(renames_seen.get_key_at_index(0)), "res://a.png"); // Map order.
 
 	// Asked afresh on every call: a method added later is used at once.
 	TestScriptInstance *si = static_cast<TestScriptInstance *>(l->get_script_instance());
@@ -1033,7 +1027,7 @@ TEST_F(ResourceLoaderScriptTest, GlobalScriptClassesBecomeRegisteredLoaders) {
 	Error err = FAILED;
 	EXPECT_EQ(ResourceLoader::load("res://x.rlsc", "", false, &err), made);
 	EXPECT_EQ(err, OK);
-	EXPECT_EQ(S(made->get_path()), "res://x.rlsc");
+	EXPECT_EQ(u8(made->get_path()), "res://x.rlsc");
 
 	errors.clear();
 	EXPECT_FALSE(ResourceLoader::add_custom_resource_format_loader("res://wrong.script"));

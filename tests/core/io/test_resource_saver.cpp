@@ -8,6 +8,7 @@
 #include "core/resource.h"
 #include "drivers/unix/dir_access_unix.h"
 #include "drivers/unix/file_access_unix.h"
+#include "tests/core/test_os.h"
 #include "tests/core/test_script_instance.h"
 #include "tests/core/test_utils.h"
 
@@ -30,10 +31,6 @@
 // the registry's limits. Test classes here are prefixed "Svt".
 
 namespace {
-
-std::string S(const String &p_str) {
-	return p_str.utf8().get_data();
-}
 
 String U(const std::string &p_str) {
 	return String::utf8(p_str.c_str());
@@ -73,7 +70,7 @@ public:
 	virtual String get_source_code() const override { return String(); }
 	virtual void set_source_code(const String &p_code) override {}
 	virtual Error reload(bool p_keep_state) override { return OK; }
-	virtual bool has_method(const StringName &p_method) const override { return methods.count(S(p_method)) != 0; }
+	virtual bool has_method(const StringName &p_method) const override { return methods.count(u8(p_method)) != 0; }
 	virtual MethodInfo get_method_info(const StringName &p_method) const override { return MethodInfo(); }
 	virtual bool is_tool() const override { return false; }
 	virtual bool is_valid() const override { return true; }
@@ -106,8 +103,8 @@ public:
 		if (log) {
 			log->push_back(name + " save");
 		}
-		seen_path = S(p_path);
-		seen_resource_path = S(p_resource->get_path());
+		seen_path = u8(p_path);
+		seen_resource_path = u8(p_resource->get_path());
 		seen_flags = p_flags;
 		if (result != OK) {
 			return result;
@@ -122,7 +119,7 @@ public:
 		f->close();
 		if (forced_mtime) {
 			struct utimbuf times = { forced_mtime, forced_mtime };
-			std::string host_path = S(p_path);
+			std::string host_path = u8(p_path);
 			if (host_path.rfind("res://", 0) == 0) {
 				host_path = res_root + "/" + host_path.substr(6);
 			}
@@ -151,7 +148,7 @@ public:
 std::vector<std::pair<Ref<Resource>, std::string>> saved_hook_calls;
 
 void record_save(Ref<Resource> p_resource, const String &p_path) {
-	saved_hook_calls.push_back({ p_resource, S(p_path) });
+	saved_hook_calls.push_back({ p_resource, u8(p_path) });
 }
 
 class ResourceSaverTest : public ::testing::Test {
@@ -164,9 +161,6 @@ protected:
 	std::vector<Ref<ResourceFormatSaver>> added;
 
 	static void SetUpTestSuite() {
-		if (!StringName::is_configured()) {
-			StringName::setup();
-		}
 		if (!CoreStringNames::get_singleton()) {
 			CoreStringNames::create();
 		}
@@ -333,7 +327,7 @@ TEST_F(ResourceSaverTest, ChangePathFlagLendsTheTargetPathForTheSave) {
 		EXPECT_EQ(s->seen_path, c.target);
 		// Afterwards the resource has its old path again, also after a
 		// failed save, and the cache agrees.
-		EXPECT_EQ(S(r->get_path()), "res://old.svt");
+		EXPECT_EQ(u8(r->get_path()), "res://old.svt");
 		EXPECT_EQ(ResourceCache::get("res://old.svt"), r.ptr());
 		// Putting the path back does not leave a saved resource edited.
 		EXPECT_EQ(r->is_edited(), c.saver_result != OK);
@@ -409,7 +403,7 @@ TEST_F(ResourceSaverTest, RegistryOrderRemovalAndErrors) {
 	ResourceSaver::get_recognized_extensions(other, &exts);
 	std::vector<std::string> got;
 	for (const List<String>::Element *E = exts.front(); E; E = E->next()) {
-		got.push_back(S(E->get()));
+		got.push_back(u8(E->get()));
 	}
 	EXPECT_EQ(got, (std::vector<std::string>{ "sf", "sa", "sb", "sx", "sc" }));
 	EXPECT_EQ(std::count(log.begin(), log.end(), "a recognize"), 0);
@@ -559,16 +553,16 @@ TEST_F(ResourceSaverScriptTest, VirtualMethodsAreDeclared) {
 	ClassDB::get_virtual_methods("ResourceFormatSaver", &methods, true);
 	std::vector<std::string> names;
 	for (const List<MethodInfo>::Element *E = methods.front(); E; E = E->next()) {
-		names.push_back(S(E->get().name));
+		names.push_back(u8(E->get().name));
 		const MethodInfo &mi = E->get();
 		if (mi.name == "save") {
 			ASSERT_EQ(mi.arguments.size(), 3);
-			EXPECT_EQ(S(mi.arguments[0].name), "path");
+			EXPECT_EQ(u8(mi.arguments[0].name), "path");
 			EXPECT_EQ(mi.arguments[0].type, Variant::STRING);
 			EXPECT_EQ(mi.arguments[1].type, Variant::OBJECT);
 			EXPECT_EQ(mi.arguments[1].hint, PROPERTY_HINT_RESOURCE_TYPE);
-			EXPECT_EQ(S(mi.arguments[1].hint_string), "Resource");
-			EXPECT_EQ(S(mi.arguments[2].name), "flags");
+			EXPECT_EQ(u8(mi.arguments[1].hint_string), "Resource");
+			EXPECT_EQ(u8(mi.arguments[2].name), "flags");
 			EXPECT_EQ(mi.return_info.type, Variant::INT);
 		} else if (mi.name == "get_recognized_extensions") {
 			EXPECT_EQ(mi.return_info.type, Variant::POOL_STRING_ARRAY);
@@ -590,7 +584,7 @@ public:
 	std::map<std::string, Ref<Resource>> resources;
 
 	virtual Ref<Resource> load(const String &p_path, const String &p_original_path, Error *r_error) override {
-		auto it = resources.find(S(p_path));
+		auto it = resources.find(u8(p_path));
 		if (r_error) {
 			*r_error = it == resources.end() ? ERR_FILE_NOT_FOUND : OK;
 		}

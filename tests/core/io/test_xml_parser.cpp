@@ -4,6 +4,8 @@
 #include "core/method_bind.h"
 #include "core/string_name.h"
 #include "drivers/unix/file_access_unix.h"
+#include "tests/core/test_bindings.h"
+#include "tests/core/test_os.h"
 #include "tests/core/test_utils.h"
 
 #include <gtest/gtest.h>
@@ -16,10 +18,6 @@
 #include <vector>
 
 namespace {
-
-std::string u8(const String &p_str) {
-	return std::string(p_str.utf8().get_data());
-}
 
 Vector<uint8_t> bytes_of(const std::string &p_text) {
 	Vector<uint8_t> out;
@@ -93,9 +91,6 @@ typedef std::vector<std::string> Nodes;
 class XMLParserTest : public ::testing::Test {
 protected:
 	static void SetUpTestSuite() {
-		if (!StringName::is_configured()) {
-			StringName::setup();
-		}
 		ClassDB::register_class<XMLParser>();
 	}
 };
@@ -431,28 +426,27 @@ TEST_F(XMLParserTest, ScriptInterface) {
 	EXPECT_TRUE(ClassDB::can_instance(cls));
 	EXPECT_EQ(u8(ClassDB::get_parent_class(cls)), "Reference");
 
-	const char *methods[] = { "read", "get_node_type", "get_node_name", "get_node_data", "get_node_offset",
-		"get_attribute_count", "get_attribute_name", "get_attribute_value", "has_attribute",
-		"get_named_attribute_value", "get_named_attribute_value_safe", "is_empty", "get_current_line",
-		"skip_section", "seek", "open", "open_buffer" };
-	for (const char *m : methods) {
-		EXPECT_TRUE(ClassDB::has_method(cls, m)) << m;
-	}
+	expect_bound_methods("XMLParser", {
+	                                      { "read", {} },
+	                                      { "get_node_type", {} },
+	                                      { "get_node_name", {} },
+	                                      { "get_node_data", {} },
+	                                      { "get_node_offset", {} },
+	                                      { "get_attribute_count", {} },
+	                                      { "get_attribute_name", { "idx" } },
+	                                      { "get_attribute_value", { "idx" } },
+	                                      { "has_attribute", { "name" } },
+	                                      { "get_named_attribute_value", { "name" } },
+	                                      { "get_named_attribute_value_safe", { "name" } },
+	                                      { "is_empty", {} },
+	                                      { "get_current_line", {} },
+	                                      { "skip_section", {} },
+	                                      { "seek", { "position" } },
+	                                      { "open", { "file" } },
+	                                      { "open_buffer", { "buffer" } },
+	                                  },
+	    false);
 	EXPECT_FALSE(ClassDB::has_method(cls, "close"));
-
-	struct Arg {
-		const char *method;
-		const char *arg;
-	};
-	const Arg args[] = { { "get_attribute_name", "idx" }, { "get_attribute_value", "idx" }, { "has_attribute", "name" },
-		{ "get_named_attribute_value", "name" }, { "get_named_attribute_value_safe", "name" }, { "seek", "position" },
-		{ "open", "file" }, { "open_buffer", "buffer" } };
-	for (const Arg &a : args) {
-		MethodBind *mb = ClassDB::get_method(cls, a.method);
-		ASSERT_NE(mb, nullptr) << a.method;
-		ASSERT_EQ(mb->get_argument_count(), 1) << a.method;
-		EXPECT_EQ(u8(mb->get_argument_info(0).name), a.arg) << a.method;
-	}
 	EXPECT_EQ(ClassDB::get_method(cls, "open_buffer")->get_argument_type(0), Variant::POOL_BYTE_ARRAY);
 	EXPECT_EQ(ClassDB::get_method(cls, "get_attribute_value")->get_argument_type(0), Variant::INT);
 	EXPECT_EQ(ClassDB::get_method(cls, "get_named_attribute_value")->get_argument_type(0), Variant::STRING);

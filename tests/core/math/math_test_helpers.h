@@ -11,16 +11,13 @@
 #include "core/math/vector2.h"
 #include "core/math/vector3.h"
 #include "core/ustring.h"
+#include "tests/core/test_utils.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
 namespace math_test {
-
-inline std::string text(const String &p_str) {
-	return std::string(p_str.utf8().get_data());
-}
 
 const float PI = (float)Math_PI;
 

@@ -38,12 +38,6 @@ class AStarTest : public ::testing::Test {
 protected:
 	bool own_pool = false;
 
-	static void SetUpTestSuite() {
-		if (!StringName::is_configured()) {
-			StringName::setup();
-		}
-	}
-
 	void SetUp() override {
 		if (!MemoryPool::allocs) {
 			MemoryPool::setup();

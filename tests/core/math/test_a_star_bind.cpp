@@ -16,16 +16,9 @@
 
 namespace {
 
-std::string S(const String &p_str) {
-	return p_str.utf8().get_data();
-}
-
 class AStarBindTest : public ::testing::Test {
 protected:
 	static void SetUpTestSuite() {
-		if (!StringName::is_configured()) {
-			StringName::setup();
-		}
 		ClassDB::register_class<AStar>();
 		ClassDB::register_class<AStar2D>();
 	}
@@ -45,13 +38,13 @@ std::string signature(MethodBind *p_bind) {
 	const int defaults_from = p_bind->get_argument_count() - p_bind->get_default_argument_count();
 	for (int i = 0; i < p_bind->get_argument_count(); i++) {
 		const PropertyInfo info = p_bind->get_argument_info(i);
-		out += (i ? ", " : "") + S(info.name) + ": " + S(Variant::get_type_name(info.type));
+		out += (i ? ", " : "") + u8(info.name) + ": " + u8(Variant::get_type_name(info.type));
 		if (i >= defaults_from) {
 			const Variant def = p_bind->get_default_argument(i);
-			out += " = " + S(def) + " (" + S(Variant::get_type_name(def.get_type())) + ")";
+			out += " = " + u8(def) + " (" + u8(Variant::get_type_name(def.get_type())) + ")";
 		}
 	}
-	out += " -> " + S(Variant::get_type_name(p_bind->get_return_info().type));
+	out += " -> " + u8(Variant::get_type_name(p_bind->get_return_info().type));
 	return out;
 }
 
@@ -122,12 +115,12 @@ TEST_F(AStarBindTest, BoundMethodsOfBothClasses) {
 		std::vector<std::string> seen;
 		for (const List<MethodInfo>::Element *E = virtuals.front(); E; E = E->next()) {
 			const MethodInfo &mi = E->get();
-			std::string text = S(mi.name) + "(";
+			std::string text = u8(mi.name) + "(";
 			for (const List<PropertyInfo>::Element *A = mi.arguments.front(); A; A = A->next()) {
 				const PropertyInfo &arg = A->get();
-				text += S(arg.name) + ":" + S(Variant::get_type_name(arg.type)) + " ";
+				text += u8(arg.name) + ":" + u8(Variant::get_type_name(arg.type)) + " ";
 			}
-			seen.push_back(text + ") -> " + S(Variant::get_type_name(mi.return_info.type)));
+			seen.push_back(text + ") -> " + u8(Variant::get_type_name(mi.return_info.type)));
 		}
 		EXPECT_EQ(seen, (std::vector<std::string>{ "_estimate_cost(from_id:int to_id:int ) -> float", "_compute_cost(from_id:int to_id:int ) -> float" }));
 	}
@@ -151,7 +144,7 @@ TEST_F(AStarBindTest, CallsByNameUseTheDefaults) {
 
 	const Variant path = call(astar.ptr(), "get_point_path", { 1, 3 }, ce);
 	ASSERT_EQ(path.get_type(), Variant::POOL_VECTOR2_ARRAY);
-	EXPECT_EQ(S(path), "[(0, 0), (3, 4), (6, 0)]");
+	EXPECT_EQ(u8(path), "[(0, 0), (3, 4), (6, 0)]");
 	const Variant points = call(astar.ptr(), "get_points", {}, ce);
 	ASSERT_EQ(points.get_type(), Variant::ARRAY);
 	EXPECT_EQ(Array(points).size(), 3);

@@ -9,10 +9,6 @@
 
 namespace {
 
-std::string text(const String &p_str) {
-	return std::string(p_str.utf8().get_data());
-}
-
 void expect_vec(const Vector3 &p_actual, const Vector3 &p_expected, float p_tolerance = 1e-6f) {
 	EXPECT_NEAR(p_actual.x, p_expected.x, p_tolerance) << text(p_actual);
 	EXPECT_NEAR(p_actual.y, p_expected.y, p_tolerance) << text(p_actual);

@@ -8,6 +8,8 @@
 #include "core/variant.h"
 #include "core/variant_call.h"
 
+#include "tests/core/test_bindings.h"
+#include "tests/core/test_os.h"
 #include "tests/core/test_utils.h"
 
 #include <gtest/gtest.h>
@@ -41,16 +43,9 @@ protected:
 	}
 };
 
-std::string text(const String &p_text) {
-	return p_text.utf8().get_data();
-}
-
 class ExpressionTest : public ::testing::Test {
 protected:
 	static void SetUpTestSuite() {
-		if (!StringName::is_configured()) {
-			StringName::setup();
-		}
 		// What start-up registers: the value types' methods and the class.
 		register_variant_methods();
 		static bool registered = false;
@@ -882,9 +877,15 @@ TEST_F(ExpressionTest, WeakrefOfObjects) {
 // --- script interface ---
 
 TEST_F(ExpressionTest, ScriptInterface) {
-	for (const char *m : { "parse", "execute", "has_execute_failed", "get_error_text" }) {
-		EXPECT_TRUE(ClassDB::has_method("Expression", m)) << m;
-	}
+	expect_bound_methods("Expression", {
+	                                       { "parse", { "expression", "input_names" }, { PoolStringArray() } },
+	                                       { "execute", { "inputs", "base_instance", "show_error" }, { Array(), Variant(), true } },
+	                                       { "has_execute_failed", {} },
+	                                       { "get_error_text", {} },
+	                                   },
+	    false);
+	EXPECT_EQ(ClassDB::get_method("Expression", "parse")->get_argument_type(1), Variant::POOL_STRING_ARRAY);
+	EXPECT_EQ(ClassDB::get_method("Expression", "execute")->get_argument_type(0), Variant::ARRAY);
 	EXPECT_TRUE(ClassDB::class_exists("Expression"));
 	EXPECT_TRUE(ClassDB::is_parent_class("Expression", "Reference"));
 
@@ -925,25 +926,6 @@ TEST_F(ExpressionTest, ScriptInterface) {
 	const Variant *bad_args[1] = { &bad };
 	EXPECT_TRUE(parse->call(expr.ptr(), bad_args, 1, ce) == Variant(int64_t(ERR_INVALID_PARAMETER)));
 	EXPECT_TRUE(error_text->call(expr.ptr(), nullptr, 0, ce) == Variant("Expected expression."));
-
-	List<MethodInfo> methods;
-	ClassDB::get_method_list("Expression", &methods, true);
-	int seen = 0;
-	for (const List<MethodInfo>::Element *E = methods.front(); E; E = E->next()) {
-		const MethodInfo &mi = E->get();
-		seen++;
-		if (mi.name == "execute") {
-			ASSERT_EQ(mi.arguments.size(), 3);
-			EXPECT_EQ(text(mi.arguments.front()->get().name), "inputs");
-			EXPECT_EQ(mi.arguments.front()->get().type, Variant::ARRAY);
-			EXPECT_EQ(text(mi.arguments.back()->get().name), "show_error");
-			EXPECT_EQ(mi.default_arguments.size(), 3);
-		} else if (mi.name == "parse") {
-			ASSERT_EQ(mi.arguments.size(), 2);
-			EXPECT_EQ(mi.arguments.back()->get().type, Variant::POOL_STRING_ARRAY);
-		}
-	}
-	EXPECT_EQ(seen, 4);
 }
 
 // The run-time messages marked for translation go through the translation

@@ -8,10 +8,6 @@
 
 namespace {
 
-std::string text(const String &p_str) {
-	return std::string(p_str.utf8().get_data());
-}
-
 const Plane PLANE_YZ(1, 0, 0, 0);
 const Plane PLANE_XZ(0, 1, 0, 0);
 const Plane PLANE_XY(0, 0, 1, 0);

@@ -3,6 +3,9 @@
 #include "core/class_db.h"
 #include "core/method_bind.h"
 
+#include "tests/core/test_bindings.h"
+#include "tests/core/test_utils.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -34,9 +37,6 @@ Ref<RandomNumberGenerator> make() {
 class RandomNumberGeneratorTest : public ::testing::Test {
 protected:
 	static void SetUpTestSuite() {
-		if (!StringName::is_configured()) {
-			StringName::setup();
-		}
 		static bool registered = false;
 		if (!registered) {
 			ClassDB::register_class<RandomNumberGenerator>();
@@ -165,45 +165,19 @@ TEST_F(RandomNumberGeneratorTest, Distributions) {
 }
 
 TEST_F(RandomNumberGeneratorTest, ScriptInterface) {
-	struct Bound {
-		const char *method;
-		std::vector<std::string> args;
-		std::vector<Variant> defaults;
-	};
-	const Bound binds[] = {
-		{ "set_seed", { "seed" }, {} },
-		{ "get_seed", {}, {} },
-		{ "set_state", { "state" }, {} },
-		{ "get_state", {}, {} },
-		{ "randi", {}, {} },
-		{ "randf", {}, {} },
-		{ "randfn", { "mean", "deviation" }, { 0.0, 1.0 } },
-		{ "randf_range", { "from", "to" }, {} },
-		{ "randi_range", { "from", "to" }, {} },
-		{ "randomize", {}, {} },
-	};
-	List<MethodInfo> methods;
-	ClassDB::get_method_list("RandomNumberGenerator", &methods, true);
-	std::vector<std::string> order;
-	for (const List<MethodInfo>::Element *E = methods.front(); E; E = E->next()) {
-		order.push_back(std::string(String(E->get().name).utf8().get_data()));
-	}
-	std::vector<std::string> expected_order;
-	for (const Bound &b : binds) {
-		SCOPED_TRACE(b.method);
-		expected_order.push_back(b.method);
-		MethodBind *mb = ClassDB::get_method("RandomNumberGenerator", b.method);
-		ASSERT_NE(mb, nullptr);
-		ASSERT_EQ(mb->get_argument_count(), int(b.args.size()));
-		for (int i = 0; i < mb->get_argument_count(); i++) {
-			EXPECT_EQ(std::string(String(mb->get_argument_info(i).name).utf8().get_data()), b.args[i]);
-		}
-		ASSERT_EQ(mb->get_default_argument_count(), int(b.defaults.size()));
-		for (int i = 0; i < int(b.defaults.size()); i++) {
-			EXPECT_EQ(mb->get_default_argument(mb->get_argument_count() - int(b.defaults.size()) + i), b.defaults[i]);
-		}
-	}
-	EXPECT_EQ(order, expected_order);
+	// In registration order, with the argument names and defaults.
+	expect_bound_methods("RandomNumberGenerator", {
+	                                                  { "set_seed", { "seed" } },
+	                                                  { "get_seed", {} },
+	                                                  { "set_state", { "state" } },
+	                                                  { "get_state", {} },
+	                                                  { "randi", {} },
+	                                                  { "randf", {} },
+	                                                  { "randfn", { "mean", "deviation" }, { 0.0, 1.0 } },
+	                                                  { "randf_range", { "from", "to" } },
+	                                                  { "randi_range", { "from", "to" } },
+	                                                  { "randomize", {} },
+	                                              });
 
 	// The properties report 0 as their default, though a new object's seed
 	// and state are not 0.

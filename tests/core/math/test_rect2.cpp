@@ -9,10 +9,6 @@
 
 namespace {
 
-std::string text(const String &p_str) {
-	return std::string(p_str.utf8().get_data());
-}
-
 const Rect2 unit(0, 0, 1, 1);
 
 } // namespace

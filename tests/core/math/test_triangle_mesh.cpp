@@ -51,11 +51,6 @@ class TriangleMeshTest : public ::testing::Test {
 protected:
 	bool own_pool = false;
 
-	static void SetUpTestSuite() {
-		if (!StringName::is_configured()) {
-			StringName::setup(); // Objects name their class through it.
-		}
-	}
 	void SetUp() override {
 		if (!MemoryPool::allocs) {
 			MemoryPool::setup();

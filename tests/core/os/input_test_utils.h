@@ -16,19 +16,12 @@
 #include <vector>
 
 inline void setup_input_classes() {
-	if (!StringName::is_configured()) {
-		StringName::setup();
-	}
 	if (!CoreStringNames::get_singleton()) {
 		CoreStringNames::create();
 	}
 	ClassDB::register_class<Resource>();
 	register_input_event_classes();
 	ClassDB::register_class<InputMap>();
-}
-
-inline std::string u8(const String &p_str) {
-	return std::string(p_str.utf8().get_data());
 }
 
 // A counted handle as a value, for calls by name.
@@ -161,7 +154,8 @@ public:
 	}
 	virtual void action_release(const StringName &p_action) override {
 		actions[p_action] = ActionState();
-		released.push_back(u8(p_action));
+		// Spelled out: the fuzz targets use this double without test_utils.h.
+		released.push_back(String(p_action).utf8().get_data());
 	}
 	virtual bool is_emulating_touch_from_mouse() const override { return false; }
 	virtual bool is_emulating_mouse_from_touch() const override { return false; }

@@ -4,6 +4,7 @@
 #include "core/project_settings.h"
 #include "drivers/unix/dir_access_unix.h"
 #include "drivers/unix/file_access_unix.h"
+#include "tests/core/test_os.h"
 #include "tests/core/test_utils.h"
 
 #include <gtest/gtest.h>
@@ -20,10 +21,6 @@
 #include <vector>
 
 namespace {
-
-std::string S(const String &p_str) {
-	return p_str.utf8().get_data();
-}
 
 String U(const std::string &p_str) {
 	return String::utf8(p_str.c_str());
@@ -107,7 +104,7 @@ protected:
 		std::vector<std::tuple<std::string, bool, bool>> out;
 		EXPECT_EQ(p_da->list_dir_begin(), OK);
 		for (String n = p_da->get_next(); n != ""; n = p_da->get_next()) {
-			out.emplace_back(S(n), p_da->current_is_dir(), p_da->current_is_hidden());
+			out.emplace_back(u8(n), p_da->current_is_dir(), p_da->current_is_hidden());
 		}
 		p_da->list_dir_end();
 		std::sort(out.begin(), out.end());
@@ -121,19 +118,19 @@ TEST_F(DirAccessTest, CreateStartsAtTheVirtualRootOrTheWorkingFolder) {
 	DirAccessRef r = DirAccess::create(DirAccess::ACCESS_RESOURCES);
 	ASSERT_TRUE(r);
 	EXPECT_EQ(r->get_access_type(), DirAccess::ACCESS_RESOURCES);
-	EXPECT_EQ(S(r->get_current_dir()), "res://");
+	EXPECT_EQ(u8(r->get_current_dir()), "res://");
 
 	DirAccessRef u = DirAccess::create_for_path("user://x");
 	ASSERT_TRUE(u);
 	EXPECT_EQ(u->get_access_type(), DirAccess::ACCESS_USERDATA);
-	EXPECT_EQ(S(u->get_current_dir()), "user://");
+	EXPECT_EQ(u8(u->get_current_dir()), "user://");
 
 	DirAccessRef h = DirAccess::create_for_path(U(dir));
 	ASSERT_TRUE(h);
 	EXPECT_EQ(h->get_access_type(), DirAccess::ACCESS_FILESYSTEM);
 	char cwd[4096];
 	ASSERT_NE(getcwd(cwd, sizeof(cwd)), nullptr);
-	EXPECT_EQ(S(h->get_current_dir()), std::string(cwd));
+	EXPECT_EQ(u8(h->get_current_dir()), std::string(cwd));
 
 	ErrorCapture errors;
 	EXPECT_EQ(DirAccess::create(DirAccess::ACCESS_MAX), nullptr);
@@ -165,12 +162,12 @@ TEST_F(DirAccessTest, FixPathKeepsVirtualPathsInsideTheirRoot) {
 		{ h, "/a/../b", "/a/../b" },
 	};
 	for (const Case &c : cases) {
-		EXPECT_EQ(S(c.da->fix_path(U(c.in))), c.out) << c.in;
+		EXPECT_EQ(u8(c.da->fix_path(U(c.in))), c.out) << c.in;
 	}
 
 	// Without a folder the prefix is only removed.
 	ps.set_resource_path("");
-	EXPECT_EQ(S(r->fix_path("res://a/../../x")), "x");
+	EXPECT_EQ(u8(r->fix_path("res://a/../../x")), "x");
 }
 
 TEST_F(DirAccessTest, OpenExistsAndFullPath) {
@@ -181,7 +178,7 @@ TEST_F(DirAccessTest, OpenExistsAndFullPath) {
 	DirAccessRef da = DirAccess::open("res://a/b", &err);
 	ASSERT_TRUE(da);
 	EXPECT_EQ(err, OK);
-	EXPECT_EQ(S(da->get_current_dir()), "res://a/b");
+	EXPECT_EQ(u8(da->get_current_dir()), "res://a/b");
 
 	err = ERR_BUG;
 	EXPECT_EQ(DirAccess::open("res://missing", &err), nullptr);
@@ -191,8 +188,8 @@ TEST_F(DirAccessTest, OpenExistsAndFullPath) {
 	EXPECT_TRUE(DirAccess::exists(U(res + "/a/b")));
 	EXPECT_FALSE(DirAccess::exists("res://a/c"));
 
-	EXPECT_EQ(S(DirAccess::get_full_path("a/b", DirAccess::ACCESS_RESOURCES)), "res://a/b");
-	EXPECT_EQ(S(DirAccess::get_full_path("user://", DirAccess::ACCESS_USERDATA)), "user://");
+	EXPECT_EQ(u8(DirAccess::get_full_path("a/b", DirAccess::ACCESS_RESOURCES)), "res://a/b");
+	EXPECT_EQ(u8(DirAccess::get_full_path("user://", DirAccess::ACCESS_USERDATA)), "user://");
 }
 
 // Listing and moving around
@@ -218,9 +215,9 @@ TEST_F(DirAccessTest, ListingNamesKindsAndHiddenEntries) {
 
 	// A listing ended early can be started again.
 	ASSERT_EQ(da->list_dir_begin(), OK);
-	EXPECT_NE(S(da->get_next()), "");
+	EXPECT_NE(u8(da->get_next()), "");
 	da->list_dir_end();
-	EXPECT_EQ(S(da->get_next()), "");
+	EXPECT_EQ(u8(da->get_next()), "");
 	EXPECT_EQ(listing(da).size(), expected.size());
 }
 
@@ -259,14 +256,14 @@ TEST_F(DirAccessTest, ChangeDirStaysInsideTheRoot) {
 		DirAccessRef da = DirAccess::create(DirAccess::ACCESS_RESOURCES);
 		ASSERT_EQ(da->change_dir(U(c.from)), OK) << c.from;
 		EXPECT_EQ(da->change_dir(U(c.to)), c.err) << c.from << " -> " << c.to;
-		EXPECT_EQ(S(da->get_current_dir()), c.after) << c.from << " -> " << c.to;
+		EXPECT_EQ(u8(da->get_current_dir()), c.after) << c.from << " -> " << c.to;
 	}
 
 	// A host handle goes anywhere.
 	DirAccessRef h = DirAccess::create_for_path(U(dir));
 	EXPECT_EQ(h->change_dir(U(dir + "/outside")), OK);
 	EXPECT_EQ(h->change_dir(".."), OK);
-	EXPECT_EQ(S(h->get_current_dir()), dir);
+	EXPECT_EQ(u8(h->get_current_dir()), dir);
 }
 
 TEST_F(DirAccessTest, CurrentDriveIsTheFirstMatchingDrive) {
@@ -279,7 +276,7 @@ TEST_F(DirAccessTest, CurrentDriveIsTheFirstMatchingDrive) {
 	Drives d;
 	ASSERT_EQ(d.change_dir(U(res)), OK);
 	EXPECT_EQ(d.get_current_drive(), 0);
-	d.drives = { "/nowhere", S(U(res).to_upper()) };
+	d.drives = { "/nowhere", u8(U(res).to_upper()) };
 	EXPECT_EQ(d.get_current_drive(), 1);
 	d.drives = { "/nowhere" };
 	EXPECT_EQ(d.get_current_drive(), 0);
@@ -366,7 +363,7 @@ TEST_F(DirAccessTest, EraseContentsRecursiveKeepsTheDirectory) {
 
 	ASSERT_EQ(da->change_dir("res://t"), OK);
 	EXPECT_EQ(da->erase_contents_recursive(), OK);
-	EXPECT_EQ(S(da->get_current_dir()), "res://t");
+	EXPECT_EQ(u8(da->get_current_dir()), "res://t");
 	EXPECT_TRUE(tree(res + "/t").empty());
 	EXPECT_EQ(read_file(res + "/keep"), "k");
 	EXPECT_EQ(read_file(dir + "/outside/precious"), "p");
@@ -415,7 +412,7 @@ TEST_F(DirAccessTest, ExistenceAndLinks) {
 	EXPECT_EQ(da->create_link("f", "l"), OK);
 	EXPECT_TRUE(da->is_link("l"));
 	EXPECT_FALSE(da->is_link("f"));
-	EXPECT_EQ(S(da->read_link("res://d/l")), "f");
+	EXPECT_EQ(u8(da->read_link("res://d/l")), "f");
 	EXPECT_EQ(read_file(res + "/d/l"), "x");
 	EXPECT_EQ(da->create_link("f", "l"), FAILED);
 }
@@ -465,7 +462,7 @@ TEST_F(DirAccessTest, CopyDirRecursiveIntoNewDestination) {
 	ASSERT_EQ(da->change_dir("src/a"), OK);
 
 	EXPECT_EQ(da->copy_dir("res://src", "user://out/deep"), OK);
-	EXPECT_EQ(S(da->get_current_dir()), "res://src/a");
+	EXPECT_EQ(u8(da->get_current_dir()), "res://src/a");
 
 	std::vector<std::string> expected = { "a/", "a/b/", "a/b/h", "a/g", "empty/", "f", "lf" };
 	EXPECT_EQ(tree(user + "/out/deep"), expected);
@@ -510,7 +507,7 @@ TEST_F(DirAccessTest, CopyDirFailuresKeepTheCurrentDirectory) {
 	EXPECT_EQ(da->copy_dir("res://src", "user://o"), ERR_CANT_CREATE);
 	ASSERT_EQ(errors.count(), 1u);
 	EXPECT_EQ(errors.last().message, "Cannot create directory 'user://o/sub'.");
-	EXPECT_EQ(S(da->get_current_dir()), "res://src");
+	EXPECT_EQ(u8(da->get_current_dir()), "res://src");
 
 	// The failure deep inside is passed up, and the handle goes back.
 	errors.clear();
@@ -523,7 +520,7 @@ TEST_F(DirAccessTest, CopyDirFailuresKeepTheCurrentDirectory) {
 	EXPECT_EQ(errors.records[0].message, "Cannot create directory 'user://o/sub/deeper'.");
 	EXPECT_EQ(errors.records[1].error, "Method failed. Returning: err");
 	EXPECT_EQ(errors.records[1].message, "Failed to copy recursively.");
-	EXPECT_EQ(S(da->get_current_dir()), "res://src");
+	EXPECT_EQ(u8(da->get_current_dir()), "res://src");
 }
 
 TEST_F(DirAccessTest, CopyDirOfAFolderOutsideTheRootCopiesNothingElse) {
@@ -536,7 +533,7 @@ TEST_F(DirAccessTest, CopyDirOfAFolderOutsideTheRootCopiesNothingElse) {
 	DirAccessRef da = DirAccess::create(DirAccess::ACCESS_RESOURCES);
 	EXPECT_EQ(da->copy_dir(U(dir + "/outside"), "user://copy"), ERR_INVALID_PARAMETER);
 	EXPECT_TRUE(tree(user + "/copy").empty());
-	EXPECT_EQ(S(da->get_current_dir()), "res://");
+	EXPECT_EQ(u8(da->get_current_dir()), "res://");
 }
 
 } // namespace

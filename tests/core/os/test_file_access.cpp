@@ -3,6 +3,7 @@
 #include "core/crypto/crypto_core.h"
 #include "core/project_settings.h"
 #include "drivers/unix/file_access_unix.h"
+#include "tests/core/test_os.h"
 #include "tests/core/test_utils.h"
 
 #include <gtest/gtest.h>
@@ -22,14 +23,10 @@
 
 using namespace std::string_literals;
 
-static std::string S(const String &p_str) {
-	return p_str.utf8().get_data();
-}
-
-static std::vector<std::string> S(const Vector<String> &p_strs) {
+static std::vector<std::string> u8(const Vector<String> &p_strs) {
 	std::vector<std::string> out;
 	for (int i = 0; i < p_strs.size(); i++) {
-		out.push_back(S(p_strs[i]));
+		out.push_back(u8(p_strs[i]));
 	}
 	return out;
 }
@@ -212,18 +209,18 @@ TEST_F(FileAccessTest, GetLine) {
 
 	FileAccessRef f = FileAccess::open(path("lines.txt"), FileAccess::READ);
 	ASSERT_TRUE(f);
-	EXPECT_EQ(S(f->get_line()), "ab");
-	EXPECT_EQ(S(f->get_line()), "cd");
-	EXPECT_EQ(S(f->get_line()), "xy");
-	EXPECT_EQ(S(f->get_line()), "\xc3\xa9t\xc3\xa9");
-	EXPECT_EQ(S(f->get_line()), "before");
-	EXPECT_EQ(S(f->get_line()), "after");
-	EXPECT_EQ(S(f->get_line()), long_line);
-	EXPECT_EQ(S(f->get_line()), "");
+	EXPECT_EQ(u8(f->get_line()), "ab");
+	EXPECT_EQ(u8(f->get_line()), "cd");
+	EXPECT_EQ(u8(f->get_line()), "xy");
+	EXPECT_EQ(u8(f->get_line()), "\xc3\xa9t\xc3\xa9");
+	EXPECT_EQ(u8(f->get_line()), "before");
+	EXPECT_EQ(u8(f->get_line()), "after");
+	EXPECT_EQ(u8(f->get_line()), long_line);
+	EXPECT_EQ(u8(f->get_line()), "");
 	EXPECT_FALSE(f->eof_reached());
-	EXPECT_EQ(S(f->get_line()), "last");
+	EXPECT_EQ(u8(f->get_line()), "last");
 	EXPECT_TRUE(f->eof_reached());
-	EXPECT_EQ(S(f->get_line()), "");
+	EXPECT_EQ(u8(f->get_line()), "");
 }
 
 // The line collector keeps its bytes when it leaves the inline storage, and
@@ -260,10 +257,10 @@ TEST_F(FileAccessTest, GetToken) {
 	write_file("tokens.txt", "  foo bar\n\t\tbaz\r\n");
 	FileAccessRef f = FileAccess::open(path("tokens.txt"), FileAccess::READ);
 	ASSERT_TRUE(f);
-	EXPECT_EQ(S(f->get_token()), "foo");
-	EXPECT_EQ(S(f->get_token()), "bar");
-	EXPECT_EQ(S(f->get_token()), "baz");
-	EXPECT_EQ(S(f->get_token()), "");
+	EXPECT_EQ(u8(f->get_token()), "foo");
+	EXPECT_EQ(u8(f->get_token()), "bar");
+	EXPECT_EQ(u8(f->get_token()), "baz");
+	EXPECT_EQ(u8(f->get_token()), "");
 	EXPECT_TRUE(f->eof_reached());
 }
 
@@ -274,13 +271,13 @@ TEST_F(FileAccessTest, GetCsvLine) {
 	                       ",\n");
 	FileAccessRef f = FileAccess::open(path("data.csv"), FileAccess::READ);
 	ASSERT_TRUE(f);
-	EXPECT_EQ(S(f->get_csv_line()), (std::vector<std::string>{ "a", "b,c", "d\"e" }));
-	EXPECT_EQ(S(f->get_csv_line()), (std::vector<std::string>{ "x", "first\nsecond", "y" }));
-	EXPECT_EQ(S(f->get_csv_line(";")), (std::vector<std::string>{ "p", "q", "r;s" }));
-	EXPECT_EQ(S(f->get_csv_line()), (std::vector<std::string>{ "", "" }));
-	EXPECT_EQ(S(f->get_csv_line()), (std::vector<std::string>{ "" }));
+	EXPECT_EQ(u8(f->get_csv_line()), (std::vector<std::string>{ "a", "b,c", "d\"e" }));
+	EXPECT_EQ(u8(f->get_csv_line()), (std::vector<std::string>{ "x", "first\nsecond", "y" }));
+	EXPECT_EQ(u8(f->get_csv_line(";")), (std::vector<std::string>{ "p", "q", "r;s" }));
+	EXPECT_EQ(u8(f->get_csv_line()), (std::vector<std::string>{ "", "" }));
+	EXPECT_EQ(u8(f->get_csv_line()), (std::vector<std::string>{ "" }));
 	EXPECT_TRUE(f->eof_reached());
-	EXPECT_EQ(S(f->get_csv_line()), (std::vector<std::string>{ "" }));
+	EXPECT_EQ(u8(f->get_csv_line()), (std::vector<std::string>{ "" }));
 }
 
 TEST_F(FileAccessTest, GetCsvLineRefusesBadDelimitersWithoutReading) {
@@ -301,7 +298,7 @@ TEST_F(FileAccessTest, GetCsvLineRefusesBadDelimitersWithoutReading) {
 	EXPECT_EQ(errors.records[2].message, "The double quotation mark character (\") is not supported as a delimiter for CSV lines.");
 	EXPECT_EQ(errors.records[2].function, "get_csv_line");
 
-	EXPECT_EQ(S(f->get_csv_line()), (std::vector<std::string>{ "a", "b" }));
+	EXPECT_EQ(u8(f->get_csv_line()), (std::vector<std::string>{ "a", "b" }));
 }
 
 TEST_F(FileAccessTest, StoreCsvLine) {
@@ -325,9 +322,9 @@ TEST_F(FileAccessTest, StoreCsvLine) {
 
 	FileAccessRef f = FileAccess::open(path("out.csv"), FileAccess::READ);
 	ASSERT_TRUE(f);
-	EXPECT_EQ(S(f->get_csv_line()), (std::vector<std::string>{ "a", "b,c", "x\"y" }));
-	EXPECT_EQ(S(f->get_csv_line()), (std::vector<std::string>{ "two\nlines", "cralone", "" }));
-	EXPECT_EQ(S(f->get_csv_line(";")), (std::vector<std::string>{ "p;q", "r,s" }));
+	EXPECT_EQ(u8(f->get_csv_line()), (std::vector<std::string>{ "a", "b,c", "x\"y" }));
+	EXPECT_EQ(u8(f->get_csv_line()), (std::vector<std::string>{ "two\nlines", "cralone", "" }));
+	EXPECT_EQ(u8(f->get_csv_line(";")), (std::vector<std::string>{ "p;q", "r,s" }));
 }
 
 TEST_F(FileAccessTest, StoreStringAndLine) {
@@ -360,17 +357,17 @@ TEST_F(FileAccessTest, PascalStrings) {
 
 	FileAccessRef f = FileAccess::open(path("p.bin"), FileAccess::READ);
 	ASSERT_TRUE(f);
-	EXPECT_EQ(S(f->get_pascal_string()), "");
-	EXPECT_EQ(S(f->get_pascal_string()), "h\xc3\xa9llo");
+	EXPECT_EQ(u8(f->get_pascal_string()), "");
+	EXPECT_EQ(u8(f->get_pascal_string()), "h\xc3\xa9llo");
 	f->set_endian_swap(true);
-	EXPECT_EQ(S(f->get_pascal_string()), "ab");
+	EXPECT_EQ(u8(f->get_pascal_string()), "ab");
 }
 
 TEST_F(FileAccessTest, PascalStringStopsAtZeroByte) {
 	write_file("z.bin", "\x05\0\0\0ab\0cdNEXT"s);
 	FileAccessRef f = FileAccess::open(path("z.bin"), FileAccess::READ);
 	ASSERT_TRUE(f);
-	EXPECT_EQ(S(f->get_pascal_string()), "ab");
+	EXPECT_EQ(u8(f->get_pascal_string()), "ab");
 	EXPECT_EQ(f->get_position(), 9u);
 }
 
@@ -393,7 +390,7 @@ TEST_F(FileAccessTest, PascalStringWithImpossibleCount) {
 		FileAccessRef f = FileAccess::open(path("bad.bin"), FileAccess::READ);
 		ASSERT_TRUE(f);
 		ErrorCapture errors;
-		EXPECT_EQ(S(f->get_pascal_string()), "");
+		EXPECT_EQ(u8(f->get_pascal_string()), "");
 		ASSERT_EQ(errors.count(), 1u);
 		EXPECT_EQ(errors.last().error, c.error);
 	}
@@ -405,12 +402,12 @@ TEST_F(FileAccessTest, GetAsUtf8String) {
 	{
 		FileAccessRef f = FileAccess::open(path("u.txt"), FileAccess::READ);
 		ASSERT_TRUE(f);
-		EXPECT_EQ(S(f->get_as_utf8_string()), "a\r\nb\xc3\xa9\r\n");
+		EXPECT_EQ(u8(f->get_as_utf8_string()), "a\r\nb\xc3\xa9\r\n");
 	}
 	{
 		FileAccessRef f = FileAccess::open(path("u.txt"), FileAccess::READ);
 		ASSERT_TRUE(f);
-		EXPECT_EQ(S(f->get_as_utf8_string(true)), "a\nb\xc3\xa9\n");
+		EXPECT_EQ(u8(f->get_as_utf8_string(true)), "a\nb\xc3\xa9\n");
 	}
 	{
 		// Not at the start: fewer bytes than the length remain.
@@ -418,7 +415,7 @@ TEST_F(FileAccessTest, GetAsUtf8String) {
 		ASSERT_TRUE(f);
 		f->seek(2);
 		ErrorCapture errors;
-		EXPECT_EQ(S(f->get_as_utf8_string()), "");
+		EXPECT_EQ(u8(f->get_as_utf8_string()), "");
 		ASSERT_EQ(errors.count(), 1u);
 		EXPECT_EQ(errors.last().error, "Condition \"r != len\" is true. Returned: String()");
 	}
@@ -427,7 +424,7 @@ TEST_F(FileAccessTest, GetAsUtf8String) {
 		FileAccessRef f = FileAccess::open(path("bad.txt"), FileAccess::READ);
 		ASSERT_TRUE(f);
 		PrintCapture printed;
-		EXPECT_EQ(S(f->get_as_utf8_string()), "");
+		EXPECT_EQ(u8(f->get_as_utf8_string()), "");
 		ASSERT_EQ(printed.lines.size(), 1u);
 		EXPECT_EQ(printed.lines[0].rfind("Unicode error: ", 0), 0u) << printed.lines[0];
 	}
@@ -445,8 +442,8 @@ TEST_F(FileAccessTest, OpenModes) {
 		EXPECT_EQ(err, OK);
 		EXPECT_TRUE(f->is_open());
 		EXPECT_EQ(f->get_len(), 6u);
-		EXPECT_EQ(S(f->get_path()), host("f.txt"));
-		EXPECT_EQ(S(f->get_path_absolute()), host("f.txt"));
+		EXPECT_EQ(u8(f->get_path()), host("f.txt"));
+		EXPECT_EQ(u8(f->get_path_absolute()), host("f.txt"));
 	}
 	{
 		// Read and write an existing file, switching direction without seeking.
@@ -550,8 +547,8 @@ TEST_F(FileAccessTest, ClosedFileAndWrongModeAreReported) {
 		EXPECT_EQ(f->get_buffer(b, 2), -1);
 		// Readers that loop to the end must stop on a file they cannot read.
 		EXPECT_TRUE(f->eof_reached());
-		EXPECT_EQ(S(f->get_token()), "");
-		EXPECT_EQ(S(f->get_line()), "");
+		EXPECT_EQ(u8(f->get_token()), "");
+		EXPECT_EQ(u8(f->get_line()), "");
 	}
 	std::vector<std::string> expected;
 	for (int i = 0; i < 6; i++) {
@@ -577,7 +574,7 @@ TEST_F(FileAccessTest, ClosedFileAndWrongModeAreReported) {
 	EXPECT_EQ(f->get_position(), 0u);
 	f->seek(0);
 	EXPECT_TRUE(f->eof_reached());
-	EXPECT_EQ(S(f->get_token()), "");
+	EXPECT_EQ(u8(f->get_token()), "");
 	ASSERT_GE(errors.count(), 7u);
 	for (const ErrorRecord &r : errors.records) {
 		EXPECT_EQ(r.message, "File must be opened before use.");
@@ -628,7 +625,7 @@ TEST_F(FileAccessTest, SaveAndSwap) {
 
 static std::vector<std::string> close_failures;
 static void _record_close_failure(const String &p_path) {
-	close_failures.push_back(S(p_path));
+	close_failures.push_back(u8(p_path));
 }
 
 TEST_F(FileAccessTest, SaveAndSwapReportsAFailedRename) {
@@ -702,7 +699,7 @@ TEST_F(FileAccessTest, FixPathForResourcePaths) {
 	ASSERT_TRUE(f);
 
 	// Without project settings the path is left alone.
-	EXPECT_EQ(S(f->fix_path("res://a/../b")), "res://a/../b");
+	EXPECT_EQ(u8(f->fix_path("res://a/../b")), "res://a/../b");
 
 	ProjectSettings *ps = memnew(ProjectSettings);
 	ps->set_resource_path("/proj");
@@ -720,12 +717,12 @@ TEST_F(FileAccessTest, FixPathForResourcePaths) {
 		{ "/host/../path", "/host/../path" },
 	};
 	for (const auto &c : cases) {
-		EXPECT_EQ(S(f->fix_path(c.first)), c.second) << c.first;
+		EXPECT_EQ(u8(f->fix_path(c.first)), c.second) << c.first;
 	}
 
 	ps->set_resource_path("");
-	EXPECT_EQ(S(f->fix_path("res://a/b")), "a/b");
-	EXPECT_EQ(S(f->fix_path("res://../b")), "b");
+	EXPECT_EQ(u8(f->fix_path("res://a/b")), "a/b");
+	EXPECT_EQ(u8(f->fix_path("res://../b")), "b");
 	memdelete(ps);
 }
 
@@ -741,15 +738,15 @@ TEST_F(FileAccessTest, FixPathForUserAndHostPaths) {
 		{ "res://a", "res://a" },
 	};
 	for (const auto &c : cases) {
-		EXPECT_EQ(S(u->fix_path(c.first)), c.second) << c.first;
+		EXPECT_EQ(u8(u->fix_path(c.first)), c.second) << c.first;
 	}
 	os.user_data_dir = "";
-	EXPECT_EQ(S(u->fix_path("user://a/../../b")), "b");
+	EXPECT_EQ(u8(u->fix_path("user://a/../../b")), "b");
 
 	FileAccessRef h = FileAccess::create_for_path("/x");
 	ASSERT_TRUE(h);
-	EXPECT_EQ(S(h->fix_path("C:\\a\\..\\b")), "C:/a/../b");
-	EXPECT_EQ(S(h->fix_path("res://../x")), "res://../x");
+	EXPECT_EQ(u8(h->fix_path("C:\\a\\..\\b")), "C:/a/../b");
+	EXPECT_EQ(u8(h->fix_path("res://../x")), "res://../x");
 }
 
 // Real files under both roots: ".." cannot reach the folder above.
@@ -774,7 +771,7 @@ TEST_F(FileAccessTest, VirtualRootsCannotBeEscaped) {
 	EXPECT_EQ(read_file("project/escaped.txt"), "r");
 	EXPECT_EQ(read_file("user/escaped.txt"), "u");
 	EXPECT_TRUE(FileAccess::exists("res://escaped.txt"));
-	EXPECT_EQ(S(FileAccess::get_file_as_string("user://escaped.txt")), "u");
+	EXPECT_EQ(u8(FileAccess::get_file_as_string("user://escaped.txt")), "u");
 	memdelete(ps);
 }
 
@@ -833,16 +830,16 @@ TEST_F(FileAccessTest, RegisteredCreatorsServeTheirPathKinds) {
 static bool pack_active = false;
 static std::string pack_member_host;
 static FileAccess *_pack_try_open(const String &p_path) {
-	if (S(p_path) != "res://packed.txt") {
+	if (u8(p_path) != "res://packed.txt") {
 		return nullptr;
 	}
 	return FileAccess::open(String::utf8(pack_member_host.c_str()), FileAccess::READ);
 }
 static bool _pack_has_file(const String &p_path) {
-	return S(p_path) == "res://packed.txt";
+	return u8(p_path) == "res://packed.txt";
 }
 static bool _pack_has_dir(const String &p_path) {
-	return S(p_path) == "res://packdir";
+	return u8(p_path) == "res://packdir";
 }
 
 TEST_F(FileAccessTest, PackHookServesReadsBeforeTheDisk) {
@@ -865,14 +862,14 @@ TEST_F(FileAccessTest, PackHookServesReadsBeforeTheDisk) {
 		FileAccessRef f = FileAccess::open("res://packed.txt", FileAccess::READ, &err);
 		ASSERT_TRUE(f);
 		EXPECT_EQ(err, OK);
-		EXPECT_EQ(S(f->get_line()), "pack");
+		EXPECT_EQ(u8(f->get_line()), "pack");
 	}
 	{
 		FileAccessRef f = FileAccess::open("res://packed.txt", FileAccess::READ_WRITE, &err);
 		ASSERT_TRUE(f);
-		EXPECT_EQ(S(f->get_line()), "disk");
+		EXPECT_EQ(u8(f->get_line()), "disk");
 	}
-	EXPECT_EQ(S(FileAccess::get_file_as_string("res://packed.txt")), "pack");
+	EXPECT_EQ(u8(FileAccess::get_file_as_string("res://packed.txt")), "pack");
 	EXPECT_TRUE(FileAccess::exists("res://packed.txt"));
 	EXPECT_EQ(FileAccess::get_modified_time("res://packed.txt"), 0u);
 	EXPECT_EQ(FileAccess::get_unix_permissions("res://packdir"), 0u);
@@ -881,7 +878,7 @@ TEST_F(FileAccessTest, PackHookServesReadsBeforeTheDisk) {
 
 	// A disabled catalogue is not asked.
 	pack_active = false;
-	EXPECT_EQ(S(FileAccess::get_file_as_string("res://packed.txt")), "disk");
+	EXPECT_EQ(u8(FileAccess::get_file_as_string("res://packed.txt")), "disk");
 	EXPECT_NE(FileAccess::get_modified_time("res://packed.txt"), 0u);
 	memdelete(ps);
 }
@@ -919,25 +916,25 @@ TEST_F(FileAccessTest, GetFileAsArrayAndString) {
 	Vector<uint8_t> data = FileAccess::get_file_as_array(path("w.txt"), &err);
 	EXPECT_EQ(err, OK);
 	EXPECT_EQ(std::string((const char *)data.ptr(), data.size()), "h\xc3\xa9llo\n");
-	EXPECT_EQ(S(FileAccess::get_file_as_string(path("w.txt"), &err)), "h\xc3\xa9llo\n");
+	EXPECT_EQ(u8(FileAccess::get_file_as_string(path("w.txt"), &err)), "h\xc3\xa9llo\n");
 	EXPECT_EQ(err, OK);
 
 	write_file("empty.txt", "");
 	EXPECT_EQ(FileAccess::get_file_as_array(path("empty.txt"), &err).size(), 0);
 	EXPECT_EQ(err, OK);
-	EXPECT_EQ(S(FileAccess::get_file_as_string(path("empty.txt"), &err)), "");
+	EXPECT_EQ(u8(FileAccess::get_file_as_string(path("empty.txt"), &err)), "");
 	EXPECT_EQ(err, OK);
 
 	// With an error slot the caller reports; without one, a line is printed.
 	ErrorCapture errors;
 	EXPECT_EQ(FileAccess::get_file_as_array(path("none"), &err).size(), 0);
 	EXPECT_EQ(err, ERR_FILE_NOT_FOUND);
-	EXPECT_EQ(S(FileAccess::get_file_as_string(path("none"), &err)), "");
+	EXPECT_EQ(u8(FileAccess::get_file_as_string(path("none"), &err)), "");
 	EXPECT_EQ(err, ERR_FILE_NOT_FOUND);
 	EXPECT_EQ(errors.count(), 0u);
 
 	EXPECT_EQ(FileAccess::get_file_as_array(path("none")).size(), 0);
-	EXPECT_EQ(S(FileAccess::get_file_as_string(path("none"))), "");
+	EXPECT_EQ(u8(FileAccess::get_file_as_string(path("none"))), "");
 	ASSERT_EQ(errors.count(), 2u);
 	EXPECT_EQ(errors.records[0].error, "Method failed. Returning: Vector<uint8_t>()");
 	EXPECT_EQ(errors.records[0].message, "Can't open file from path '" + host("none") + "'.");
@@ -954,12 +951,12 @@ TEST_F(FileAccessTest, ShortReadOfAWholeFileIsAnError) {
 	EXPECT_EQ(FileAccess::get_file_as_array(path("s.txt"), &err).size(), 0);
 	EXPECT_EQ(err, ERR_FILE_CANT_READ);
 	err = OK;
-	EXPECT_EQ(S(FileAccess::get_file_as_string(path("s.txt"), &err)), "");
+	EXPECT_EQ(u8(FileAccess::get_file_as_string(path("s.txt"), &err)), "");
 	EXPECT_EQ(err, ERR_FILE_CANT_READ);
 	EXPECT_EQ(errors.count(), 0u);
 
 	EXPECT_EQ(FileAccess::get_file_as_array(path("s.txt")).size(), 0);
-	EXPECT_EQ(S(FileAccess::get_file_as_string(path("s.txt"))), "");
+	EXPECT_EQ(u8(FileAccess::get_file_as_string(path("s.txt"))), "");
 	ASSERT_EQ(errors.count(), 2u);
 	EXPECT_EQ(errors.records[0].error, "Method failed. Returning: Vector<uint8_t>()");
 	EXPECT_EQ(errors.records[0].message, "Can't read the whole file from path '" + host("s.txt") + "'.");
@@ -971,14 +968,14 @@ TEST_F(FileAccessTest, ShortReadOfAWholeFileIsAnError) {
 TEST_F(FileAccessTest, FileDigests) {
 	write_file("empty", "");
 	write_file("abc", "abc");
-	EXPECT_EQ(S(FileAccess::get_md5(path("empty"))), "d41d8cd98f00b204e9800998ecf8427e");
-	EXPECT_EQ(S(FileAccess::get_md5(path("abc"))), "900150983cd24fb0d6963f7d28e17f72");
-	EXPECT_EQ(S(FileAccess::get_sha256(path("empty"))), "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855");
-	EXPECT_EQ(S(FileAccess::get_sha256(path("abc"))), "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
+	EXPECT_EQ(u8(FileAccess::get_md5(path("empty"))), "d41d8cd98f00b204e9800998ecf8427e");
+	EXPECT_EQ(u8(FileAccess::get_md5(path("abc"))), "900150983cd24fb0d6963f7d28e17f72");
+	EXPECT_EQ(u8(FileAccess::get_sha256(path("empty"))), "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855");
+	EXPECT_EQ(u8(FileAccess::get_sha256(path("abc"))), "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
 
 	ErrorCapture errors;
-	EXPECT_EQ(S(FileAccess::get_md5(path("none"))), "");
-	EXPECT_EQ(S(FileAccess::get_sha256(path("none"))), "");
+	EXPECT_EQ(u8(FileAccess::get_md5(path("none"))), "");
+	EXPECT_EQ(u8(FileAccess::get_sha256(path("none"))), "");
 	EXPECT_EQ(errors.count(), 0u);
 }
 
@@ -995,8 +992,8 @@ TEST_F(FileAccessTest, DigestsOfMultiChunkFiles) {
 		unsigned char md5[16], sha[32];
 		CryptoCore::md5((const uint8_t *)content.data(), (int)size, md5);
 		CryptoCore::sha256((const uint8_t *)content.data(), (int)size, sha);
-		EXPECT_EQ(S(FileAccess::get_md5(path("big"))), hex(md5, 16));
-		EXPECT_EQ(S(FileAccess::get_sha256(path("big"))), hex(sha, 32));
+		EXPECT_EQ(u8(FileAccess::get_md5(path("big"))), hex(md5, 16));
+		EXPECT_EQ(u8(FileAccess::get_sha256(path("big"))), hex(sha, 32));
 	}
 }
 
@@ -1009,10 +1006,10 @@ TEST_F(FileAccessTest, MultipleMd5SkipsMissingPaths) {
 	paths.push_back(path("none"));
 	paths.push_back(path("two"));
 	// The contents run together: the digest of "abc".
-	EXPECT_EQ(S(FileAccess::get_multiple_md5(paths)), "900150983cd24fb0d6963f7d28e17f72");
+	EXPECT_EQ(u8(FileAccess::get_multiple_md5(paths)), "900150983cd24fb0d6963f7d28e17f72");
 	ASSERT_EQ(errors.count(), 1u);
 	EXPECT_EQ(errors.last().error, "Condition \"!f\" is true. Continuing.");
 	EXPECT_EQ(errors.last().function, "get_multiple_md5");
 
-	EXPECT_EQ(S(FileAccess::get_multiple_md5(Vector<String>())), "d41d8cd98f00b204e9800998ecf8427e");
+	EXPECT_EQ(u8(FileAccess::get_multiple_md5(Vector<String>())), "d41d8cd98f00b204e9800998ecf8427e");
 }

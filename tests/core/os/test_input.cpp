@@ -1,6 +1,7 @@
 #include "core/os/input.h"
 
 #include "tests/core/os/input_test_utils.h"
+#include "tests/core/test_os.h"
 #include "tests/core/test_utils.h"
 
 #include <gtest/gtest.h>

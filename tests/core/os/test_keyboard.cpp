@@ -11,10 +11,6 @@
 
 namespace {
 
-std::string S(const String &p_str) {
-	return std::string(p_str.utf8().get_data());
-}
-
 TEST(Keyboard, CodeToTextWithModifiersInFixedOrder) {
 	struct Case {
 		uint32_t code;
@@ -40,7 +36,7 @@ TEST(Keyboard, CodeToTextWithModifiersInFixedOrder) {
 		{ KEY_MASK_SHIFT, "Shift+" },
 	};
 	for (const Case &c : cases) {
-		EXPECT_EQ(S(keycode_get_string(c.code)), c.text) << std::hex << c.code;
+		EXPECT_EQ(u8(keycode_get_string(c.code)), c.text) << std::hex << c.code;
 	}
 }
 
@@ -50,11 +46,11 @@ TEST(Keyboard, CodeWithoutNameShowsItsCharacterOnlyWhenItIsOne) {
 	EXPECT_EQ(keycode_get_string(KEY_MASK_ALT | 0x3B1), "Alt+" + String::chr(0x3B1));
 	// Named nowhere and no character: nothing is added, never a code point
 	// outside Unicode or a surrogate.
-	EXPECT_EQ(S(keycode_get_string(KEY_OPENURL)), "");
-	EXPECT_EQ(S(keycode_get_string(KEY_MASK_CTRL | KEY_OPENURL)), "Control+");
-	EXPECT_EQ(S(keycode_get_string(SPKEY | 0x34)), "");
-	EXPECT_EQ(S(keycode_get_string(0xD800)), "");
-	EXPECT_EQ(S(keycode_get_string(0x110000)), "");
+	EXPECT_EQ(u8(keycode_get_string(KEY_OPENURL)), "");
+	EXPECT_EQ(u8(keycode_get_string(KEY_MASK_CTRL | KEY_OPENURL)), "Control+");
+	EXPECT_EQ(u8(keycode_get_string(SPKEY | 0x34)), "");
+	EXPECT_EQ(u8(keycode_get_string(0xD800)), "");
+	EXPECT_EQ(u8(keycode_get_string(0x110000)), "");
 	EXPECT_EQ(keycode_get_string(0x10FFFF), String::chr(0x10FFFF));
 }
 
@@ -104,11 +100,11 @@ TEST(Keyboard, TableEnumerationRoundTripsAndIsUnique) {
 		const int code = keycode_get_value_by_index(i);
 		const char *name = keycode_get_name_by_index(i);
 		EXPECT_TRUE(codes.insert(code).second) << name;
-		EXPECT_TRUE(folded.insert(S(String(name).to_lower())).second) << name;
+		EXPECT_TRUE(folded.insert(u8(String(name).to_lower())).second) << name;
 		// Every name finds its code back, and the code its name.
 		EXPECT_EQ(find_keycode(name), code) << name;
 		EXPECT_STREQ(find_keycode_name(code), name);
-		EXPECT_EQ(S(keycode_get_string(uint32_t(code))), name);
+		EXPECT_EQ(u8(keycode_get_string(uint32_t(code))), name);
 	}
 }
 

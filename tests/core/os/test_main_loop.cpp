@@ -4,6 +4,7 @@
 #include "core/os/main_loop.h"
 #include "core/resource.h"
 
+#include "tests/core/test_bindings.h"
 #include "tests/core/test_script_instance.h"
 #include "tests/core/test_utils.h"
 
@@ -17,16 +18,9 @@
 
 namespace {
 
-std::string u8(const String &p_str) {
-	return std::string(p_str.utf8().get_data());
-}
-
 class MainLoopTest : public ::testing::Test {
 protected:
 	static void SetUpTestSuite() {
-		if (!StringName::is_configured()) {
-			StringName::setup();
-		}
 		if (!CoreStringNames::get_singleton()) {
 			CoreStringNames::create();
 		}
@@ -174,6 +168,14 @@ TEST_F(MainLoopTest, Registration) {
 	EXPECT_TRUE(made->is_class("MainLoop"));
 	memdelete(made);
 
+	expect_bound_methods("MainLoop", {
+	                                     { "input_event", { "event" } },
+	                                     { "input_text", { "text" } },
+	                                     { "init", {} },
+	                                     { "iteration", { "delta" } },
+	                                     { "idle", { "delta" } },
+	                                     { "finish", {} },
+	                                 });
 	List<MethodInfo> methods;
 	ClassDB::get_method_list("MainLoop", &methods, true);
 	std::vector<std::string> names;

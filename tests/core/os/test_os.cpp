@@ -4,6 +4,7 @@
 #include "core/project_settings.h"
 #include "drivers/unix/dir_access_unix.h"
 #include "drivers/unix/file_access_unix.h"
+#include "tests/core/test_os.h"
 #include "tests/core/test_utils.h"
 
 #include <gtest/gtest.h>
@@ -19,10 +20,6 @@
 #include <vector>
 
 namespace {
-
-std::string S(const String &p_str) {
-	return p_str.utf8().get_data();
-}
 
 String U(const std::string &p_str) {
 	return String::utf8(p_str.c_str());
@@ -187,7 +184,7 @@ TEST(OS, BaseAnswersNeutrally) {
 		{ "get_borderless_window", I(os.get_borderless_window()), "0" },
 		{ "get_window_per_pixel_transparency_enabled", I(os.get_window_per_pixel_transparency_enabled()), "0" },
 		{ "get_ime_selection", V(os.get_ime_selection()), "(0, 0)" },
-		{ "get_ime_text", S(os.get_ime_text()), "" },
+		{ "get_ime_text", u8(os.get_ime_text()), "" },
 		{ "is_offscreen_gl_available", I(os.is_offscreen_gl_available()), "0" },
 		{ "get_video_driver_count", I(os.get_video_driver_count()), "2" },
 		{ "get_video_driver_name(0)", os.get_video_driver_name(0), "GLES3" },
@@ -195,15 +192,15 @@ TEST(OS, BaseAnswersNeutrally) {
 		{ "get_video_driver_name(2)", os.get_video_driver_name(2), "GLES3" },
 		{ "get_video_driver_name(-1)", os.get_video_driver_name(-1), "GLES3" },
 		{ "get_tablet_driver_count", I(os.get_tablet_driver_count()), "0" },
-		{ "get_tablet_driver_name", S(os.get_tablet_driver_name(0)), "" },
-		{ "get_current_tablet_driver", S(os.get_current_tablet_driver()), "" },
+		{ "get_tablet_driver_name", u8(os.get_tablet_driver_name(0)), "" },
+		{ "get_current_tablet_driver", u8(os.get_current_tablet_driver()), "" },
 		{ "open_dynamic_library", I(os.open_dynamic_library("libm.so.6", handle)), I(ERR_UNAVAILABLE) },
 		{ "close_dynamic_library", I(os.close_dynamic_library(handle)), I(ERR_UNAVAILABLE) },
 		{ "get_dynamic_library_symbol_handle", I(os.get_dynamic_library_symbol_handle(handle, "cos", symbol)), I(ERR_UNAVAILABLE) },
 		{ "get_process_id", I(os.get_process_id()), "-1" },
 		{ "shell_open", I(os.shell_open("https://example.com")), I(ERR_UNAVAILABLE) },
 		{ "set_cwd", I(os.set_cwd("/")), I(ERR_CANT_OPEN) },
-		{ "get_model_name", S(os.get_model_name()), "GenericDevice" },
+		{ "get_model_name", u8(os.get_model_name()), "GenericDevice" },
 		{ "get_unix_time", I(os.get_unix_time()), "0" },
 		{ "get_system_time_secs", I(os.get_system_time_secs()), "0" },
 		{ "get_system_time_msecs", I(os.get_system_time_msecs()), "0" },
@@ -216,17 +213,17 @@ TEST(OS, BaseAnswersNeutrally) {
 		{ "get_cursor_shape", I(os.get_cursor_shape()), "0" },
 		{ "is_ok_left_and_cancel_right", I(os.is_ok_left_and_cancel_right()), "0" },
 		{ "get_embedded_pck_offset", I(os.get_embedded_pck_offset()), "0" },
-		{ "get_quarn_dir_name", S(os.get_quarn_dir_name()), "quarn" },
-		{ "get_data_path", S(os.get_data_path()), "." },
-		{ "get_config_path", S(os.get_config_path()), "." },
-		{ "get_cache_path", S(os.get_cache_path()), "." },
-		{ "get_bundle_resource_dir", S(os.get_bundle_resource_dir()), "." },
-		{ "get_bundle_icon_path", S(os.get_bundle_icon_path()), "" },
-		{ "get_user_data_dir", S(os.get_user_data_dir()), "." },
-		{ "get_system_dir", S(os.get_system_dir(OS::SYSTEM_DIR_DOCUMENTS)), "." },
+		{ "get_quarn_dir_name", u8(os.get_quarn_dir_name()), "quarn" },
+		{ "get_data_path", u8(os.get_data_path()), "." },
+		{ "get_config_path", u8(os.get_config_path()), "." },
+		{ "get_cache_path", u8(os.get_cache_path()), "." },
+		{ "get_bundle_resource_dir", u8(os.get_bundle_resource_dir()), "." },
+		{ "get_bundle_icon_path", u8(os.get_bundle_icon_path()), "" },
+		{ "get_user_data_dir", u8(os.get_user_data_dir()), "." },
+		{ "get_system_dir", u8(os.get_system_dir(OS::SYSTEM_DIR_DOCUMENTS)), "." },
 		{ "move_to_trash", I(os.move_to_trash("/tmp/x")), I(FAILED) },
 		{ "get_processor_count", I(os.get_processor_count()), "1" },
-		{ "get_processor_name", S(os.get_processor_name()), "" },
+		{ "get_processor_name", u8(os.get_processor_name()), "" },
 		{ "get_default_worker_count", I(os.get_default_worker_count()), "1" },
 		{ "native_video_play", I(os.native_video_play("a.webm", 1.0f, "", "")), I(FAILED) },
 		{ "native_video_is_playing", I(os.native_video_is_playing()), "0" },
@@ -234,10 +231,10 @@ TEST(OS, BaseAnswersNeutrally) {
 		{ "get_latin_keyboard_variant", I(os.get_latin_keyboard_variant()), "0" },
 		{ "keyboard_get_layout_count", I(os.keyboard_get_layout_count()), "0" },
 		{ "keyboard_get_current_layout", I(os.keyboard_get_current_layout()), "-1" },
-		{ "keyboard_get_layout_language", S(os.keyboard_get_layout_language(0)), "" },
-		{ "keyboard_get_layout_name", S(os.keyboard_get_layout_name(0)), "" },
+		{ "keyboard_get_layout_language", u8(os.keyboard_get_layout_language(0)), "" },
+		{ "keyboard_get_layout_name", u8(os.keyboard_get_layout_name(0)), "" },
 		{ "is_joy_known", I(os.is_joy_known(3)), "1" },
-		{ "get_joy_guid", S(os.get_joy_guid(3)), "Default Joypad" },
+		{ "get_joy_guid", u8(os.get_joy_guid(3)), "Default Joypad" },
 		{ "get_power_state", I(os.get_power_state()), "0" },
 		{ "get_power_seconds_left", I(os.get_power_seconds_left()), "-1" },
 		{ "get_power_percent_left", I(os.get_power_percent_left()), "-1" },
@@ -245,7 +242,7 @@ TEST(OS, BaseAnswersNeutrally) {
 		{ "request_permissions", I(os.request_permissions()), "1" },
 		{ "get_granted_permissions", I(os.get_granted_permissions().size()), "0" },
 		{ "get_cmdline_args", I(os.get_cmdline_args().size()), "0" },
-		{ "get_executable_path", S(os.get_executable_path()), "" },
+		{ "get_executable_path", u8(os.get_executable_path()), "" },
 		{ "is_keep_screen_on", I(os.is_keep_screen_on()), "1" },
 		{ "is_in_low_processor_usage_mode", I(os.is_in_low_processor_usage_mode()), "0" },
 		{ "get_low_processor_usage_mode_sleep_usec", I(os.get_low_processor_usage_mode_sleep_usec()), "10000" },
@@ -258,7 +255,7 @@ TEST(OS, BaseAnswersNeutrally) {
 		{ "is_stdout_debug_enabled", I(os.is_stdout_debug_enabled()), "0" },
 		{ "is_delta_smoothing_enabled", I(os.is_delta_smoothing_enabled()), "0" },
 		{ "get_render_thread_mode", I(os.get_render_thread_mode()), I(OS::RENDER_THREAD_SAFE) },
-		{ "get_clipboard", S(os.get_clipboard()), "" },
+		{ "get_clipboard", u8(os.get_clipboard()), "" },
 		{ "has_clipboard", I(os.has_clipboard()), "0" },
 		{ "get_splash_tick_msec", I(os.get_splash_tick_msec()), "0" },
 	};
@@ -272,11 +269,11 @@ TEST(OS, BaseAnswersNeutrally) {
 
 TEST(OS, ResourceDirIsTheProjectFolder) {
 	PlainOS os;
-	EXPECT_EQ(S(os.get_resource_dir()), "");
+	EXPECT_EQ(u8(os.get_resource_dir()), "");
 	{
 		ProjectSettings ps;
 		ps.set_resource_path("/srv/project");
-		EXPECT_EQ(S(os.get_resource_dir()), "/srv/project");
+		EXPECT_EQ(u8(os.get_resource_dir()), "/srv/project");
 	}
 }
 
@@ -284,11 +281,11 @@ TEST(OS, StoredSettingsRoundTrip) {
 	PlainOS os;
 
 	os.set_clipboard(U("cl\xc3\xadp"));
-	EXPECT_EQ(S(os.get_clipboard()), "cl\xc3\xadp");
+	EXPECT_EQ(u8(os.get_clipboard()), "cl\xc3\xadp");
 	EXPECT_TRUE(os.has_clipboard());
 	os.set_clipboard_primary("primary");
-	EXPECT_EQ(S(os.get_clipboard_primary()), "primary");
-	EXPECT_EQ(S(os.get_clipboard()), "cl\xc3\xadp");
+	EXPECT_EQ(u8(os.get_clipboard_primary()), "primary");
+	EXPECT_EQ(u8(os.get_clipboard()), "cl\xc3\xadp");
 
 	os.set_keep_screen_on(false);
 	EXPECT_FALSE(os.is_keep_screen_on());
@@ -324,18 +321,18 @@ TEST(OS, StoredSettingsRoundTrip) {
 	args.push_back(U("sc\xc3\xa8ne.tscn"));
 	os.set_cmdline("/opt/qu\xc3\xa4rn/bin", args);
 	args.push_back("--later");
-	EXPECT_EQ(S(os.get_executable_path()), "/opt/qu\xc3\xa4rn/bin");
+	EXPECT_EQ(u8(os.get_executable_path()), "/opt/qu\xc3\xa4rn/bin");
 	List<String> got = os.get_cmdline_args();
 	ASSERT_EQ(got.size(), 2);
-	EXPECT_EQ(S(got.front()->get()), "--verbose");
-	EXPECT_EQ(S(got.back()->get()), "sc\xc3\xa8ne.tscn");
+	EXPECT_EQ(u8(got.front()->get()), "--verbose");
+	EXPECT_EQ(u8(got.back()->get()), "sc\xc3\xa8ne.tscn");
 
 	List<String> restart;
 	restart.push_back("--editor");
 	os.set_restart_on_exit(true, restart);
 	EXPECT_TRUE(os.is_restart_on_exit_set());
 	ASSERT_EQ(os.get_restart_on_exit_arguments().size(), 1);
-	EXPECT_EQ(S(os.get_restart_on_exit_arguments().front()->get()), "--editor");
+	EXPECT_EQ(u8(os.get_restart_on_exit_arguments().front()->get()), "--editor");
 	os.set_restart_on_exit(false, List<String>());
 	EXPECT_FALSE(os.is_restart_on_exit_set());
 	EXPECT_EQ(os.get_restart_on_exit_arguments().size(), 0);
@@ -438,7 +435,7 @@ TEST(OS, IsoDateTime) {
 	};
 	for (const Case &c : cases) {
 		os.bias = c.bias;
-		EXPECT_EQ(S(os.get_iso_date_time(c.utc)), c.text) << c.bias;
+		EXPECT_EQ(u8(os.get_iso_date_time(c.utc)), c.text) << c.bias;
 	}
 
 	// Every field has at least two digits.
@@ -448,7 +445,7 @@ TEST(OS, IsoDateTime) {
 	os.time.hour = 23;
 	os.time.min = 59;
 	os.time.sec = 0;
-	EXPECT_EQ(S(os.get_iso_date_time(true)), "07-12-31T23:59:00Z");
+	EXPECT_EQ(u8(os.get_iso_date_time(true)), "07-12-31T23:59:00Z");
 }
 
 TEST(OS, SafeDirectoryNames) {
@@ -471,7 +468,7 @@ TEST(OS, SafeDirectoryNames) {
 		{ "\t\n", false, "" },
 	};
 	for (const Case &c : cases) {
-		EXPECT_EQ(S(os.get_safe_dir_name(U(c.name), c.allow_separator)), c.safe) << c.name << " " << c.allow_separator;
+		EXPECT_EQ(u8(os.get_safe_dir_name(U(c.name), c.allow_separator)), c.safe) << c.name << " " << c.allow_separator;
 	}
 }
 
@@ -486,7 +483,7 @@ TEST(OS, LocaleLanguage) {
 	};
 	for (const auto &c : cases) {
 		os.locale = c.first;
-		EXPECT_EQ(S(os.get_locale_language()), c.second) << c.first;
+		EXPECT_EQ(u8(os.get_locale_language()), c.second) << c.first;
 	}
 }
 
@@ -511,7 +508,7 @@ TEST(OS, ReportsOfTheBase) {
 	PlainOS os;
 	ErrorCapture errors;
 
-	EXPECT_EQ(S(os.get_unique_id()), "");
+	EXPECT_EQ(u8(os.get_unique_id()), "");
 	ASSERT_EQ(errors.count(), 1u);
 	EXPECT_EQ(errors.last().error, "Method failed. Returning: \"\"");
 	EXPECT_EQ(errors.last().file, "core/os/os.cpp");
@@ -706,7 +703,7 @@ TEST(OS, ConsoleTextDialog) {
 	for (const Case &c : cases) {
 		os.logger->out.clear();
 		os.stdin_lines = std::deque<std::string>(c.input.begin(), c.input.end());
-		EXPECT_EQ(S(os._dialog_input_text_console("Name", "Your name", "part")), c.result);
+		EXPECT_EQ(u8(os._dialog_input_text_console("Name", "Your name", "part")), c.result);
 		EXPECT_EQ(os.logger->out, "Name\n---------\nYour name\n[part]:\n");
 	}
 }

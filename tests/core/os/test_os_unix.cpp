@@ -5,6 +5,7 @@
 #include "drivers/unix/dir_access_unix.h"
 #include "drivers/unix/file_access_unix.h"
 #include "platform/linux/os_linux.h"
+#include "tests/core/test_os.h"
 #include "tests/core/test_utils.h"
 
 #include <gtest/gtest.h>
@@ -27,10 +28,6 @@
 #include <vector>
 
 namespace {
-
-std::string S(const String &p_str) {
-	return p_str.utf8().get_data();
-}
 
 String U(const std::string &p_str) {
 	return String::utf8(p_str.c_str());
@@ -103,13 +100,13 @@ TEST(OSUnix, ExecutePassesArgumentsUnchangedWithoutAShell) {
 		expected += (expected.empty() ? "" : " ") + std::string(t);
 	}
 	ASSERT_EQ(os.execute("/bin/echo", list, true, nullptr, &out, &code), OK);
-	EXPECT_EQ(S(out), expected + "\n");
+	EXPECT_EQ(u8(out), expected + "\n");
 	EXPECT_EQ(code, 0);
 
 	// A name without a slash is looked up in PATH.
 	out = String();
 	ASSERT_EQ(os.execute("echo", args({ "found" }), true, nullptr, &out, &code), OK);
-	EXPECT_EQ(S(out), "found\n");
+	EXPECT_EQ(u8(out), "found\n");
 }
 
 TEST(OSUnix, ExecuteCollectsOutputAndExitCode) {
@@ -119,20 +116,20 @@ TEST(OSUnix, ExecuteCollectsOutputAndExitCode) {
 	String out;
 	int code = -1;
 	ASSERT_EQ(os.execute("/bin/sh", args({ "-c", script }), true, nullptr, &out, &code), OK);
-	EXPECT_EQ(S(out), "one\ntwo");
+	EXPECT_EQ(u8(out), "one\ntwo");
 	EXPECT_EQ(code, 3);
 
 	out = String();
 	code = -1;
 	Mutex pipe_mutex;
 	ASSERT_EQ(os.execute("/bin/sh", args({ "-c", script }), true, nullptr, &out, &code, true, &pipe_mutex), OK);
-	EXPECT_EQ(S(out), "one\ntwoerr");
+	EXPECT_EQ(u8(out), "one\ntwoerr");
 	EXPECT_EQ(code, 3);
 
 	// Output is appended to what the text already holds.
 	out = "before:";
 	ASSERT_EQ(os.execute("/bin/echo", args({ "after" }), true, nullptr, &out), OK);
-	EXPECT_EQ(S(out), "before:after\n");
+	EXPECT_EQ(u8(out), "before:after\n");
 }
 
 TEST(OSUnix, ExecuteKeepsLongMultibyteLinesWhole) {
@@ -158,7 +155,7 @@ TEST(OSUnix, ExecuteKeepsLongMultibyteLinesWhole) {
 	String out;
 	ASSERT_EQ(os.execute("/bin/cat", args({ file.c_str() }), true, nullptr, &out), OK);
 	EXPECT_EQ(out.length(), 50002 + 1 + 6);
-	EXPECT_EQ(S(out), content);
+	EXPECT_EQ(u8(out), content);
 	EXPECT_EQ(errors.count(), 0u);
 	EXPECT_TRUE(prints.lines.empty());
 }
@@ -176,7 +173,7 @@ TEST(OSUnix, ExecuteWithoutPipeReportsExitCodeOrSignal) {
 	code = -1;
 	String out;
 	ASSERT_EQ(os.execute("/bin/sh", args({ "-c", "echo partial; kill -9 $$" }), true, nullptr, &out, &code), OK);
-	EXPECT_EQ(S(out), "partial\n");
+	EXPECT_EQ(u8(out), "partial\n");
 	EXPECT_EQ(code, SIGKILL);
 }
 
@@ -194,7 +191,7 @@ TEST(OSUnix, ExecuteOfAMissingProgramFails) {
 		OS::ProcessID pid = -5;
 		Error err = os.execute("/nonexistent/quarn_prog", args({ "a" }), c.blocking, &pid, c.pipe ? &out : nullptr, &code);
 		EXPECT_EQ(err, ERR_CANT_OPEN) << c.blocking << c.pipe;
-		EXPECT_EQ(S(out), "");
+		EXPECT_EQ(u8(out), "");
 		EXPECT_EQ(pid, -5);
 		ASSERT_EQ(errors.count(), 1u);
 		EXPECT_EQ(errors.last().error, "Method failed. Returning: ERR_CANT_OPEN");
@@ -251,8 +248,8 @@ TEST(OSUnix, ProcessIdAndExecutablePath) {
 	ssize_t len = readlink("/proc/self/exe", buf, sizeof(buf) - 1);
 	ASSERT_GT(len, 0);
 	buf[len] = 0;
-	EXPECT_EQ(S(os.get_executable_path()), buf);
-	EXPECT_EQ(S(os.get_executable_path().get_file()), "test_core");
+	EXPECT_EQ(u8(os.get_executable_path()), buf);
+	EXPECT_EQ(u8(os.get_executable_path().get_file()), "test_core");
 }
 
 TEST(OSUnix, SetCwd) {
@@ -278,30 +275,30 @@ TEST(OSUnix, EnvironmentRoundTrip) {
 	ScopedEnv guard(name, nullptr);
 
 	EXPECT_FALSE(os.has_environment(name));
-	EXPECT_EQ(S(os.get_environment(name)), "");
+	EXPECT_EQ(u8(os.get_environment(name)), "");
 
 	EXPECT_TRUE(os.set_environment(name, U("w\xc3\xb6rld \xe2\x9c\x93")));
 	EXPECT_TRUE(os.has_environment(name));
-	EXPECT_EQ(S(os.get_environment(name)), "w\xc3\xb6rld \xe2\x9c\x93");
+	EXPECT_EQ(u8(os.get_environment(name)), "w\xc3\xb6rld \xe2\x9c\x93");
 	EXPECT_STREQ(getenv(name), "w\xc3\xb6rld \xe2\x9c\x93");
 
 	EXPECT_TRUE(os.set_environment(name, "replaced"));
-	EXPECT_EQ(S(os.get_environment(name)), "replaced");
+	EXPECT_EQ(u8(os.get_environment(name)), "replaced");
 
 	// Set but empty still counts as set.
 	EXPECT_TRUE(os.set_environment(name, ""));
 	EXPECT_TRUE(os.has_environment(name));
-	EXPECT_EQ(S(os.get_environment(name)), "");
+	EXPECT_EQ(u8(os.get_environment(name)), "");
 
 	// Bytes that are not UTF-8 are kept one by one.
 	setenv(name, "caf\xe9", 1);
-	EXPECT_EQ(S(os.get_environment(name)), "caf\xc3\xa9");
+	EXPECT_EQ(u8(os.get_environment(name)), "caf\xc3\xa9");
 
 	// A child sees what was set.
 	os.set_environment(name, "inherited");
 	String out;
 	ASSERT_EQ(os.execute("/bin/sh", args({ "-c", "printf %s \"$QUARN_OS_TEST_VARIABLE\"" }), true, nullptr, &out), OK);
-	EXPECT_EQ(S(out), "inherited");
+	EXPECT_EQ(u8(out), "inherited");
 
 	// A name the system refuses.
 	EXPECT_FALSE(os.set_environment("A=B", "x"));
@@ -318,7 +315,7 @@ TEST(OSUnix, LocaleFromLang) {
 	};
 	for (const auto &c : cases) {
 		ScopedEnv lang("LANG", c.first);
-		EXPECT_EQ(S(os.OS_Unix::get_locale()), c.second) << (c.first ? c.first : "(unset)");
+		EXPECT_EQ(u8(os.OS_Unix::get_locale()), c.second) << (c.first ? c.first : "(unset)");
 	}
 }
 
@@ -343,7 +340,7 @@ TEST(OSUnix, TimeZoneInfo) {
 		ScopedEnv tz("TZ", c.tz);
 		OS::TimeZoneInfo info = os.get_time_zone_info();
 		EXPECT_EQ(info.bias, c.bias) << c.tz;
-		EXPECT_EQ(S(info.name), c.name) << c.tz;
+		EXPECT_EQ(u8(info.name), c.name) << c.tz;
 	}
 }
 
@@ -384,8 +381,8 @@ TEST(OSUnix, DateAndTimeFollowTheSystemClock) {
 
 		char expected[64];
 		snprintf(expected, sizeof(expected), "%04d-%02d-%02dT%02d:%02d:%02dZ", g.tm_year + 1900, g.tm_mon + 1, g.tm_mday, g.tm_hour, g.tm_min, g.tm_sec);
-		EXPECT_EQ(S(iso_utc), expected);
-		EXPECT_TRUE(std::regex_match(S(iso_local), std::regex("\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\d\\+0530"))) << S(iso_local);
+		EXPECT_EQ(u8(iso_utc), expected);
+		EXPECT_TRUE(std::regex_match(u8(iso_local), std::regex("\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\d\\+0530"))) << u8(iso_local);
 		return;
 	}
 	FAIL() << "the clock kept changing second";
@@ -543,10 +540,10 @@ TEST(OSLinux, PerUserFoldersFollowXdg) {
 		ScopedEnv xdg_config("XDG_CONFIG_HOME", c.xdg ? "/xdg/config" : nullptr);
 		ScopedEnv xdg_cache("XDG_CACHE_HOME", nullptr);
 		ScopedEnv home("HOME", c.home);
-		EXPECT_EQ(S(os.get_data_path()), c.data) << (c.xdg ? c.xdg : "-") << " " << (c.home ? c.home : "-");
+		EXPECT_EQ(u8(os.get_data_path()), c.data) << (c.xdg ? c.xdg : "-") << " " << (c.home ? c.home : "-");
 		std::string h = c.home && *c.home ? c.home : "";
-		EXPECT_EQ(S(os.get_config_path()), c.xdg ? "/xdg/config" : (h.empty() ? "." : h + "/.config"));
-		EXPECT_EQ(S(os.get_cache_path()), h.empty() ? "." : h + "/.cache");
+		EXPECT_EQ(u8(os.get_config_path()), c.xdg ? "/xdg/config" : (h.empty() ? "." : h + "/.config"));
+		EXPECT_EQ(u8(os.get_cache_path()), h.empty() ? "." : h + "/.cache");
 	}
 }
 
@@ -554,7 +551,7 @@ TEST(OSLinux, UserDataFolder) {
 	UserDirOS os;
 	ScopedEnv xdg("XDG_DATA_HOME", "/data");
 
-	EXPECT_EQ(S(os.get_user_data_dir()), "/data/quarn/app_userdata/[unnamed project]");
+	EXPECT_EQ(u8(os.get_user_data_dir()), "/data/quarn/app_userdata/[unnamed project]");
 
 	struct Case {
 		const char *name;
@@ -573,7 +570,7 @@ TEST(OSLinux, UserDataFolder) {
 		{ "Demo", true, "../../etc", "/data/-/-/etc" },
 	};
 	for (const Case &c : cases) {
-		EXPECT_EQ(S(os._user_data_dir_for(U(c.name), c.custom, U(c.custom_name))), c.dir) << c.name << " " << c.custom_name;
+		EXPECT_EQ(u8(os._user_data_dir_for(U(c.name), c.custom, U(c.custom_name))), c.dir) << c.name << " " << c.custom_name;
 	}
 }
 
@@ -584,7 +581,7 @@ TEST(OSLinux, EnsureUserDataDirCreatesItUnderXdgDataHome) {
 	os.initialize_core();
 
 	std::string expected = dir.path + "/quarn/app_userdata/[unnamed project]";
-	EXPECT_EQ(S(os.get_user_data_dir()), expected);
+	EXPECT_EQ(u8(os.get_user_data_dir()), expected);
 	os.ensure_user_data_dir();
 	struct stat st;
 	ASSERT_EQ(stat(expected.c_str(), &st), 0);
@@ -616,7 +613,7 @@ TEST(OSLinux, HeadlessPlatform) {
 	for (const Case &c : tags) {
 		EXPECT_EQ(os.has_feature(c.tag), c.has) << c.tag;
 	}
-	EXPECT_EQ(S(os.get_name()), "X11");
+	EXPECT_EQ(u8(os.get_name()), "X11");
 	EXPECT_FALSE(os.can_draw());
 
 	EXPECT_EQ(os.initialize(OS::VideoMode(640, 480, true), OS::VIDEO_DRIVER_GLES2, 0), OK);

@@ -4,6 +4,7 @@
 #include "core/script_language.h"
 
 #include "drivers/unix/thread_posix.h"
+#include "tests/core/test_os.h"
 #include "tests/core/test_utils.h"
 
 #include <gtest/gtest.h>

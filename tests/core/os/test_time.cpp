@@ -1,5 +1,6 @@
 #include "core/os/time.h"
 
+#include "tests/core/test_os.h"
 #include "tests/core/test_utils.h"
 
 #include <gtest/gtest.h>
@@ -8,10 +9,6 @@
 #include <regex>
 #include <string>
 #include <time.h>
-
-static std::string S(const String &p_str) {
-	return p_str.utf8().get_data();
-}
 
 // An OS layer for the system clock, and for error lines to go to its
 // captured logger.
@@ -62,15 +59,15 @@ TEST_F(TimeTest, UnixTimeToCalendarAndBack) {
 		EXPECT_EQ(dt.second, c.second);
 
 		const std::string text = c.text;
-		EXPECT_EQ(S(T()->get_datetime_string_from_unix_time(c.unix_time)), text);
+		EXPECT_EQ(u8(T()->get_datetime_string_from_unix_time(c.unix_time)), text);
 		std::string spaced = text;
 		spaced[spaced.find('T')] = ' ';
-		EXPECT_EQ(S(T()->get_datetime_string_from_unix_time(c.unix_time, true)), spaced);
-		EXPECT_EQ(S(T()->get_date_string_from_unix_time(c.unix_time)), text.substr(0, text.find('T')));
-		EXPECT_EQ(S(T()->get_time_string_from_unix_time(c.unix_time)), text.substr(text.find('T') + 1));
+		EXPECT_EQ(u8(T()->get_datetime_string_from_unix_time(c.unix_time, true)), spaced);
+		EXPECT_EQ(u8(T()->get_date_string_from_unix_time(c.unix_time)), text.substr(0, text.find('T')));
+		EXPECT_EQ(u8(T()->get_time_string_from_unix_time(c.unix_time)), text.substr(text.find('T') + 1));
 
 		EXPECT_EQ(T()->get_unix_time_from_datetime(dt), c.unix_time);
-		EXPECT_EQ(S(T()->get_datetime_string_from_datetime(dt, false)), text);
+		EXPECT_EQ(u8(T()->get_datetime_string_from_datetime(dt, false)), text);
 		if (c.year >= INT32_MIN && c.year <= INT32_MAX) {
 			// The parser reads 32-bit numbers.
 			EXPECT_EQ(T()->get_unix_time_from_datetime_string(String(c.text)), c.unix_time);
@@ -164,7 +161,7 @@ TEST_F(TimeTest, OffsetStrings) {
 		{ INT64_MAX, "+153722867280912930:07" },
 	};
 	for (const auto &c : cases) {
-		EXPECT_EQ(S(T()->get_offset_string_from_offset_minutes(c.minutes)), c.text);
+		EXPECT_EQ(u8(T()->get_offset_string_from_offset_minutes(c.minutes)), c.text);
 	}
 }
 
@@ -312,7 +309,7 @@ TEST_F(TimeTest, CalendarValueChecks) {
 		EXPECT_EQ(errors.last().message, c.message);
 
 		errors.clear();
-		EXPECT_EQ(S(T()->get_datetime_string_from_datetime(dt, false)), "");
+		EXPECT_EQ(u8(T()->get_datetime_string_from_datetime(dt, false)), "");
 		ASSERT_EQ(errors.count(), 1u);
 		EXPECT_EQ(errors.last().error, std::string("Condition \"") + c.condition + "\" is true. Returned: \"\"");
 		EXPECT_EQ(errors.last().message, c.message);
@@ -343,9 +340,9 @@ TEST_F(TimeTest, CalendarValueChecks) {
 	leap.minute = 59;
 	leap.second = 59;
 	EXPECT_EQ(T()->get_unix_time_from_datetime(leap), 1709251199);
-	EXPECT_EQ(S(T()->get_datetime_string_from_datetime(leap, true)), "2024-02-29 23:59:59");
+	EXPECT_EQ(u8(T()->get_datetime_string_from_datetime(leap, true)), "2024-02-29 23:59:59");
 	EXPECT_EQ(T()->get_unix_time_from_datetime(Time::DateTime()), 0);
-	EXPECT_EQ(S(T()->get_datetime_string_from_datetime(Time::DateTime(), false)), "1970-01-01T00:00:00");
+	EXPECT_EQ(u8(T()->get_datetime_string_from_datetime(Time::DateTime(), false)), "1970-01-01T00:00:00");
 	EXPECT_EQ(errors.count(), 0u);
 }
 
@@ -362,7 +359,7 @@ TEST_F(TimeTest, YearsBeyondUnixTimeAreRefused) {
 		EXPECT_EQ(errors.last().error, "Condition \"(unix_time < MIN_UNIX_TIME) || (unix_time > MAX_UNIX_TIME)\" is true. Returned: 0");
 		EXPECT_EQ(errors.last().message, "Invalid year value of: " + std::to_string(year) + ", the date is outside the range of 64-bit Unix time.");
 		errors.clear();
-		EXPECT_EQ(S(T()->get_datetime_string_from_datetime(dt, false)), std::to_string(year) + "-01-01T00:00:00");
+		EXPECT_EQ(u8(T()->get_datetime_string_from_datetime(dt, false)), std::to_string(year) + "-01-01T00:00:00");
 		EXPECT_EQ(errors.count(), 0u);
 	}
 
@@ -385,20 +382,20 @@ TEST_F(TimeTest, SystemClock) {
 	// The UTC text read from the system is the text of a Unix time read
 	// around it.
 	const int64_t before = (int64_t)::time(nullptr);
-	const std::string now = S(T()->get_datetime_string_from_system(true));
+	const std::string now = u8(T()->get_datetime_string_from_system(true));
 	const int64_t after = (int64_t)::time(nullptr);
 	bool matched = false;
 	for (int64_t t = before; t <= after; t++) {
-		matched = matched || now == S(T()->get_datetime_string_from_unix_time(t));
+		matched = matched || now == u8(T()->get_datetime_string_from_unix_time(t));
 	}
 	EXPECT_TRUE(matched) << now;
 
 	const std::regex datetime("[0-9]{4}-[0-9]{2}-[0-9]{2}T[0-9]{2}:[0-9]{2}:[0-9]{2}");
 	const std::regex spaced("[0-9]{4}-[0-9]{2}-[0-9]{2} [0-9]{2}:[0-9]{2}:[0-9]{2}");
-	EXPECT_TRUE(std::regex_match(S(T()->get_datetime_string_from_system()), datetime));
-	EXPECT_TRUE(std::regex_match(S(T()->get_datetime_string_from_system(false, true)), spaced));
-	EXPECT_TRUE(std::regex_match(S(T()->get_date_string_from_system()), std::regex("[0-9]{4}-[0-9]{2}-[0-9]{2}")));
-	EXPECT_TRUE(std::regex_match(S(T()->get_time_string_from_system(true)), std::regex("[0-9]{2}:[0-9]{2}:[0-9]{2}")));
+	EXPECT_TRUE(std::regex_match(u8(T()->get_datetime_string_from_system()), datetime));
+	EXPECT_TRUE(std::regex_match(u8(T()->get_datetime_string_from_system(false, true)), spaced));
+	EXPECT_TRUE(std::regex_match(u8(T()->get_date_string_from_system()), std::regex("[0-9]{4}-[0-9]{2}-[0-9]{2}")));
+	EXPECT_TRUE(std::regex_match(u8(T()->get_time_string_from_system(true)), std::regex("[0-9]{2}:[0-9]{2}:[0-9]{2}")));
 
 	const double unix_now = T()->get_unix_time_from_system();
 	EXPECT_GE(unix_now, (double)before);

@@ -4,6 +4,8 @@
 #include "core/class_db.h"
 #include "core/os/time.h"
 
+#include "tests/core/test_bindings.h"
+#include "tests/core/test_os.h"
 #include "tests/core/test_utils.h"
 
 #include <gtest/gtest.h>
@@ -11,10 +13,6 @@
 #include <string>
 
 namespace {
-
-std::string S(const String &p_str) {
-	return p_str.utf8().get_data();
-}
 
 // "key=value" pairs in the dictionary's own order, with the value's type
 // name where it is not an integer, so that key order and value types are
@@ -24,9 +22,9 @@ std::string dump(const Dictionary &p_dict) {
 	const Array keys = p_dict.keys();
 	for (int i = 0; i < keys.size(); i++) {
 		const Variant &value = p_dict[keys[i]];
-		out += (i ? "," : "") + S(keys[i]) + "=" + S(value);
+		out += (i ? "," : "") + u8(keys[i]) + "=" + u8(value);
 		if (value.get_type() != Variant::INT) {
-			out += ":" + S(Variant::get_type_name(value.get_type()));
+			out += ":" + u8(Variant::get_type_name(value.get_type()));
 		}
 	}
 	return out;
@@ -37,9 +35,6 @@ protected:
 	TestOS os;
 
 	static void SetUpTestSuite() {
-		if (!StringName::is_configured()) {
-			StringName::setup();
-		}
 		ClassDB::register_class<Time>();
 	}
 
@@ -170,7 +165,7 @@ TEST_F(TimeObjectTest, ReadingDatetimeDictionaries) {
 			EXPECT_EQ(errors.count(), 0u);
 			continue;
 		}
-		EXPECT_EQ(S(text), "");
+		EXPECT_EQ(u8(text), "");
 		EXPECT_EQ(unix_time, 0);
 		ASSERT_EQ(errors.count(), 2u);
 		EXPECT_EQ(errors.records[0].function, "get_datetime_string_from_datetime_dict");
@@ -180,14 +175,14 @@ TEST_F(TimeObjectTest, ReadingDatetimeDictionaries) {
 		EXPECT_EQ(errors.records[1].error, std::string("Condition \"") + c.condition + "\" is true. Returned: 0");
 		EXPECT_EQ(errors.records[1].message, c.message);
 	}
-	EXPECT_EQ(S(time()->get_datetime_string_from_datetime_dict(only_year, false)), "1970-01-01T00:00:00");
+	EXPECT_EQ(u8(time()->get_datetime_string_from_datetime_dict(only_year, false)), "1970-01-01T00:00:00");
 	EXPECT_EQ(time()->get_unix_time_from_datetime_dict(only_year), 0);
-	EXPECT_EQ(S(time()->get_datetime_string_from_datetime_dict(leap, true)), "2024-02-29 00:00:00");
+	EXPECT_EQ(u8(time()->get_datetime_string_from_datetime_dict(leap, true)), "2024-02-29 00:00:00");
 	EXPECT_EQ(time()->get_unix_time_from_datetime_dict(leap), 1709164800);
 
 	// The two operations word the empty-dictionary message differently.
 	ErrorCapture errors;
-	EXPECT_EQ(S(time()->get_datetime_string_from_datetime_dict(Dictionary(), false)), "");
+	EXPECT_EQ(u8(time()->get_datetime_string_from_datetime_dict(Dictionary(), false)), "");
 	EXPECT_EQ(time()->get_unix_time_from_datetime_dict(Dictionary()), 0);
 	ASSERT_EQ(errors.count(), 2u);
 	EXPECT_EQ(errors.records[0].error, "Condition \"p_datetime.empty()\" is true. Returned: \"\"");
@@ -216,56 +211,52 @@ TEST_F(TimeObjectTest, SystemDictionariesHoldTheOsValues) {
 		ASSERT_EQ(keys.size(), 8);
 		const char *order[] = { "year", "month", "day", "weekday", "dst", "hour", "minute", "second" };
 		for (int i = 0; i < 8; i++) {
-			EXPECT_EQ(S(keys[i]), order[i]);
+			EXPECT_EQ(u8(keys[i]), order[i]);
 		}
 		EXPECT_EQ(t.size(), 3);
 		EXPECT_GE(int(t["hour"]), 0);
 		EXPECT_LE(int(t["hour"]), 23);
 	}
 	const OS::TimeZoneInfo zone = os.get_time_zone_info();
-	EXPECT_EQ(dump(time()->get_time_zone_from_system()), "bias=" + std::to_string(zone.bias) + ",name=" + S(zone.name) + ":String");
+	EXPECT_EQ(dump(time()->get_time_zone_from_system()), "bias=" + std::to_string(zone.bias) + ",name=" + u8(zone.name) + ":String");
 }
 
 TEST_F(TimeObjectTest, ScriptInterface) {
-	// Method names, argument names and defaults as scripts see them.
-	struct Bound {
-		const char *name;
-		const char *args;
-		int defaults;
-	};
-	const Bound bound[] = {
-		{ "get_datetime_dict_from_unix_time", "unix_time_val", 0 },
-		{ "get_datetime_string_from_unix_time", "unix_time_val,use_space", 1 },
-		{ "get_datetime_dict_from_datetime_string", "datetime,weekday", 0 },
-		{ "get_datetime_string_from_datetime_dict", "datetime,use_space", 0 },
-		{ "get_unix_time_from_datetime_string", "datetime", 0 },
-		{ "get_offset_string_from_offset_minutes", "offset_minutes", 0 },
-		{ "get_datetime_string_from_system", "utc,use_space", 2 },
-		{ "get_time_zone_from_system", "", 0 },
-		{ "get_ticks_usec", "", 0 },
-	};
-	for (const Bound &b : bound) {
-		SCOPED_TRACE(b.name);
-		MethodBind *m = ClassDB::get_method("Time", b.name);
-		ASSERT_NE(m, nullptr);
-		std::string args;
-		for (int i = 0; i < m->get_argument_count(); i++) {
-			args += (i ? "," : "") + S(m->get_argument_info(i).name);
-		}
-		EXPECT_EQ(args, b.args);
-		EXPECT_EQ(m->get_default_argument_count(), b.defaults);
-	}
-	List<MethodInfo> methods;
-	ClassDB::get_method_list("Time", &methods, true);
-	EXPECT_EQ(methods.size(), 21);
+	// Method names, argument names and defaults as scripts see them; every
+	// one is const.
+	const BoundMethod::Constness c = BoundMethod::CONST;
+	expect_bound_methods("Time", {
+	                                 { "get_datetime_dict_from_unix_time", { "unix_time_val" }, {}, c },
+	                                 { "get_date_dict_from_unix_time", { "unix_time_val" }, {}, c },
+	                                 { "get_time_dict_from_unix_time", { "unix_time_val" }, {}, c },
+	                                 { "get_datetime_string_from_unix_time", { "unix_time_val", "use_space" }, { false }, c },
+	                                 { "get_date_string_from_unix_time", { "unix_time_val" }, {}, c },
+	                                 { "get_time_string_from_unix_time", { "unix_time_val" }, {}, c },
+	                                 { "get_datetime_dict_from_datetime_string", { "datetime", "weekday" }, {}, c },
+	                                 { "get_datetime_string_from_datetime_dict", { "datetime", "use_space" }, {}, c },
+	                                 { "get_unix_time_from_datetime_dict", { "datetime" }, {}, c },
+	                                 { "get_unix_time_from_datetime_string", { "datetime" }, {}, c },
+	                                 { "get_offset_string_from_offset_minutes", { "offset_minutes" }, {}, c },
+	                                 { "get_datetime_dict_from_system", { "utc" }, { false }, c },
+	                                 { "get_date_dict_from_system", { "utc" }, { false }, c },
+	                                 { "get_time_dict_from_system", { "utc" }, { false }, c },
+	                                 { "get_datetime_string_from_system", { "utc", "use_space" }, { false, false }, c },
+	                                 { "get_date_string_from_system", { "utc" }, { false }, c },
+	                                 { "get_time_string_from_system", { "utc" }, { false }, c },
+	                                 { "get_time_zone_from_system", {}, {}, c },
+	                                 { "get_unix_time_from_system", {}, {}, c },
+	                                 { "get_ticks_msec", {}, {}, c },
+	                                 { "get_ticks_usec", {}, {}, c },
+	                             },
+	    false);
 
 	// Calls by name, with defaults filled and values converted.
 	Variant::CallError ce;
 	const Variant t = int64_t(1705312800);
 	const Variant *args[] = { &t };
-	EXPECT_EQ(S(time()->call("get_datetime_string_from_unix_time", args, 1, ce)), "2024-01-15T10:00:00");
+	EXPECT_EQ(u8(time()->call("get_datetime_string_from_unix_time", args, 1, ce)), "2024-01-15T10:00:00");
 	EXPECT_EQ(ce.error, Variant::CallError::CALL_OK);
-	EXPECT_EQ(S(time()->call("get_offset_string_from_offset_minutes", -330)), "-05:30");
+	EXPECT_EQ(u8(time()->call("get_offset_string_from_offset_minutes", -330)), "-05:30");
 	EXPECT_EQ(int64_t(time()->call("get_unix_time_from_datetime_string", "2024-01-15T10:00:00+02:00")), 1705312800);
 	const Variant wrong = Array();
 	const Variant *wrong_args[] = { &wrong };
@@ -291,12 +282,12 @@ TEST_F(TimeObjectTest, ScriptInterface) {
 		bool found = false;
 		EXPECT_EQ(ClassDB::get_integer_constant("Time", c.name, &found), c.value);
 		EXPECT_TRUE(found);
-		EXPECT_EQ(S(ClassDB::get_integer_constant_enum("Time", c.name)), c.enumeration);
+		EXPECT_EQ(u8(ClassDB::get_integer_constant_enum("Time", c.name)), c.enumeration);
 	}
 	List<StringName> months;
 	ClassDB::get_enum_constants("Time", "Month", &months);
 	EXPECT_EQ(months.size(), 12);
-	EXPECT_EQ(S(ClassDB::get_parent_class("Time")), "Object");
+	EXPECT_EQ(u8(ClassDB::get_parent_class("Time")), "Object");
 }
 
 } // namespace

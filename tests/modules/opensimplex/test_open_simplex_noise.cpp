@@ -5,6 +5,7 @@
 #include "modules/opensimplex/open_simplex_noise.h"
 #include "modules/opensimplex/register_types.h"
 
+#include "tests/core/test_bindings.h"
 #include "tests/core/test_utils.h"
 #include "tests/modules/image_codec_test_utils.h"
 
@@ -67,14 +68,30 @@ TEST_F(OpenSimplexNoiseTest, DefaultsBindingsAndProperties) {
 	EXPECT_EQ(noise->get_lacunarity(), 2.0f);
 	EXPECT_EQ(ClassDB::get_parent_class("OpenSimplexNoise"), StringName("Resource"));
 
-	List<MethodInfo> methods;
-	ClassDB::get_method_list("OpenSimplexNoise", &methods, true);
-	std::vector<std::string> bound;
-	for (const List<MethodInfo>::Element *E = methods.front(); E; E = E->next()) {
-		bound.push_back(E->get().name.utf8().get_data());
-	}
-	EXPECT_EQ(bound, (std::vector<std::string>{ "get_seed", "set_seed", "set_octaves", "get_octaves", "set_period", "get_period", "set_persistence", "get_persistence", "set_lacunarity", "get_lacunarity", "get_image", "get_seamless_image", "get_noise_1d", "get_noise_2d", "get_noise_3d", "get_noise_4d", "get_noise_2dv", "get_noise_3dv" }));
-	EXPECT_EQ(ClassDB::get_method("OpenSimplexNoise", "get_image")->get_default_argument(2), Variant(Vector2(0, 0)));
+	// In binding order; the getters, the noise queries and the two image
+	// operations are const.
+	const BoundMethod::Constness c = BoundMethod::CONST;
+	const BoundMethod::Constness nc = BoundMethod::NOT_CONST;
+	expect_bound_methods("OpenSimplexNoise", {
+	                                             { "get_seed", {}, {}, c },
+	                                             { "set_seed", { "seed" }, {}, nc },
+	                                             { "set_octaves", { "octave_count" }, {}, nc },
+	                                             { "get_octaves", {}, {}, c },
+	                                             { "set_period", { "period" }, {}, nc },
+	                                             { "get_period", {}, {}, c },
+	                                             { "set_persistence", { "persistence" }, {}, nc },
+	                                             { "get_persistence", {}, {}, c },
+	                                             { "set_lacunarity", { "lacunarity" }, {}, nc },
+	                                             { "get_lacunarity", {}, {}, c },
+	                                             { "get_image", { "width", "height", "noise_offset" }, { Vector2(0, 0) }, c },
+	                                             { "get_seamless_image", { "size" }, {}, c },
+	                                             { "get_noise_1d", { "x" }, {}, c },
+	                                             { "get_noise_2d", { "x", "y" }, {}, c },
+	                                             { "get_noise_3d", { "x", "y", "z" }, {}, c },
+	                                             { "get_noise_4d", { "x", "y", "z", "w" }, {}, c },
+	                                             { "get_noise_2dv", { "pos" }, {}, c },
+	                                             { "get_noise_3dv", { "pos" }, {}, c },
+	                                         });
 
 	List<PropertyInfo> props;
 	ClassDB::get_property_list("OpenSimplexNoise", &props, true);

@@ -4,6 +4,7 @@
 #include "core/class_db.h"
 #include "core/method_bind.h"
 
+#include "tests/core/test_bindings.h"
 #include "tests/core/test_utils.h"
 
 #include <gtest/gtest.h>
@@ -14,25 +15,11 @@
 
 namespace {
 
-std::string u8(const String &p_str) {
-	return std::string(p_str.utf8().get_data());
-}
-
 String s8(const char *p_utf8) {
 	return String::utf8(p_utf8);
 }
 
 typedef std::vector<std::pair<int, int>> Spans;
-typedef std::vector<std::pair<std::string, std::string>> Lines;
-
-Lines lines(const ErrorCapture &p_capture) {
-	Lines out;
-	for (const ErrorRecord &r : p_capture.records) {
-		out.push_back({ r.error, r.message });
-	}
-	return out;
-}
-
 Spans spans_of(const Ref<RegExMatch> &p_match) {
 	Spans out;
 	for (int i = 0; i <= p_match->get_group_count(); i++) {
@@ -69,9 +56,6 @@ Ref<RegEx> compiled(const String &p_pattern) {
 class RegExTest : public ::testing::Test {
 protected:
 	static void SetUpTestSuite() {
-		if (!StringName::is_configured()) {
-			StringName::setup();
-		}
 		static bool registered = false;
 		if (!registered) {
 			register_regex_types();
@@ -279,7 +263,7 @@ TEST_F(RegExTest, FailedSubstitutionSaysWhy) {
 		SCOPED_TRACE(c.replacement);
 		ErrorCapture errors;
 		EXPECT_EQ(u8(re->sub("xa", c.replacement, false, c.offset)), "");
-		EXPECT_EQ(lines(errors), (Lines{ { "Condition \"res < 0\" is true. Returned: String()", c.message } }));
+		EXPECT_EQ(lines(errors), (ErrorLines{ { "Condition \"res < 0\" is true. Returned: String()", c.message } }));
 	}
 }
 
@@ -291,7 +275,7 @@ TEST_F(RegExTest, CompileErrorKeepsThePatternAndInvalidates) {
 
 	ErrorCapture errors;
 	EXPECT_EQ(re->compile("("), FAILED);
-	EXPECT_EQ(lines(errors), (Lines{ { "1: missing closing parenthesis", "" } }));
+	EXPECT_EQ(lines(errors), (ErrorLines{ { "1: missing closing parenthesis", "" } }));
 	EXPECT_EQ(errors.records[0].function, "compile");
 	EXPECT_EQ(errors.records[0].file, "modules/regex/regex.cpp");
 	EXPECT_FALSE(re->is_valid());
@@ -299,7 +283,7 @@ TEST_F(RegExTest, CompileErrorKeepsThePatternAndInvalidates) {
 
 	errors.clear();
 	EXPECT_EQ(re->compile("ab\\K(?=c\\K)"), FAILED);
-	EXPECT_EQ(lines(errors), (Lines{ { "11: \\K is not allowed in lookarounds (but see PCRE2_EXTRA_ALLOW_LOOKAROUND_BSK)", "" } }));
+	EXPECT_EQ(lines(errors), (ErrorLines{ { "11: \\K is not allowed in lookarounds (but see PCRE2_EXTRA_ALLOW_LOOKAROUND_BSK)", "" } }));
 
 	// A pattern given at construction is compiled at once.
 	errors.clear();
@@ -321,7 +305,7 @@ TEST_F(RegExTest, UseWithoutValidCode) {
 	EXPECT_EQ(u8(re->sub("x", "y")), "");
 	EXPECT_EQ(re->get_group_count(), 0);
 	EXPECT_EQ(re->get_names().size(), 0);
-	EXPECT_EQ(lines(errors), (Lines{
+	EXPECT_EQ(lines(errors), (ErrorLines{
 	                             { "Condition \"!is_valid()\" is true. Returned: nullptr", "" },
 	                             { "Condition \"!is_valid()\" is true. Returned: nullptr", "" },
 	                             { "Condition \"!is_valid()\" is true. Returned: String()", "" },
@@ -354,7 +338,7 @@ TEST_F(RegExTest, MatchErrorsOtherThanNoMatchAreReported) {
 	ErrorCapture errors;
 	EXPECT_TRUE(re->search(subject).is_null());
 	EXPECT_EQ(re->search_all(subject).size(), 0);
-	EXPECT_EQ(lines(errors), (Lines{
+	EXPECT_EQ(lines(errors), (ErrorLines{
 	                             { "UTF-32 error: code points 0xd800-0xdfff are not defined", "" },
 	                             { "UTF-32 error: code points 0xd800-0xdfff are not defined", "" },
 	                         }));
@@ -366,46 +350,30 @@ TEST_F(RegExTest, ScriptInterface) {
 	EXPECT_EQ(u8(ClassDB::get_parent_class("RegEx")), "Reference");
 	EXPECT_EQ(u8(ClassDB::get_parent_class("RegExMatch")), "Reference");
 
-	struct Bound {
-		const char *cls;
-		const char *method;
-		std::vector<std::string> args;
-		std::vector<Variant> defaults; // Of the trailing arguments, in order.
-		bool is_const;
-	};
-	const Bound binds[] = {
-		{ "RegEx", "clear", {}, {}, false },
-		{ "RegEx", "compile", { "pattern" }, {}, false },
-		{ "RegEx", "search", { "subject", "offset", "end" }, { 0, -1 }, true },
-		{ "RegEx", "search_all", { "subject", "offset", "end" }, { 0, -1 }, true },
-		{ "RegEx", "sub", { "subject", "replacement", "all", "offset", "end" }, { false, 0, -1 }, true },
-		{ "RegEx", "is_valid", {}, {}, true },
-		{ "RegEx", "get_pattern", {}, {}, true },
-		{ "RegEx", "get_group_count", {}, {}, true },
-		{ "RegEx", "get_names", {}, {}, true },
-		{ "RegExMatch", "get_subject", {}, {}, true },
-		{ "RegExMatch", "get_group_count", {}, {}, true },
-		{ "RegExMatch", "get_names", {}, {}, true },
-		{ "RegExMatch", "get_strings", {}, {}, true },
-		{ "RegExMatch", "get_string", { "name" }, { 0 }, true },
-		{ "RegExMatch", "get_start", { "name" }, { 0 }, true },
-		{ "RegExMatch", "get_end", { "name" }, { 0 }, true },
-	};
-	for (const Bound &b : binds) {
-		SCOPED_TRACE(std::string(b.cls) + "." + b.method);
-		MethodBind *mb = ClassDB::get_method(b.cls, b.method);
-		ASSERT_NE(mb, nullptr);
-		EXPECT_EQ(mb->is_const(), b.is_const);
-		ASSERT_EQ(mb->get_argument_count(), int(b.args.size()));
-		for (int i = 0; i < mb->get_argument_count(); i++) {
-			EXPECT_EQ(u8(mb->get_argument_info(i).name), b.args[i]);
-		}
-		ASSERT_EQ(mb->get_default_argument_count(), int(b.defaults.size()));
-		const int first = mb->get_argument_count() - int(b.defaults.size());
-		for (int i = 0; i < int(b.defaults.size()); i++) {
-			EXPECT_EQ(mb->get_default_argument(first + i), b.defaults[i]);
-		}
-	}
+	// All but clear and compile are const.
+	const BoundMethod::Constness c = BoundMethod::CONST;
+	expect_bound_methods("RegEx", {
+	                                  { "clear", {}, {}, BoundMethod::NOT_CONST },
+	                                  { "compile", { "pattern" }, {}, BoundMethod::NOT_CONST },
+	                                  { "search", { "subject", "offset", "end" }, { 0, -1 }, c },
+	                                  { "search_all", { "subject", "offset", "end" }, { 0, -1 }, c },
+	                                  { "sub", { "subject", "replacement", "all", "offset", "end" }, { false, 0, -1 }, c },
+	                                  { "is_valid", {}, {}, c },
+	                                  { "get_pattern", {}, {}, c },
+	                                  { "get_group_count", {}, {}, c },
+	                                  { "get_names", {}, {}, c },
+	                              },
+	    false);
+	expect_bound_methods("RegExMatch", {
+	                                       { "get_subject", {}, {}, c },
+	                                       { "get_group_count", {}, {}, c },
+	                                       { "get_names", {}, {}, c },
+	                                       { "get_strings", {}, {}, c },
+	                                       { "get_string", { "name" }, { 0 }, c },
+	                                       { "get_start", { "name" }, { 0 }, c },
+	                                       { "get_end", { "name" }, { 0 }, c },
+	                                   },
+	    false);
 
 	// Read-only properties of a match.
 	List<PropertyInfo> props;
