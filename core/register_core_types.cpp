@@ -31,6 +31,7 @@
 #include "core/os/time.h"
 #include "core/packed_data_container.h"
 #include "core/pool_vector.h"
+#include "core/project_settings.h"
 #include "core/reference.h"
 #include "core/resource.h"
 #include "core/script_language.h"
@@ -139,14 +140,33 @@ void register_core_types() {
 }
 
 void register_core_settings() {
-	// The three network settings are defined here once the project settings
-	// store exists; the present ProjectSettings keeps only the resource path.
+	ProjectSettings *ps = ProjectSettings::get_singleton();
+	ERR_FAIL_NULL_MSG(ps, "The project settings must exist before the core settings are defined.");
+
+	struct CoreSetting {
+		const char *name;
+		Variant value;
+		bool restart_if_changed;
+		PropertyHint hint;
+		const char *hint_string;
+	};
+	const CoreSetting settings[] = {
+		{ "network/limits/tcp/connect_timeout_seconds", 30, false, PROPERTY_HINT_RANGE, "1,1800,1" },
+		{ "network/limits/packet_peer_stream/max_buffer_po2", 16, true, PROPERTY_HINT_RANGE, "0,64,1,or_greater" },
+		{ "network/ssl/certificates", "", false, PROPERTY_HINT_FILE, "*.crt" },
+	};
+	for (const CoreSetting &setting : settings) {
+		_GLOBAL_DEF(setting.name, setting.value, setting.restart_if_changed);
+		ps->set_custom_property_info(setting.name, PropertyInfo(setting.value.get_type(), setting.name, setting.hint, setting.hint_string));
+	}
 }
 
 void register_core_singletons() {
-	// ProjectSettings is not an engine object yet; IP, _Geometry,
-	// _ResourceLoader, _ResourceSaver, _OS, _Engine, _ClassDB and _Marshalls
-	// do not exist yet.
+	// The one store exists already; scripts reach it as the singleton and
+	// cannot make another, so its class is registered without a creator.
+	ClassDB::register_virtual_class<ProjectSettings>();
+	// IP, _Geometry, _ResourceLoader, _ResourceSaver, _OS, _Engine, _ClassDB
+	// and _Marshalls do not exist yet.
 	ClassDB::register_class<TranslationServer>();
 	ClassDB::register_virtual_class<Input>();
 	ClassDB::register_class<InputMap>();
@@ -156,6 +176,7 @@ void register_core_singletons() {
 
 	Engine *engine = Engine::get_singleton();
 	ERR_FAIL_NULL_MSG(engine, "The Engine object must exist before the core singletons are published.");
+	engine->add_singleton(Engine::Singleton(StringName("ProjectSettings"), ProjectSettings::get_singleton()));
 	engine->add_singleton(Engine::Singleton(StringName("TranslationServer"), TranslationServer::get_singleton()));
 	engine->add_singleton(Engine::Singleton(StringName("Input"), Input::get_singleton()));
 	engine->add_singleton(Engine::Singleton(StringName("InputMap"), InputMap::get_singleton()));

@@ -162,9 +162,9 @@ bool OS::has_feature(const String &p_feature) {
 		return true;
 	}
 
-	// The project's custom features are asked last; the settings store that
-	// holds them is not part of ProjectSettings yet.
-	return false;
+	// The project's own feature tags are asked last.
+	ProjectSettings *ps = ProjectSettings::get_singleton();
+	return ps && ps->has_custom_feature(p_feature);
 }
 
 String OS::get_locale_language() const {
