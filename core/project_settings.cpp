@@ -6,8 +6,12 @@
 #include "core/io/file_access_pack.h"
 #include "core/os/dir_access.h"
 #include "core/os/file_access.h"
+#include "core/os/input_event.h"
+#include "core/os/keyboard.h"
 #include "core/os/os.h"
 #include "core/variant_parser.h"
+
+#include <string.h>
 
 const String ProjectSettings::PROJECT_DATA_DIR_NAME_SUFFIX = "import";
 
@@ -547,14 +551,61 @@ ProjectSettings::ProjectSettings() {
 	_GLOBAL_DEF("editor/version_control_plugin_name", "");
 
 	// The built-in user-interface actions, each with a dictionary and an
-	// events array of its own.
-	static const char *const actions[] = { "ui_accept", "ui_select", "ui_cancel", "ui_focus_next", "ui_focus_prev", "ui_left", "ui_right", "ui_up", "ui_down", "ui_page_up", "ui_page_down", "ui_home", "ui_end" };
-	for (const char *action : actions) {
+	// events array of its own: keys first, then joypad buttons (the editor's
+	// own set binds keys only).
+	struct DefaultEvent {
+		const char *action;
+		bool key;      // Else a joypad button.
+		uint32_t code; // Scancode or button index.
+		bool shift = false;
+	};
+	static const DefaultEvent events[] = {
+		{ "ui_accept", true, KEY_ENTER },
+		{ "ui_accept", true, KEY_KP_ENTER },
+		{ "ui_accept", true, KEY_SPACE },
+		{ "ui_accept", false, JOY_BUTTON_0 },
+		{ "ui_select", true, KEY_SPACE },
+		{ "ui_select", false, JOY_BUTTON_3 },
+		{ "ui_cancel", true, KEY_ESCAPE },
+		{ "ui_cancel", false, JOY_BUTTON_1 },
+		{ "ui_focus_next", true, KEY_TAB },
+		{ "ui_focus_prev", true, KEY_TAB, true },
+		{ "ui_left", true, KEY_LEFT },
+		{ "ui_left", false, JOY_DPAD_LEFT },
+		{ "ui_right", true, KEY_RIGHT },
+		{ "ui_right", false, JOY_DPAD_RIGHT },
+		{ "ui_up", true, KEY_UP },
+		{ "ui_up", false, JOY_DPAD_UP },
+		{ "ui_down", true, KEY_DOWN },
+		{ "ui_down", false, JOY_DPAD_DOWN },
+		{ "ui_page_up", true, KEY_PAGEUP },
+		{ "ui_page_down", true, KEY_PAGEDOWN },
+		{ "ui_home", true, KEY_HOME },
+		{ "ui_end", true, KEY_END },
+	};
+	const int event_count = sizeof(events) / sizeof(events[0]);
+	for (int i = 0; i < event_count;) {
+		const char *action = events[i].action;
+		Array action_events;
+		for (; i < event_count && strcmp(events[i].action, action) == 0; i++) {
+			if (events[i].key) {
+				Ref<InputEventKey> key;
+				key.instance();
+				key->set_scancode(events[i].code);
+				if (events[i].shift) {
+					key->set_shift(true);
+				}
+				action_events.push_back(RefPtr(key));
+			} else {
+				Ref<InputEventJoypadButton> button;
+				button.instance();
+				button->set_button_index(int(events[i].code));
+				action_events.push_back(RefPtr(button));
+			}
+		}
 		Dictionary entry;
 		entry["deadzone"] = 0.5f;
-		// Stand-in until input events: the key and joypad events of each
-		// action (InputEventKey, InputEventJoypadButton) fill this array.
-		entry["events"] = Array();
+		entry["events"] = action_events;
 		const String key = String("input/") + action;
 		_GLOBAL_DEF(key, entry);
 		input_presets.push_back(key);

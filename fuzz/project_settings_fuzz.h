@@ -7,6 +7,7 @@
 #include "core/class_db.h"
 #include "core/io/config_file.h"
 #include "core/os/file_access.h"
+#include "core/os/input_event.h"
 #include "core/os/memory.h"
 #include "core/pool_vector.h"
 #include "core/print_string.h"
@@ -41,8 +42,10 @@ inline const std::string &_ps_fuzz_init() {
 		MemoryPool::setup();
 		FileAccessUnix::make_default_unix();
 		DirAccessUnix::make_default_unix();
-		// A class that objects in settings may name; the binary reader must
-		// refuse it, the text reader makes it.
+		// The classes objects in settings may name: the binary reader makes
+		// only the input events, the text reader any of them.
+		ClassDB::register_class<Resource>();
+		register_input_event_classes();
 		ClassDB::register_class<ConfigFile>();
 		const char *tmp = getenv("TMPDIR");
 		std::string tmpl = std::string(tmp && *tmp ? tmp : "/tmp") + "/fuzz_project_settings_XXXXXX";

@@ -173,33 +173,75 @@ TEST_F(ProjectSettingsTest, FirstPlainWriteAfterTheDefaults) {
 }
 
 TEST_F(ProjectSettingsTest, InputActionDefaults) {
-	const char *const actions[] = { "input/ui_accept", "input/ui_select", "input/ui_cancel", "input/ui_focus_next", "input/ui_focus_prev", "input/ui_left", "input/ui_right", "input/ui_up", "input/ui_down", "input/ui_page_up", "input/ui_page_down", "input/ui_home", "input/ui_end" };
+	// "K" a key (scancode, "+S" with shift), "J" a joypad button.
+	const std::pair<const char *, std::vector<std::string>> actions[] = {
+		{ "input/ui_accept", { "K16777221", "K16777222", "K32", "J0" } },
+		{ "input/ui_select", { "K32", "J3" } },
+		{ "input/ui_cancel", { "K16777217", "J1" } },
+		{ "input/ui_focus_next", { "K16777218" } },
+		{ "input/ui_focus_prev", { "K16777218+S" } },
+		{ "input/ui_left", { "K16777231", "J14" } },
+		{ "input/ui_right", { "K16777233", "J15" } },
+		{ "input/ui_up", { "K16777232", "J12" } },
+		{ "input/ui_down", { "K16777234", "J13" } },
+		{ "input/ui_page_up", { "K16777235" } },
+		{ "input/ui_page_down", { "K16777236" } },
+		{ "input/ui_home", { "K16777229" } },
+		{ "input/ui_end", { "K16777230" } },
+	};
 	std::vector<std::string> presets;
 	for (const List<String>::Element *E = ps->get_input_presets().front(); E; E = E->next()) {
 		presets.push_back(S(E->get()));
 	}
-	EXPECT_EQ(presets, std::vector<std::string>(std::begin(actions), std::end(actions)));
+	std::vector<std::string> expected_presets;
+	for (const auto &a : actions) {
+		expected_presets.push_back(a.first);
+	}
+	EXPECT_EQ(presets, expected_presets);
+	EXPECT_EQ(KEY_ENTER, 16777221);
+	EXPECT_EQ(KEY_END, 16777230);
 
-	for (const char *action : actions) {
-		SCOPED_TRACE(action);
-		const Dictionary entry = ps->get_setting(action);
+	for (const auto &a : actions) {
+		SCOPED_TRACE(a.first);
+		const Dictionary entry = ps->get_setting(a.first);
 		const Array keys = entry.keys();
 		ASSERT_EQ(keys.size(), 2);
 		EXPECT_EQ(S(keys[0]), "deadzone");
 		EXPECT_EQ(S(keys[1]), "events");
 		EXPECT_EQ(entry["deadzone"].get_type(), Variant::REAL);
 		EXPECT_EQ(double(entry["deadzone"]), 0.5);
-		EXPECT_EQ(entry["events"].get_type(), Variant::ARRAY);
+		const Array events = entry["events"];
+		std::vector<std::string> got;
+		for (int i = 0; i < events.size(); i++) {
+			const Ref<InputEvent> event = RefPtr(events[i]);
+			ASSERT_TRUE(event.is_valid());
+			// Every other property is that of a new event.
+			EXPECT_EQ(event->get_device(), 0);
+			EXPECT_FALSE(event->is_pressed());
+			const Ref<InputEventKey> key = event;
+			const Ref<InputEventJoypadButton> button = event;
+			if (key.is_valid()) {
+				EXPECT_FALSE(key->get_control() || key->get_alt() || key->get_metakey());
+				got.push_back("K" + std::to_string(key->get_scancode()) + (key->get_shift() ? "+S" : ""));
+			} else {
+				ASSERT_TRUE(button.is_valid());
+				EXPECT_EQ(button->get_pressure(), 0.0f);
+				got.push_back("J" + std::to_string(button->get_button_index()));
+			}
+		}
+		EXPECT_EQ(got, a.second);
 	}
 
-	// No two actions share a dictionary or an events array.
+	// No two actions share a dictionary, an events array or an event.
 	Dictionary accept = ps->get_setting("input/ui_accept");
 	Array accept_events = accept["events"];
+	const Dictionary select = ps->get_setting("input/ui_select");
+	const Array select_events = select["events"];
+	EXPECT_NE(Ref<InputEvent>(RefPtr(accept_events[2])).ptr(), Ref<InputEvent>(RefPtr(select_events[0])).ptr());
 	accept_events.push_back(1);
 	accept["deadzone"] = 0.9;
-	const Dictionary select = ps->get_setting("input/ui_select");
 	EXPECT_EQ(double(select["deadzone"]), 0.5);
-	EXPECT_EQ(Array(select["events"]).size() + 1, accept_events.size());
+	EXPECT_EQ(select_events.size(), 2);
 }
 
 TEST_F(ProjectSettingsTest, SearchExtensionsFollowTheSharpSingleton) {

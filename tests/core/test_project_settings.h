@@ -5,7 +5,9 @@
 // built-in defaults, the host file classes, and a temporary folder for
 // project folders, packs and saved files.
 
+#include "core/class_db.h"
 #include "core/io/compression.h"
+#include "core/os/input_event.h"
 #include "core/project_settings.h"
 #include "drivers/unix/dir_access_unix.h"
 #include "drivers/unix/file_access_unix.h"
@@ -71,6 +73,9 @@ protected:
 		if (!StringName::is_configured()) {
 			StringName::setup();
 		}
+		// The action settings hold input events.
+		ClassDB::register_class<Resource>();
+		register_input_event_classes();
 	}
 
 	void SetUp() override {

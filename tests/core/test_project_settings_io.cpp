@@ -4,10 +4,13 @@
 #include "tests/core/test_project_settings.h"
 
 #include "core/class_db.h"
+#include "core/input_map.h"
 #include "core/io/config_file.h"
 #include "core/io/file_access_pack.h"
 #include "core/io/marshalls.h"
 #include "core/io/pck_packer.h"
+#include "core/os/keyboard.h"
+#include "core/variant_parser.h"
 
 #include <signal.h>
 #include <sys/resource.h>
@@ -249,6 +252,38 @@ TEST_F(ProjectLoadTest, CustomFeaturesInTextFiles) {
 	EXPECT_EQ(int(ps->get_setting("config_version")), 7);
 }
 
+TEST_F(ProjectLoadTest, OldActionFormsAreUpgradedAndLoadIntoTheActionMap) {
+	write("proj/project.quarn", "config_version=3\n[input]\njump=[ InputEvent( KEY, 65, S ), Object(InputEventJoypadButton,\"button_index\":3) ]\nfire={\n\"deadzone\": 0.2,\n\"events\": [ Object(InputEventKey,\"scancode\":70) ]\n}\n");
+	ASSERT_EQ(setup(dir + "/proj"), OK);
+	const Dictionary jump = ps->get_setting("input/jump");
+	EXPECT_EQ(double(jump["deadzone"]), 0.5);
+	const Array events = jump["events"];
+	ASSERT_EQ(events.size(), 2);
+	const Ref<InputEventKey> key = RefPtr(events[0]);
+	ASSERT_TRUE(key.is_valid());
+	EXPECT_EQ(key->get_scancode(), uint32_t(KEY_A));
+	EXPECT_TRUE(key->get_shift());
+	const Ref<InputEventJoypadButton> button = RefPtr(events[1]);
+	ASSERT_TRUE(button.is_valid());
+	EXPECT_EQ(button->get_button_index(), 3);
+
+	// The action map reads them, after the built-in ones, in the store's
+	// order.
+	InputMap *map = memnew(InputMap);
+	map->load_from_globals();
+	EXPECT_TRUE(map->has_action("ui_accept"));
+	EXPECT_FLOAT_EQ(map->action_get_deadzone("jump"), 0.5f);
+	EXPECT_EQ(map->get_action_list("jump")->size(), 2);
+	EXPECT_FLOAT_EQ(map->action_get_deadzone("fire"), 0.2f);
+	Ref<InputEventKey> press;
+	press.instance();
+	press->set_scancode(KEY_F);
+	press->set_pressed(true);
+	EXPECT_TRUE(map->event_is_action(press, "fire"));
+	EXPECT_FALSE(map->event_is_action(press, "jump"));
+	memdelete(map);
+}
+
 // --- packs ---
 
 TEST_F(ProjectLoadTest, MainPack) {
@@ -399,7 +434,17 @@ TEST_F(ProjectLoadTest, BinaryObjectsOnlyOfInputEventClasses) {
 	nested.push_back(config);
 	Dictionary in_dict;
 	in_dict["x"] = config;
+	// The events of an action are made.
+	Ref<InputEventKey> key;
+	key.instance();
+	key->set_scancode(KEY_SPACE);
+	Array events;
+	events.push_back(RefPtr(key));
+	Dictionary action;
+	action["deadzone"] = 0.25;
+	action["events"] = events;
 	const std::string path = write("proj/project.binary", binary_file({
+	                                                          { "input/jump", encoded(action) },
 	                                                          { "game/before", encoded(1) },
 	                                                          { "game/object", encoded(config) },
 	                                                          { "game/nested", encoded(nested) },
@@ -413,6 +458,11 @@ TEST_F(ProjectLoadTest, BinaryObjectsOnlyOfInputEventClasses) {
 	EXPECT_FALSE(ps->has_setting("game/object"));
 	EXPECT_FALSE(ps->has_setting("game/nested"));
 	EXPECT_FALSE(ps->has_setting("game/in_dict"));
+	const Array loaded = Dictionary(ps->get_setting("input/jump"))["events"];
+	ASSERT_EQ(loaded.size(), 1);
+	const Ref<InputEventKey> loaded_key = RefPtr(loaded[0]);
+	ASSERT_TRUE(loaded_key.is_valid());
+	EXPECT_EQ(loaded_key->get_scancode(), uint32_t(KEY_SPACE));
 	// The class is refused before anything is made, at any depth.
 	std::vector<std::string> messages;
 	for (const ErrorRecord &r : errors.records) {
@@ -628,7 +678,22 @@ void add_hostile_settings(ProjectSettings *p_ps) {
 	list.push_back(int64_t(9007199254740993LL));
 	list.push_back(-0.125);
 
+	Ref<InputEventKey> key;
+	key.instance();
+	key->set_scancode(KEY_TAB);
+	key->set_shift(true);
+	Ref<InputEventJoypadButton> button;
+	button.instance();
+	button->set_button_index(JOY_DPAD_UP);
+	Array events;
+	events.push_back(RefPtr(key));
+	events.push_back(RefPtr(button));
+	Dictionary action;
+	action["deadzone"] = 0.25;
+	action["events"] = events;
+
 	const std::pair<const char *, Variant> settings[] = {
+		{ "input/custom_action", action },
 		{ "application/config/name", String::utf8("Quote \" back\\slash\nnew line\ttab \xc3\xbc\xc3\xaf \xe2\x9c\x93 \xf0\x9d\x84\x9e") },
 		{ "top_level", 42 },
 		{ "config_version", 7 },
@@ -692,7 +757,11 @@ TEST_F(ProjectLoadTest, SaveLoadSaveIsByteIdentical) {
 			ASSERT_TRUE(ps->has_setting(v.first)) << S(v.first);
 			const Variant loaded = ps->get_setting(v.first);
 			EXPECT_EQ(loaded.get_type(), v.second.get_type()) << S(v.first);
-			EXPECT_EQ(S(loaded), S(v.second)) << S(v.first);
+			// The text form: objects by class and properties, not by id.
+			String loaded_text, original_text;
+			VariantWriter::write_to_string(loaded, loaded_text);
+			VariantWriter::write_to_string(v.second, original_text);
+			EXPECT_EQ(S(loaded_text), S(original_text)) << S(v.first);
 		}
 		EXPECT_TRUE(ps->has_custom_feature("demo"));
 		EXPECT_TRUE(ps->has_custom_feature("full"));
