@@ -1,5 +1,7 @@
 #include "core/command_queue_mt.h"
 
+#include "core/project_settings.h"
+
 #include "core/os/os.h"
 #include "core/ustring.h"
 
@@ -128,9 +130,13 @@ void CommandQueueMT::_destroy_pending() {
 }
 
 static uint32_t _queue_size_kb_from_settings() {
-	// Stand-in until project settings store: read the queue size setting;
-	// until then its default applies.
-	return CommandQueueMT::DEFAULT_QUEUE_SIZE_KB;
+	const char *setting = "memory/limits/command_queue/multithreading_queue_size_kb";
+	const int size_kb = _GLOBAL_DEF(setting, CommandQueueMT::DEFAULT_QUEUE_SIZE_KB, true);
+	if (ProjectSettings::get_singleton()) {
+		ProjectSettings::get_singleton()->set_custom_property_info(setting, PropertyInfo(Variant::INT, setting, PROPERTY_HINT_RANGE, "1,4096,1,or_greater"));
+	}
+	// Below 1 the constructor reports the size and clamps it.
+	return size_kb < 1 ? 0 : uint32_t(size_kb);
 }
 
 CommandQueueMT::CommandQueueMT(bool p_sync)

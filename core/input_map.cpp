@@ -2,6 +2,7 @@
 
 #include "core/class_db.h"
 #include "core/os/input.h"
+#include "core/project_settings.h"
 
 InputMap *InputMap::singleton = nullptr;
 
@@ -226,7 +227,40 @@ void InputMap::load_from_globals() {
 	_release_held_actions();
 	input_map.clear();
 
-	// Stand-in until project settings store: each "input/" setting of the property list, in its order, becomes an action named after the first "/", with the dictionary's "deadzone" (0.5 when absent) and the input events of its "events" array.
+	// Malformed settings give what they can, without a message.
+	const List<String> settings = get_action_settings();
+	for (const List<String>::Element *E = settings.front(); E; E = E->next()) {
+		const String name = E->get().substr(6, E->get().length());
+		const Dictionary action = ProjectSettings::get_singleton()->get_setting(E->get());
+		const float deadzone = action.has("deadzone") ? float(action.get_valid("deadzone")) : 0.5f;
+		const Array events = action.get_valid("events");
+
+		add_action(name, deadzone);
+		for (int i = 0; i < events.size(); i++) {
+			const Ref<InputEvent> event = RefPtr(events[i]);
+			if (event.is_null()) {
+				continue;
+			}
+			action_add_event(name, event);
+		}
+	}
+}
+
+List<String> InputMap::get_action_settings() {
+	List<String> names;
+	const ProjectSettings *settings = ProjectSettings::get_singleton();
+	if (!settings) {
+		return names;
+	}
+	List<PropertyInfo> properties;
+	settings->get_property_list(&properties);
+	for (const List<PropertyInfo>::Element *E = properties.front(); E; E = E->next()) {
+		// Exactly this prefix: "input_devices/..." holds no actions.
+		if (E->get().name.begins_with("input/")) {
+			names.push_back(E->get().name);
+		}
+	}
+	return names;
 }
 
 void InputMap::load_default() {

@@ -73,6 +73,9 @@ public:
 	// actions held in the input singleton are released first, since their
 	// release event may match nothing afterwards.
 	void load_from_globals();
+	// The names of the project's "input/" settings in the store's order
+	// (none without a store); the action is the text after "input/".
+	static List<String> get_action_settings();
 	// Adds the built-in user-interface actions (keys only).
 	void load_default();
 

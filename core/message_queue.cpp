@@ -3,6 +3,7 @@
 #include "core/map.h"
 #include "core/object.h"
 #include "core/print_string.h"
+#include "core/project_settings.h"
 
 #include <new>
 
@@ -10,12 +11,19 @@ MessageQueue *MessageQueue::singleton = nullptr;
 
 static_assert(sizeof(Variant) == 24, "a queued argument takes 24 bytes");
 
-// "memory/limits/message_queue/max_size_kb" (restart if changed; editor
-// range "1024,4096,1,or_greater").
-// Stand-in until project settings store: read the setting (GLOBAL_DEF);
-// until then its default is the value.
+// The buffer size in KiB, from the project settings when they exist.
 static int _queue_size_kb_setting() {
-	return MessageQueue::DEFAULT_QUEUE_SIZE_KB;
+	const char *setting = "memory/limits/message_queue/max_size_kb";
+	const int size_kb = _GLOBAL_DEF(setting, MessageQueue::DEFAULT_QUEUE_SIZE_KB, true);
+	if (ProjectSettings::get_singleton()) {
+		ProjectSettings::get_singleton()->set_custom_property_info(setting, PropertyInfo(Variant::INT, setting, PROPERTY_HINT_RANGE, "1024,4096,1,or_greater"));
+	}
+	// The size in bytes must fit 32 bits.
+	if (size_kb < 1 || size_kb > int(UINT32_MAX / 1024)) {
+		ERR_PRINT("Message queue size of " + itos(size_kb) + " KiB is out of range; using " + itos(MessageQueue::DEFAULT_QUEUE_SIZE_KB) + " KiB.");
+		return MessageQueue::DEFAULT_QUEUE_SIZE_KB;
+	}
+	return size_kb;
 }
 
 // The leading arguments that are not NIL.

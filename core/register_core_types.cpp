@@ -11,14 +11,23 @@
 #include "core/input_map.h"
 #include "core/io/config_file.h"
 #include "core/io/image_loader.h"
+#include "core/io/ip.h"
 #include "core/io/json.h"
 #include "core/io/marshalls.h"
+#include "core/io/packet_peer.h"
+#include "core/io/packet_peer_stream.h"
+#include "core/io/packet_peer_udp.h"
 #include "core/io/pck_packer.h"
 #include "core/io/resource_format_binary.h"
 #include "core/io/resource_importer.h"
 #include "core/io/resource_loader.h"
 #include "core/io/resource_saver.h"
+#include "core/io/stream_peer.h"
+#include "core/io/stream_peer_buffer.h"
+#include "core/io/stream_peer_tcp.h"
+#include "core/io/tcp_server.h"
 #include "core/io/translation_loader_po.h"
+#include "core/io/udp_server.h"
 #include "core/io/xml_parser.h"
 #include "core/math/a_star.h"
 #include "core/math/expression.h"
@@ -31,6 +40,7 @@
 #include "core/os/time.h"
 #include "core/packed_data_container.h"
 #include "core/pool_vector.h"
+#include "core/project_settings.h"
 #include "core/reference.h"
 #include "core/resource.h"
 #include "core/script_language.h"
@@ -50,6 +60,8 @@ static Ref<ResourceFormatLoaderImage> image_format_loader;
 // The script-facing service objects that register_core_types makes and
 // unregister_core_types deletes.
 static _JSON *core_json = nullptr;
+// The host resolver; null when the platform installed no resolver.
+static IP *core_ip = nullptr;
 
 template <class T>
 static void _install_loader(Ref<T> &r_handle) {
@@ -105,21 +117,28 @@ void register_core_types() {
 	ClassDB::register_class<Image>();
 	register_input_event_classes();
 	ClassDB::register_class<FuncRef>();
-	// Stand-in until networking layer: register StreamPeer, StreamPeerBuffer,
-	// StreamPeerTCP, TCP_Server, PacketPeerUDP, UDPServer, PacketPeerDTLS and
-	// DTLSServer here.
-	// Stand-in until crypto layer: register HashingContext, AESContext,
-	// X509Certificate, CryptoKey, HMACContext, Crypto and StreamPeerSSL
-	// here, then install crypto_saver and crypto_loader.
-	// Stand-in until networking layer: register IP, PacketPeer,
-	// PacketPeerStream, NetworkedMultiplayerPeer, NetworkedMultiplayerCustom
-	// and MultiplayerAPI here.
+	ClassDB::register_virtual_class<StreamPeer>();
+	ClassDB::register_class<StreamPeerBuffer>();
+	ClassDB::register_class<StreamPeerTCP>();
+	ClassDB::register_class<TCP_Server>();
+	ClassDB::register_class<PacketPeerUDP>();
+	ClassDB::register_class<UDPServer>();
+	// Stand-in until crypto layer: register PacketPeerDTLS, DTLSServer,
+	// HashingContext, AESContext, X509Certificate, CryptoKey, HMACContext,
+	// Crypto and StreamPeerSSL here, then install crypto_saver and
+	// crypto_loader.
+
+	ClassDB::register_virtual_class<IP>();
+	ClassDB::register_virtual_class<PacketPeer>();
+	ClassDB::register_class<PacketPeerStream>();
+	// Stand-in until multiplayer layer: register NetworkedMultiplayerPeer,
+	// NetworkedMultiplayerCustom and MultiplayerAPI here.
 
 	ClassDB::register_class<MainLoop>();
 	ClassDB::register_class<Translation>();
 	ClassDB::register_class<PHashTranslation>();
 	ClassDB::register_class<UndoRedo>();
-	// Stand-in until networking layer: register HTTPClient here.
+	// Stand-in until HTTP client: register HTTPClient here.
 	ClassDB::register_class<TriangleMesh>();
 	ClassDB::register_virtual_class<ResourceInteractiveLoader>();
 	ClassDB::register_class<ResourceFormatLoader>();
@@ -138,7 +157,8 @@ void register_core_types() {
 	ClassDB::register_class<JSONParseResult>();
 	ClassDB::register_virtual_class<ResourceImporter>();
 
-	// Stand-in until networking layer: core_ip = IP::create().
+	core_ip = IP::create();
+
 	// Stand-in until script-facing core singletons: make core_geometry,
 	// core_resource_loader, core_resource_saver, core_os, core_engine,
 	// core_class_db and core_marshalls here (and delete them at shut-down).
@@ -146,16 +166,32 @@ void register_core_types() {
 }
 
 void register_core_settings() {
-	// Stand-in until project settings store: define
-	// "network/limits/tcp/connect_timeout_seconds",
-	// "network/limits/packet_peer_stream/max_buffer_po2" and
-	// "network/ssl/certificates" with their editor hints.
+	ProjectSettings *ps = ProjectSettings::get_singleton();
+	ERR_FAIL_NULL_MSG(ps, "The project settings must exist before the core settings are defined.");
+
+	struct CoreSetting {
+		const char *name;
+		Variant value;
+		bool restart_if_changed;
+		PropertyHint hint;
+		const char *hint_string;
+	};
+	const CoreSetting settings[] = {
+		{ "network/limits/tcp/connect_timeout_seconds", 30, false, PROPERTY_HINT_RANGE, "1,1800,1" },
+		{ "network/limits/packet_peer_stream/max_buffer_po2", 16, true, PROPERTY_HINT_RANGE, "0,64,1,or_greater" },
+		{ "network/ssl/certificates", "", false, PROPERTY_HINT_FILE, "*.crt" },
+	};
+	for (const CoreSetting &setting : settings) {
+		_GLOBAL_DEF(setting.name, setting.value, setting.restart_if_changed);
+		ps->set_custom_property_info(setting.name, PropertyInfo(setting.value.get_type(), setting.name, setting.hint, setting.hint_string));
+	}
 }
 
 void register_core_singletons() {
-	// Stand-in until project settings store: register ProjectSettings and
-	// publish it as "ProjectSettings".
-	// Stand-in until networking layer: register IP and publish "IP".
+	// The one store exists already; scripts reach it as the singleton and
+	// cannot make another, so its class is registered without a creator.
+	ClassDB::register_virtual_class<ProjectSettings>();
+	ClassDB::register_virtual_class<IP>();
 	// Stand-in until script-facing core singletons: register and publish
 	// _Geometry, _ResourceLoader, _ResourceSaver, _OS, _Engine, _ClassDB and
 	// _Marshalls ("Geometry" … "Marshalls").
@@ -168,6 +204,8 @@ void register_core_singletons() {
 
 	Engine *engine = Engine::get_singleton();
 	ERR_FAIL_NULL_MSG(engine, "The Engine object must exist before the core singletons are published.");
+	engine->add_singleton(Engine::Singleton(StringName("ProjectSettings"), ProjectSettings::get_singleton()));
+	engine->add_singleton(Engine::Singleton(StringName("IP"), IP::get_singleton()));
 	engine->add_singleton(Engine::Singleton(StringName("TranslationServer"), TranslationServer::get_singleton()));
 	engine->add_singleton(Engine::Singleton(StringName("Input"), Input::get_singleton()));
 	engine->add_singleton(Engine::Singleton(StringName("InputMap"), InputMap::get_singleton()));
@@ -190,7 +228,11 @@ void unregister_core_types() {
 	_remove_loader(import_loader);
 	_remove_loader(po_translation_loader);
 	// Stand-in until crypto layer: remove crypto_saver and crypto_loader.
-	// Stand-in until networking layer: delete core_ip.
+
+	if (core_ip) {
+		memdelete(core_ip);
+		core_ip = nullptr;
+	}
 
 	ResourceLoader::finalize();
 	ClassDB::cleanup_defaults();

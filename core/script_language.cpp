@@ -420,22 +420,10 @@ void ScriptServer::unregister_language(ScriptLanguage *p_language) {
 // The project setting that holds the global class table.
 static const char *GLOBAL_CLASSES_SETTING = "_global_script_classes";
 
-static ScriptServer::SettingsStore *settings_store = nullptr;
-
-void ScriptServer::set_settings_store(SettingsStore *p_store) {
-	settings_store = p_store;
-}
-
-// The one way to the project setting of the global class table: null while
-// there are no project settings (or nothing that keeps them).
-static ScriptServer::SettingsStore *_project_settings() {
-	return ProjectSettings::get_singleton() ? settings_store : nullptr;
-}
-
 void ScriptServer::init_languages() {
 	global_classes_clear();
 
-	ScriptServer::SettingsStore *settings = _project_settings();
+	ProjectSettings *settings = ProjectSettings::get_singleton();
 	if (settings && settings->has_setting(GLOBAL_CLASSES_SETTING)) {
 		Array script_classes = settings->get_setting(GLOBAL_CLASSES_SETTING);
 		for (int i = 0; i < script_classes.size(); i++) {
@@ -556,7 +544,7 @@ void ScriptServer::get_global_class_list(List<StringName> *r_global_classes) {
 }
 
 void ScriptServer::save_global_classes() {
-	ScriptServer::SettingsStore *settings = _project_settings();
+	ProjectSettings *settings = ProjectSettings::get_singleton();
 	ERR_FAIL_NULL(settings);
 
 	List<StringName> classes;

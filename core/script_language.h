@@ -393,22 +393,6 @@ public:
 	// Installed by the script editor: open the script at the path.
 	static ScriptEditRequestFunction edit_request_func;
 
-	// Where the project setting that holds the global class table lives;
-	// until one is installed no setting exists and nothing is saved.
-	// Stand-in until project settings store: the settings install
-	// themselves as this store.
-	class SettingsStore {
-	public:
-		virtual bool has_setting(const String &p_name) const = 0;
-		virtual Variant get_setting(const String &p_name) const = 0;
-		virtual void set_setting(const String &p_name, const Variant &p_value) = 0;
-		virtual void clear(const String &p_name) = 0;
-		virtual Error save() = 0;
-		virtual ~SettingsStore() {}
-	};
-	// Not owned; null removes it.
-	static void set_settings_store(SettingsStore *p_store);
-
 	static void set_scripting_enabled(bool p_enabled);
 	static bool is_scripting_enabled();
 	static void set_reload_scripts_on_save(bool p_enable);

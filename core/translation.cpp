@@ -6,6 +6,7 @@
 #include "core/os/main_loop.h"
 #include "core/os/os.h"
 #include "core/print_string.h"
+#include "core/project_settings.h"
 #include "core/script_language.h"
 #include "core/version.h"
 
@@ -810,6 +811,54 @@ StringName TranslationServer::doc_translate(const StringName &p_message) const {
 		}
 	}
 	return p_message;
+}
+
+bool TranslationServer::_load_translations(const String &p_from) {
+	ProjectSettings *ps = ProjectSettings::get_singleton();
+	if (!ps || !ps->has_setting(p_from)) {
+		return false;
+	}
+	const PoolStringArray translations = ps->get_setting(p_from);
+	PoolStringArray::Read r = translations.read();
+	for (int i = 0; i < translations.size(); i++) {
+		Ref<Translation> tr = ResourceLoader::load(r[i]);
+		if (tr.is_valid()) {
+			add_translation(tr);
+		}
+	}
+	return true;
+}
+
+void TranslationServer::load_translations() {
+	const String locale_now = get_locale();
+	_load_translations("locale/translations");
+	// The first two characters, not the language code.
+	const String language = locale_now.substr(0, 2);
+	_load_translations("locale/translations_" + language);
+	if (language != locale_now) {
+		_load_translations("locale/translations_" + locale_now);
+	}
+}
+
+void TranslationServer::setup() {
+	const String test = String(_GLOBAL_DEF("locale/test", "")).strip_edges();
+	if (!test.empty()) {
+		set_locale(test);
+	} else {
+		set_locale(OS::get_singleton() ? OS::get_singleton()->get_locale() : String("en"));
+	}
+	fallback_locale = _GLOBAL_DEF("locale/fallback", "en");
+
+	String options;
+	for (int i = 0; locale_codes[i]; i++) {
+		if (i > 0) {
+			options += ",";
+		}
+		options += locale_codes[i];
+	}
+	if (ProjectSettings::get_singleton()) {
+		ProjectSettings::get_singleton()->set_custom_property_info("locale/fallback", PropertyInfo(Variant::STRING, "locale/fallback", PROPERTY_HINT_ENUM, options));
+	}
 }
 
 void TranslationServer::_bind_methods() {

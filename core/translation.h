@@ -91,6 +91,10 @@ class TranslationServer : public Object {
 	// r_failed tells that a null catalogue was met (already reported).
 	StringName _search(const String &p_locale, const StringName &p_message, bool &r_failed) const;
 
+	// Adds the catalogues that the project setting lists; false when the
+	// project has no such setting.
+	bool _load_translations(const String &p_from);
+
 protected:
 	static void _bind_methods();
 
@@ -115,6 +119,13 @@ public:
 	void clear();
 
 	StringName translate(const StringName &p_message) const;
+
+	// Reads the project's test and fallback locales; once, after the
+	// project settings are loaded.
+	void setup();
+	// Loads the catalogues of "locale/translations" and of its variants for
+	// the current locale.
+	void load_translations();
 
 	static Vector<String> get_all_locales();
 	static Vector<String> get_all_locale_names();

@@ -801,10 +801,13 @@ Error VariantParser::parse_tag(Stream *p_stream, int &r_line, String &r_err_str,
 	return _parse_tag(token, p_stream, r_line, r_err_str, r_tag, p_res_parser, p_simple_tag);
 }
 
-Error VariantParser::parse_tag_assign_eof(Stream *p_stream, int &r_line, String &r_err_str, Tag &r_tag, String &r_assign, Variant &r_value, ResourceParser *p_res_parser, bool p_simple_tag) {
+Error VariantParser::parse_tag_assign_eof(Stream *p_stream, int &r_line, String &r_err_str, Tag &r_tag, String &r_assign, Variant &r_value, ResourceParser *p_res_parser, bool p_simple_tag, bool *r_quoted_key) {
 	ERR_FAIL_NULL_V(p_stream, ERR_INVALID_PARAMETER);
 
 	r_assign = "";
+	if (r_quoted_key) {
+		*r_quoted_key = false;
+	}
 	TokenText<CharType> what;
 
 	while (true) {
@@ -857,6 +860,9 @@ Error VariantParser::parse_tag_assign_eof(Stream *p_stream, int &r_line, String 
 				return _parse_error(r_err_str, "Error reading quoted string", ERR_INVALID_DATA);
 			}
 			// The decoded string replaces the key text collected so far.
+			if (r_quoted_key) {
+				*r_quoted_key = true;
+			}
 			const String key = token.value;
 			what.clear();
 			for (int i = 0; i < key.length(); i++) {

@@ -117,8 +117,10 @@ public:
 	static Error parse(Stream *p_stream, Variant &r_ret, String &r_err_str, int &r_err_line, ResourceParser *p_res_parser = nullptr);
 	static Error parse_tag(Stream *p_stream, int &r_line, String &r_err_str, Tag &r_tag, ResourceParser *p_res_parser = nullptr, bool p_simple_tag = false);
 	// The line reader: the next tag (r_assign left empty) or the next
-	// key = value assignment; ERR_FILE_EOF at the end of input.
-	static Error parse_tag_assign_eof(Stream *p_stream, int &r_line, String &r_err_str, Tag &r_tag, String &r_assign, Variant &r_value, ResourceParser *p_res_parser = nullptr, bool p_simple_tag = false);
+	// key = value assignment; ERR_FILE_EOF at the end of input. When given,
+	// r_quoted_key tells whether the key was written between double quotes,
+	// for files whose bare keys carry a meaning of their own.
+	static Error parse_tag_assign_eof(Stream *p_stream, int &r_line, String &r_err_str, Tag &r_tag, String &r_assign, Variant &r_value, ResourceParser *p_res_parser = nullptr, bool p_simple_tag = false, bool *r_quoted_key = nullptr);
 
 	// The numeric argument list of a constructor form: "(" numbers ")".
 	template <class T>

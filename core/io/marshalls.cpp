@@ -203,7 +203,7 @@ _NO_INLINE_ Error _decode_node_path(Variant &r_variant, const uint8_t *buf, int 
 	return OK;
 }
 
-Error _decode_object(Variant &r_variant, uint32_t p_header, const uint8_t *buf, int len, int &r_used, bool p_allow_objects, int p_depth) {
+Error _decode_object(Variant &r_variant, uint32_t p_header, const uint8_t *buf, int len, int &r_used, bool p_allow_objects, int p_depth, DecodeObjectFilter p_filter) {
 	if (p_header & HEADER_FLAG_OBJECT_ID) {
 		ERR_FAIL_COND_V(len < 8, ERR_INVALID_DATA);
 		const ObjectID val = decode_uint64(buf);
@@ -211,6 +211,8 @@ Error _decode_object(Variant &r_variant, uint32_t p_header, const uint8_t *buf, 
 		if (val == 0) {
 			r_variant = (Object *)nullptr;
 		} else {
+			// The stand-in for the id is an object made by decoding too.
+			ERR_FAIL_COND_V_MSG(p_filter && !p_filter(EncodedObjectAsID::get_class_static()), ERR_UNAUTHORIZED, "Objects of class 'EncodedObjectAsID' are not accepted here.");
 			Ref<EncodedObjectAsID> obj_as_id;
 			obj_as_id.instance();
 			obj_as_id->set_object_id(val);
@@ -231,7 +233,11 @@ Error _decode_object(Variant &r_variant, uint32_t p_header, const uint8_t *buf, 
 		return OK;
 	}
 
-	Object *obj = ClassDB::instance(StringName(str));
+	const StringName class_name = str;
+	// Asked before anything is made: the filter keeps out classes whose
+	// construction or properties the caller does not trust.
+	ERR_FAIL_COND_V_MSG(p_filter && !p_filter(class_name), ERR_UNAUTHORIZED, "Objects of class '" + str + "' are not accepted here.");
+	Object *obj = ClassDB::instance(class_name);
 	ERR_FAIL_COND_V(!obj, ERR_UNAVAILABLE);
 	DecodedObject made(obj);
 
@@ -249,7 +255,7 @@ Error _decode_object(Variant &r_variant, uint32_t p_header, const uint8_t *buf, 
 
 		Variant value;
 		int used = 0;
-		err = decode_variant(value, buf, len, &used, true, p_depth + 1);
+		err = decode_variant(value, buf, len, &used, true, p_depth + 1, p_filter);
 		if (err) {
 			return err;
 		}
@@ -264,7 +270,7 @@ Error _decode_object(Variant &r_variant, uint32_t p_header, const uint8_t *buf, 
 	return OK;
 }
 
-Error _decode_dictionary(Variant &r_variant, const uint8_t *buf, int len, int &r_used, bool p_allow_objects, int p_depth) {
+Error _decode_dictionary(Variant &r_variant, const uint8_t *buf, int len, int &r_used, bool p_allow_objects, int p_depth, DecodeObjectFilter p_filter) {
 	ERR_FAIL_COND_V(len < 4, ERR_INVALID_DATA);
 	const int count = int(decode_uint32(buf) & 0x7FFFFFFF);
 	buf += 4;
@@ -275,13 +281,13 @@ Error _decode_dictionary(Variant &r_variant, const uint8_t *buf, int len, int &r
 	for (int i = 0; i < count; i++) {
 		Variant key, value;
 		int used = 0;
-		Error err = decode_variant(key, buf, len, &used, p_allow_objects, p_depth + 1);
+		Error err = decode_variant(key, buf, len, &used, p_allow_objects, p_depth + 1, p_filter);
 		ERR_FAIL_COND_V_MSG(err != OK, err, "Error when trying to decode Variant.");
 		buf += used;
 		len -= used;
 		r_used += used;
 
-		err = decode_variant(value, buf, len, &used, p_allow_objects, p_depth + 1);
+		err = decode_variant(value, buf, len, &used, p_allow_objects, p_depth + 1, p_filter);
 		ERR_FAIL_COND_V_MSG(err != OK, err, "Error when trying to decode Variant.");
 		buf += used;
 		len -= used;
@@ -294,7 +300,7 @@ Error _decode_dictionary(Variant &r_variant, const uint8_t *buf, int len, int &r
 	return OK;
 }
 
-Error _decode_array(Variant &r_variant, const uint8_t *buf, int len, int &r_used, bool p_allow_objects, int p_depth) {
+Error _decode_array(Variant &r_variant, const uint8_t *buf, int len, int &r_used, bool p_allow_objects, int p_depth, DecodeObjectFilter p_filter) {
 	ERR_FAIL_COND_V(len < 4, ERR_INVALID_DATA);
 	const int count = int(decode_uint32(buf) & 0x7FFFFFFF);
 	buf += 4;
@@ -311,7 +317,7 @@ Error _decode_array(Variant &r_variant, const uint8_t *buf, int len, int &r_used
 	for (int i = 0; i < count; i++) {
 		Variant v;
 		int used = 0;
-		const Error err = decode_variant(v, buf, len, &used, p_allow_objects, p_depth + 1);
+		const Error err = decode_variant(v, buf, len, &used, p_allow_objects, p_depth + 1, p_filter);
 		ERR_FAIL_COND_V_MSG(err != OK, err, "Error when trying to decode Variant.");
 		buf += used;
 		len -= used;
@@ -552,7 +558,7 @@ _NO_INLINE_ Error _decode_fixed(Variant &r_variant, uint32_t p_header, const uin
 
 } // namespace
 
-Error decode_variant(Variant &r_variant, const uint8_t *p_buffer, int p_len, int *r_len, bool p_allow_objects, int p_depth) {
+Error decode_variant(Variant &r_variant, const uint8_t *p_buffer, int p_len, int *r_len, bool p_allow_objects, int p_depth, DecodeObjectFilter p_filter) {
 	ERR_FAIL_COND_V_MSG(p_depth > Variant::MAX_RECURSION_DEPTH, ERR_OUT_OF_MEMORY, "Variant is too deep. Bailing.");
 
 	const uint8_t *buf = p_buffer;
@@ -584,13 +590,13 @@ Error decode_variant(Variant &r_variant, const uint8_t *p_buffer, int p_len, int
 			err = _decode_node_path(value, buf, len, used);
 		} break;
 		case Variant::OBJECT: {
-			err = _decode_object(value, type, buf, len, used, p_allow_objects, p_depth);
+			err = _decode_object(value, type, buf, len, used, p_allow_objects, p_depth, p_filter);
 		} break;
 		case Variant::DICTIONARY: {
-			err = _decode_dictionary(value, buf, len, used, p_allow_objects, p_depth);
+			err = _decode_dictionary(value, buf, len, used, p_allow_objects, p_depth, p_filter);
 		} break;
 		case Variant::ARRAY: {
-			err = _decode_array(value, buf, len, used, p_allow_objects, p_depth);
+			err = _decode_array(value, buf, len, used, p_allow_objects, p_depth, p_filter);
 		} break;
 		case Variant::POOL_BYTE_ARRAY: {
 			err = _decode_pool_byte_array(value, buf, len, used);

@@ -128,7 +128,11 @@ Error encode_variant(const Variant &p_variant, uint8_t *r_buffer, int &r_len, bo
 // success r_variant holds it and *r_len (when given) the bytes it occupies,
 // padding included; bytes after it are not looked at. On failure r_variant
 // is left as it was. Whole objects are refused (ERR_UNAUTHORIZED) unless
-// p_allow_objects; objects sent as ids are always read.
-Error decode_variant(Variant &r_variant, const uint8_t *p_buffer, int p_len, int *r_len = nullptr, bool p_allow_objects = false, int p_depth = 0);
+// p_allow_objects; objects sent as ids are always read. With a filter, an
+// object (at any depth; whole, or the EncodedObjectAsID that stands for an
+// id) is made only when the filter accepts its class name; otherwise the
+// value is refused with ERR_UNAUTHORIZED.
+typedef bool (*DecodeObjectFilter)(const StringName &p_class);
+Error decode_variant(Variant &r_variant, const uint8_t *p_buffer, int p_len, int *r_len = nullptr, bool p_allow_objects = false, int p_depth = 0, DecodeObjectFilter p_filter = nullptr);
 
 #endif // MARSHALLS_H

@@ -173,7 +173,7 @@ void ResourceInteractiveLoaderBinary::_advance_padding(uint32_t p_len) {
 String ResourceInteractiveLoaderBinary::_resolve_external_path(const String &p_path) const {
 	String path = p_path;
 	if (path.find("://") == -1 && path.is_rel_path()) {
-		path = ProjectSettings::localize_path(resource_path.get_base_dir().plus_file(path));
+		path = ProjectSettings::localize_path_of(resource_path.get_base_dir().plus_file(path));
 	}
 	path = path.simplify_path();
 	// A file must not make the engine read outside the project and user
@@ -948,7 +948,7 @@ Ref<ResourceInteractiveLoader> ResourceFormatLoaderBinary::load_interactive(cons
 	Ref<ResourceInteractiveLoaderBinary> ria;
 	ria.instance();
 	String path = p_original_path != "" ? p_original_path : p_path;
-	ria->file_path = ProjectSettings::localize_path(path);
+	ria->file_path = ProjectSettings::localize_path_of(path);
 	ria->resource_path = ria->file_path;
 	ria->open(f);
 
@@ -991,7 +991,7 @@ void ResourceFormatLoaderBinary::get_dependencies(const String &p_path, List<Str
 
 	Ref<ResourceInteractiveLoaderBinary> ria;
 	ria.instance();
-	ria->file_path = ProjectSettings::localize_path(p_path);
+	ria->file_path = ProjectSettings::localize_path_of(p_path);
 	ria->resource_path = ria->file_path;
 	ria->get_dependencies(f, p_dependencies, p_add_types);
 }
@@ -1004,7 +1004,7 @@ String ResourceFormatLoaderBinary::get_resource_type(const String &p_path) const
 
 	Ref<ResourceInteractiveLoaderBinary> ria;
 	ria.instance();
-	ria->file_path = ProjectSettings::localize_path(p_path);
+	ria->file_path = ProjectSettings::localize_path_of(p_path);
 	ria->resource_path = ria->file_path;
 	return ria->recognize(f);
 }
@@ -1098,7 +1098,7 @@ Error ResourceFormatLoaderBinary::rename_dependencies(const String &p_path, cons
 		ERR_FAIL_COND_V_MSG(err != OK, ERR_FILE_CANT_OPEN, "Cannot open file '" + p_path + "'.");
 
 		Ref<ResourceInteractiveLoaderBinary> ria = memnew(ResourceInteractiveLoaderBinary);
-		ria->file_path = ProjectSettings::localize_path(p_path);
+		ria->file_path = ProjectSettings::localize_path_of(p_path);
 		ria->resource_path = ria->file_path;
 		ria->path_remaps = p_map;
 		ria->open(f);
@@ -1733,7 +1733,7 @@ Error ResourceFormatSaverBinaryInstance::save(const String &p_path, const RES &p
 	replace_subresource_paths = (p_flags & ResourceSaver::FLAG_REPLACE_SUBRESOURCE_PATHS) && p_path.begins_with("res://");
 
 	save_dir = p_path.get_base_dir();
-	save_path = ProjectSettings::localize_path(p_path);
+	save_path = ProjectSettings::localize_path_of(p_path);
 
 	_find_resources(Variant(RefPtr(p_resource)), true);
 
@@ -1923,7 +1923,7 @@ Error ResourceFormatSaverBinaryInstance::save(const String &p_path, const RES &p
 ResourceFormatSaverBinary *ResourceFormatSaverBinary::singleton = nullptr;
 
 Error ResourceFormatSaverBinary::save(const String &p_path, const RES &p_resource, uint32_t p_flags) {
-	String local_path = ProjectSettings::localize_path(p_path);
+	String local_path = ProjectSettings::localize_path_of(p_path);
 	ResourceFormatSaverBinaryInstance saver;
 	return saver.save(local_path, p_resource, p_flags);
 }

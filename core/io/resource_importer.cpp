@@ -7,15 +7,6 @@
 #include "core/sort_array.h"
 #include "core/variant_parser.h"
 
-// The project data folder that imported files live in.
-// Stand-in until project settings store: read
-// "application/config/use_hidden_project_data_directory"; until then it
-// keeps its default (true).
-static String _project_data_path() {
-	const bool use_hidden_project_data_directory = true;
-	return String("res://") + (use_hidden_project_data_directory ? ".import" : "import");
-}
-
 // A description names only files of the project or the user folder; an
 // empty path (nothing chosen) is left to the caller.
 static Error _check_import_target(const String &p_source, String &r_path) {
@@ -369,7 +360,9 @@ Ref<ResourceImporter> ResourceFormatImporter::get_importer_by_extension(const St
 }
 
 String ResourceFormatImporter::get_import_base_path(const String &p_for_file) const {
-	return _project_data_path().plus_file(p_for_file.get_file() + "-" + p_for_file.md5_text());
+	ProjectSettings *ps = ProjectSettings::get_singleton();
+	ERR_FAIL_NULL_V(ps, String());
+	return ps->get_project_data_path().plus_file(p_for_file.get_file() + "-" + p_for_file.md5_text());
 }
 
 bool ResourceFormatImporter::are_import_settings_valid(const String &p_path) const {

@@ -12,11 +12,15 @@
 
 // --- settings, locale and path safety ---
 
-// Stand-in until project settings store: read the named setting; until
-// then every setting reads as absent, which leaves the remap tables empty
-// (their default).
+// A remap table of the project settings; absent without settings (tools,
+// tests), which leaves the table empty.
 static bool _get_project_setting(const String &p_name, Variant &r_value) {
-	return false;
+	ProjectSettings *ps = ProjectSettings::get_singleton();
+	if (!ps || !ps->has_setting(p_name)) {
+		return false;
+	}
+	r_value = ps->get_setting(p_name);
+	return true;
 }
 
 // The locale that translation remaps follow: the translation server's, or
@@ -52,7 +56,7 @@ static String _localize_path(const String &p_path) {
 	if (path.begins_with("res://") || path.begins_with("user://")) {
 		ERR_FAIL_COND_V_MSG(!ProjectSettings::is_path_inside_roots(path), String(), "Refusing path '" + p_path + "': it leads outside the project and user folders.");
 	}
-	return ProjectSettings::localize_path(path);
+	return ProjectSettings::localize_path_of(path);
 }
 
 // --- ResourceInteractiveLoader ---

@@ -90,7 +90,7 @@ Error ResourceSaver::save(const String &p_path, const Ref<Resource> &p_resource,
 		// the caller's references.
 		Ref<Resource> rwcopy = p_resource;
 		const String old_path = p_resource.is_valid() ? p_resource->get_path() : String();
-		const String local_path = ProjectSettings::localize_path(p_path);
+		const String local_path = ProjectSettings::localize_path_of(p_path);
 		const bool change_path = (p_flags & FLAG_CHANGE_PATH) && rwcopy.is_valid();
 
 		if (change_path) {

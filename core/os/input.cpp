@@ -89,8 +89,13 @@ void Input::get_argument_options(const StringName &p_function, int p_idx, List<S
 		return;
 	}
 
-	// Stand-in until editor settings: the quote is "'" when "text_editor/completion/use_single_quotes" is true, else the double quote.
-	// Stand-in until project settings store: every "input/" setting of the property list, in its order, is appended as the quote, the text after the first "/" and the quote.
+	// Stand-in until editor settings: the quote is "'" when "text_editor/completion/use_single_quotes" is true; without the setting it is the double quote.
+	const String quote = "\"";
+
+	const List<String> settings = InputMap::get_action_settings();
+	for (const List<String>::Element *E = settings.front(); E; E = E->next()) {
+		r_options->push_back(quote + E->get().substr(6, E->get().length()) + quote);
+	}
 }
 
 void Input::_bind_methods() {

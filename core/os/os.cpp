@@ -162,9 +162,9 @@ bool OS::has_feature(const String &p_feature) {
 		return true;
 	}
 
-	// Stand-in until project settings store: ask the project's custom
-	// features last (ProjectSettings::has_custom_feature).
-	return false;
+	// The project's own feature tags are asked last.
+	ProjectSettings *ps = ProjectSettings::get_singleton();
+	return ps && ps->has_custom_feature(p_feature);
 }
 
 String OS::get_locale_language() const {

@@ -257,8 +257,10 @@ Error FileAccessUnix::get_error() const {
 void FileAccessUnix::flush() {
 	ERR_FAIL_COND_MSG(!f, "File must be opened before use.");
 	// Flushing an input stream would move the host file position.
-	if (flags & WRITE) {
-		fflush(f);
+	if ((flags & WRITE) && fflush(f) != 0) {
+		// Buffered writes fail only here: the caller learns it from
+		// get_error before it trusts the file.
+		last_error = ERR_FILE_CANT_WRITE;
 	}
 }
 

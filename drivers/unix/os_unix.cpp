@@ -2,6 +2,7 @@
 
 #include "core/error_macros.h"
 #include "core/os/memory.h"
+#include "core/project_settings.h"
 #include "drivers/unix/dir_access_unix.h"
 #include "drivers/unix/file_access_unix.h"
 #include "drivers/unix/thread_posix.h"
@@ -568,10 +569,12 @@ String OS_Unix::_user_data_dir_for(const String &p_project_name, bool p_use_cust
 }
 
 String OS_Unix::get_user_data_dir() const {
-	// Stand-in until project settings store: pass the project's name and
-	// custom user folder settings; until then every project is the unnamed
-	// one.
-	return _user_data_dir_for(String(), false, String());
+	// Without project settings (tools, tests) the project is the unnamed one.
+	ProjectSettings *ps = ProjectSettings::get_singleton();
+	if (!ps) {
+		return _user_data_dir_for(String(), false, String());
+	}
+	return _user_data_dir_for(ps->get_setting("application/config/name"), ps->get_setting("application/config/use_custom_user_dir"), ps->get_setting("application/config/custom_user_dir_name"));
 }
 
 void OS_Unix::debug_break() {

@@ -1,5 +1,7 @@
 #include "modules/webp/image_loader_webp.h"
 
+#include "core/project_settings.h"
+
 #include <webp/decode.h>
 #include <webp/encode.h>
 
@@ -64,8 +66,15 @@ static PoolVector<uint8_t> _webp_lossy_pack(const Ref<Image> &p_image, float p_q
 static PoolVector<uint8_t> _webp_lossless_pack(const Ref<Image> &p_image) {
 	ERR_FAIL_COND_V(p_image.is_null() || p_image->empty(), PoolVector<uint8_t>());
 
-	// Stand-in until project settings store: the level is the setting "rendering/misc/lossless_compression/webp_compression_level" read as an integer; its default 2 is used.
-	const int compression_level = CLAMP(2, 0, 9);
+	// The effort is a project setting; read as 64 bits so that a huge value
+	// clamps instead of wrapping.
+	int64_t level = 2;
+	ProjectSettings *settings = ProjectSettings::get_singleton();
+	if (settings && settings->has_setting("rendering/misc/lossless_compression/webp_compression_level")) {
+		level = settings->get_setting("rendering/misc/lossless_compression/webp_compression_level");
+	}
+	// Stand-in until visual server: its constructor registers "rendering/misc/lossless_compression/webp_compression_level" (default 2, range hint "0,9,1"); until then an absent setting packs at 2.
+	const int compression_level = int(CLAMP(level, int64_t(0), int64_t(9)));
 
 	Ref<Image> img = _webp_source_copy(p_image);
 	if (img.is_null()) {

@@ -1,4 +1,5 @@
 #include "core/input_map.h"
+#include "core/project_settings.h"
 
 #include "tests/core/os/input_test_utils.h"
 #include "tests/core/test_utils.h"
@@ -324,6 +325,47 @@ TEST_F(InputMapTest, LoadingReleasesHeldActionsAndKeepsCounting) {
 	map->add_action("after");
 	EXPECT_GT(map->get_action_map().find("after")->get().id, last_id);
 	memdelete(input);
+}
+
+TEST_F(InputMapTest, LoadFromTheProjectSettings) {
+	ProjectSettings *settings = memnew(ProjectSettings);
+	Dictionary custom;
+	custom["deadzone"] = 0.2;
+	Array events;
+	events.push_back(var(make_key(KEY_J)));
+	events.push_back(Variant());
+	events.push_back(5);
+	events.push_back(var(make_key(KEY_J))); // An exact duplicate.
+	custom["events"] = events;
+	settings->set_setting("input/custom", custom);
+	Array only_events;
+	only_events.push_back(var(make_key(KEY_K)));
+	settings->set_setting("input/array_only", only_events);
+	settings->set_setting("input/nested/name", Dictionary());
+	settings->set_setting("input_devices/pointing/emulate_touch_from_mouse", false);
+
+	map->add_action("stale");
+	map->load_from_globals();
+	EXPECT_FALSE(map->has_action("stale"));
+	EXPECT_FALSE(map->has_action("pointing/emulate_touch_from_mouse"));
+	EXPECT_EQ(map->get_actions().size(), 16);
+
+	// The built-in ones with their joypad buttons, as the store holds them.
+	EXPECT_EQ(events_of("ui_accept"), (std::vector<std::string>{ "Enter", "Kp Enter", "Space", "InputEventJoypadButton : button_index=0, pressed=false, pressure=0" }));
+	EXPECT_FLOAT_EQ(map->action_get_deadzone("custom"), 0.2f);
+	EXPECT_EQ(events_of("custom"), std::vector<std::string>{ "J" });
+	// A value that is no dictionary gives an action with no events.
+	EXPECT_FLOAT_EQ(map->action_get_deadzone("array_only"), 0.5f);
+	EXPECT_TRUE(events_of("array_only").empty());
+	EXPECT_FLOAT_EQ(map->action_get_deadzone("nested/name"), 0.5f);
+
+	// Actions are made in the store's order: the ids say so.
+	const int accept_id = map->get_action_map().find("ui_accept")->get().id;
+	const int end_id = map->get_action_map().find("ui_end")->get().id;
+	const int custom_id = map->get_action_map().find("custom")->get().id;
+	EXPECT_EQ(end_id, accept_id + 12);
+	EXPECT_EQ(custom_id, end_id + 1);
+	memdelete(settings);
 }
 
 TEST_F(InputMapTest, DefaultActions) {

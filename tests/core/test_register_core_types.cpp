@@ -17,6 +17,7 @@
 #include "core/math/a_star.h"
 #include "core/os/time.h"
 #include "core/pool_vector.h"
+#include "core/project_settings.h"
 #include "core/register_core_types.h"
 #include "core/string_name.h"
 #include "modules/register_module_types.h"
@@ -143,11 +144,41 @@ void start_up_and_shut_down() {
 	register_module_types();
 	p.check(ClassDB::class_exists("RegEx") && ClassDB::can_instance("RegEx"), "module classes registered");
 
+	// Start-up makes the store before the core settings join it.
+	ProjectSettings *settings = memnew(ProjectSettings);
 	register_core_settings();
+	struct CoreSetting {
+		const char *name;
+		Variant value;
+		int usage;
+		const char *hint_string;
+	};
+	const CoreSetting core_settings[] = {
+		{ "network/limits/tcp/connect_timeout_seconds", 30, 3, "1,1800,1" },
+		{ "network/limits/packet_peer_stream/max_buffer_po2", 16, 3 | 4096, "0,64,1,or_greater" },
+		{ "network/ssl/certificates", "", 3, "*.crt" },
+	};
+	List<PropertyInfo> setting_list;
+	settings->get_property_list(&setting_list);
+	for (const CoreSetting &c : core_settings) {
+		p.check(settings->get_setting(c.name) == c.value && settings->property_get_revert(c.name) == c.value, std::string("default of ") + c.name);
+		const List<PropertyInfo>::Element *E = setting_list.front();
+		while (E && E->get().name != c.name) {
+			E = E->next();
+		}
+		p.check(E && int(E->get().usage) == c.usage && E->get().hint_string == c.hint_string, std::string("hint and usage of ") + c.name);
+	}
 
 	register_core_singletons();
 	p.check(ClassDB::is_class_exposed("Time") && ClassDB::is_class_exposed("_JSON") && ClassDB::is_class_exposed("Expression"), "singleton classes registered");
 	p.check(ClassDB::class_exists("Input") && !ClassDB::can_instance("Input") && ClassDB::can_instance("InputMap"), "Input virtual, InputMap creatable");
+	// Scripts reach the one store; the registry cannot make a second one.
+	p.check(ClassDB::class_exists("ProjectSettings") && !ClassDB::can_instance("ProjectSettings"), "ProjectSettings registered without a creator");
+	const size_t errors_before = errors.count();
+	p.check(ClassDB::instance("ProjectSettings") == nullptr && errors.count() == errors_before + 1 && errors.last().message == "Class 'ProjectSettings' or its base class cannot be instantiated.", "a second store is refused with an error line");
+	if (errors.count() > errors_before) {
+		errors.records.pop_back();
+	}
 	List<Engine::Singleton> singletons;
 	engine->get_singletons(&singletons);
 	std::string published;
@@ -157,7 +188,8 @@ void start_up_and_shut_down() {
 	}
 	// No translation server, input or action map was made: their names are
 	// published as null.
-	p.check(published == "TranslationServer(null) Input(null) InputMap(null) JSON Time ", "published singletons in order, got: " + published);
+	p.check(published == "ProjectSettings TranslationServer(null) Input(null) InputMap(null) JSON Time ", "published singletons in order, got: " + published);
+	p.check(engine->get_singleton_object("ProjectSettings") == settings, "ProjectSettings is the store");
 	p.check(engine->get_singleton_object("JSON") == _JSON::get_singleton(), "JSON is the service object");
 	p.check(engine->get_singleton_object("Time") == Time::get_singleton(), "Time is the Time singleton");
 	p.check(engine->get_singleton_object("Time")->call("get_offset_string_from_offset_minutes", 90) == Variant("+01:30"), "Time callable by name");
@@ -170,6 +202,7 @@ void start_up_and_shut_down() {
 	// The start-up sequence deletes these before the core goes down.
 	unregister_module_types();
 	memdelete(Time::get_singleton());
+	memdelete(settings);
 	memdelete(engine);
 
 	errors.clear();

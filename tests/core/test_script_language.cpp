@@ -5,6 +5,7 @@
 #include "core/project_settings.h"
 #include "core/script_language.h"
 
+#include "drivers/unix/dir_access_unix.h"
 #include "drivers/unix/file_access_unix.h"
 #include "tests/core/test_os.h"
 #include "tests/core/test_script_instance.h"
@@ -766,32 +767,11 @@ TEST(ScriptLanguageRegistryTest, Switches) {
 // --- global script classes ---
 
 // Project settings kept in a real settings file, with a count of saves.
-class SlSettingsFile : public ScriptServer::SettingsStore {
-public:
-	Ref<ConfigFile> file;
-	String path;
-	int saves = 0;
-
-	explicit SlSettingsFile(const String &p_path)
-	    : path(p_path) {
-		file.instance();
-	}
-	virtual bool has_setting(const String &p_name) const override { return file->has_section_key("settings", p_name); }
-	virtual Variant get_setting(const String &p_name) const override { return file->get_value("settings", p_name); }
-	virtual void set_setting(const String &p_name, const Variant &p_value) override { file->set_value("settings", p_name, p_value); }
-	virtual void clear(const String &p_name) override { file->erase_section_key("settings", p_name); }
-	virtual Error save() override {
-		saves++;
-		return file->save(path);
-	}
-};
-
 class GlobalScriptClassTest : public ::testing::Test {
 protected:
 	TestOS os;
 	std::string dir;
 	ProjectSettings *settings = nullptr;
-	SlSettingsFile *store = nullptr;
 
 	static void SetUpTestSuite() {
 		ClassDB::register_class<ConfigFile>();
@@ -799,25 +779,30 @@ protected:
 
 	void SetUp() override {
 		FileAccessUnix::make_default_unix();
+		DirAccessUnix::make_default_unix();
 		dir = make_temp_dir("quarn_script");
 		ASSERT_FALSE(dir.empty());
-		if (!ProjectSettings::get_singleton()) {
-			settings = memnew(ProjectSettings);
-		}
-		store = new SlSettingsFile(String::utf8((dir + "/project.cfg").c_str()));
-		ScriptServer::set_settings_store(store);
+		settings = memnew(ProjectSettings);
+		settings->set_resource_path(String::utf8(dir.c_str()));
 		ScriptServer::global_classes_clear();
 	}
 
 	void TearDown() override {
 		ScriptServer::global_classes_clear();
-		ScriptServer::set_settings_store(nullptr);
-		delete store;
 		if (settings) {
 			memdelete(settings);
 		}
 		std::error_code ec;
 		std::filesystem::remove_all(dir, ec);
+	}
+
+	// Whether the project file was written since the last call.
+	bool saved() {
+		const std::string path = dir + "/project.quarn";
+		const bool exists = std::filesystem::exists(path);
+		std::error_code ec;
+		std::filesystem::remove(path, ec);
+		return exists;
 	}
 
 	static std::vector<std::string> class_list() {
@@ -909,10 +894,10 @@ TEST_F(GlobalScriptClassTest, SavedTableLoadsBackAtStart) {
 	ScriptServer::add_global_class("Mover", "Node", "sl", "res://mover.sl");
 	ScriptServer::add_global_class("Enemy", "Mover", "sl", "res://enemy.sl");
 	ScriptServer::save_global_classes();
-	EXPECT_EQ(store->saves, 1);
+	ASSERT_TRUE(std::filesystem::exists(dir + "/project.quarn"));
 
 	// The setting is an array of dictionaries in list order, keys in order.
-	Array arr = store->get_setting("_global_script_classes");
+	Array arr = settings->get_setting("_global_script_classes");
 	ASSERT_EQ(arr.size(), 2);
 	std::vector<std::string> got;
 	for (int i = 0; i < arr.size(); i++) {
@@ -926,40 +911,40 @@ TEST_F(GlobalScriptClassTest, SavedTableLoadsBackAtStart) {
 	                   "class=Enemy", "language=sl", "path=res://enemy.sl", "base=Mover",
 	                   "class=Mover", "language=sl", "path=res://mover.sl", "base=Node" }));
 
-	// A fresh start reads the file back.
+	// A fresh start loads the project file and reads the table back.
 	ScriptServer::global_classes_clear();
-	SlSettingsFile reread(store->path);
-	ASSERT_EQ(reread.file->load(store->path), OK);
-	ScriptServer::set_settings_store(&reread);
+	memdelete(settings);
+	settings = memnew(ProjectSettings);
+	ASSERT_EQ(settings->setup(String::utf8(dir.c_str()), String()), OK);
 	ScriptServer::init_languages();
 	EXPECT_EQ(class_list(), (std::vector<std::string>{ "Enemy", "Mover" }));
 	EXPECT_EQ(u8(ScriptServer::get_global_class_base("Enemy")), "Mover");
 	EXPECT_EQ(u8(ScriptServer::get_global_class_path("Mover")), "res://mover.sl");
 	EXPECT_EQ(u8(ScriptServer::get_global_class_language("Mover")), "sl");
-	ScriptServer::set_settings_store(store);
 }
 
 TEST_F(GlobalScriptClassTest, SavingWritesOnlyChanges) {
 	// An empty table with no setting writes nothing.
 	ScriptServer::save_global_classes();
-	EXPECT_EQ(store->saves, 0);
-	EXPECT_FALSE(store->has_setting("_global_script_classes"));
+	EXPECT_FALSE(saved());
+	EXPECT_FALSE(settings->has_setting("_global_script_classes"));
 
 	ScriptServer::add_global_class("Mover", "Node", "sl", "res://mover.sl");
 	ScriptServer::save_global_classes();
+	EXPECT_TRUE(saved());
 	ScriptServer::save_global_classes();
-	EXPECT_EQ(store->saves, 1);
+	EXPECT_FALSE(saved());
 
 	ScriptServer::add_global_class("Mover", "Node2D", "sl", "res://mover.sl");
 	ScriptServer::save_global_classes();
-	EXPECT_EQ(store->saves, 2);
-	EXPECT_EQ(u8(Dictionary(Array(store->get_setting("_global_script_classes"))[0])["base"]), "Node2D");
+	EXPECT_TRUE(saved());
+	EXPECT_EQ(u8(Dictionary(Array(settings->get_setting("_global_script_classes"))[0])["base"]), "Node2D");
 
 	// Emptying the table removes the setting and saves.
 	ScriptServer::global_classes_clear();
 	ScriptServer::save_global_classes();
-	EXPECT_EQ(store->saves, 3);
-	EXPECT_FALSE(store->has_setting("_global_script_classes"));
+	EXPECT_TRUE(saved());
+	EXPECT_FALSE(settings->has_setting("_global_script_classes"));
 }
 
 TEST_F(GlobalScriptClassTest, MalformedSettingLoadsWhatIsComplete) {
@@ -979,7 +964,7 @@ TEST_F(GlobalScriptClassTest, MalformedSettingLoadsWhatIsComplete) {
 	Dictionary self = good.duplicate();
 	self["class"] = "Node"; // Its own base: refused with an error line.
 	entries.push_back(self);
-	store->set_setting("_global_script_classes", entries);
+	settings->set_setting("_global_script_classes", entries);
 
 	ScriptServer::add_global_class("Stale", "Node", "sl", "res://stale.sl");
 	ErrorCapture errors;
@@ -989,13 +974,14 @@ TEST_F(GlobalScriptClassTest, MalformedSettingLoadsWhatIsComplete) {
 	EXPECT_EQ(errors.last().message, "Cyclic inheritance in script class.");
 
 	// A setting that is not an array loads nothing.
-	store->set_setting("_global_script_classes", String("broken"));
+	settings->set_setting("_global_script_classes", String("broken"));
 	ScriptServer::init_languages();
 	EXPECT_TRUE(class_list().empty());
 }
 
 TEST_F(GlobalScriptClassTest, NoProjectSettingsNoSetting) {
-	ScriptServer::set_settings_store(nullptr);
+	memdelete(settings);
+	settings = nullptr;
 	ScriptServer::add_global_class("Mover", "Node", "sl", "res://mover.sl");
 	ErrorCapture errors;
 	ScriptServer::save_global_classes();
@@ -1004,7 +990,7 @@ TEST_F(GlobalScriptClassTest, NoProjectSettingsNoSetting) {
 	// Start-up with no settings just empties the table.
 	ScriptServer::init_languages();
 	EXPECT_TRUE(class_list().empty());
-	EXPECT_EQ(store->saves, 0);
+	EXPECT_FALSE(saved());
 }
 
 } // namespace

@@ -3,7 +3,11 @@
 #include "core/core_string_names.h"
 #include "core/math/expression.h"
 #include "core/os/main_loop.h"
+#include "core/io/resource_loader.h"
+#include "core/io/translation_loader_po.h"
+#include "core/project_settings.h"
 #include "core/translation.h"
+#include "drivers/unix/file_access_unix.h"
 
 #include "tests/core/test_os.h"
 #include "tests/core/test_script_instance.h"
@@ -11,6 +15,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -524,6 +532,76 @@ TEST_F(TranslationTest, ObjectTrAsksTheServerWhileItLives) {
 	EXPECT_EQ(u8(RTR("Open")), "Open");
 	memdelete(obj);
 	server = memnew(TranslationServer);
+}
+
+// --- set-up from the project settings ---
+
+TEST_F(TranslationTest, SetupReadsTheProjectLocales) {
+	ProjectSettings *ps = memnew(ProjectSettings);
+	os.locale = "de_AT";
+	server->setup();
+	EXPECT_EQ(u8(server->get_locale()), "de_AT");
+	EXPECT_EQ(u8(server->get_fallback_locale()), "en");
+	EXPECT_TRUE(ps->has_setting("locale/test"));
+	const PropertyInfo &fallback = ps->get_custom_property_info()["locale/fallback"];
+	EXPECT_EQ(fallback.hint, PROPERTY_HINT_ENUM);
+	const std::string codes = u8(fallback.hint_string);
+	EXPECT_EQ(codes.rfind("aa,aa_DJ,aa_ER,", 0), 0u);
+	EXPECT_EQ(std::count(codes.begin(), codes.end(), ','), 372);
+
+	// The test locale wins over the system's; the fallback is taken as is.
+	ps->set_setting("locale/test", "  fr_FR ");
+	ps->set_setting("locale/fallback", "xx");
+	server->setup();
+	EXPECT_EQ(u8(server->get_locale()), "fr_FR");
+	EXPECT_EQ(u8(server->get_fallback_locale()), "xx");
+	memdelete(ps);
+}
+
+TEST_F(TranslationTest, LoadTranslationsOfTheLocaleAndItsLanguage) {
+	FileAccessUnix::make_default_unix();
+	const char *tmp = getenv("TMPDIR");
+	std::string dir = std::string(tmp && *tmp ? tmp : "/tmp") + "/quarn_tr_XXXXXX";
+	ASSERT_NE(mkdtemp(&dir[0]), nullptr);
+	auto po = [&](const std::string &p_locale) {
+		const std::string path = dir + "/" + p_locale + ".po";
+		std::ofstream(path) << "msgid \"\"\nmsgstr \"\"\n\"Language: " << p_locale << "\\n\"\n\nmsgid \"Hi\"\nmsgstr \"Hi " << p_locale << "\"\n";
+		return String::utf8(path.c_str());
+	};
+	Ref<TranslationLoaderPO> loader;
+	loader.instance();
+	ResourceLoader::add_resource_format_loader(loader);
+	ProjectSettings *ps = memnew(ProjectSettings);
+
+	auto list = [](const String &p_a, const String &p_b = String()) {
+		PoolStringArray paths;
+		paths.push_back(p_a);
+		if (!p_b.empty()) {
+			paths.push_back(p_b);
+		}
+		return paths;
+	};
+	ps->set_setting("locale/translations", list(po("de"), String::utf8((dir + "/missing.po").c_str())));
+	ps->set_setting("locale/translations_fi", list(po("fi")));
+	ps->set_setting("locale/translations_fil", list(po("fil")));
+	ps->set_setting("locale/translations_es", list(po("es")));
+	server->set_locale("fil");
+	server->load_translations();
+
+	// The first two letters of the locale, not its language code, pick the
+	// second list; a missing file is passed over.
+	std::vector<std::string> loaded;
+	const Array locales = server->get_loaded_locales();
+	for (int i = 0; i < locales.size(); i++) {
+		loaded.push_back(u8(String(locales[i])));
+	}
+	EXPECT_EQ(loaded, (std::vector<std::string>{ "de", "fi", "fil" }));
+	EXPECT_EQ(u8(server->translate("Hi")), "Hi fil");
+
+	memdelete(ps);
+	ResourceLoader::remove_resource_format_loader(loader);
+	std::error_code ec;
+	std::filesystem::remove_all(dir, ec);
 }
 
 } // namespace

@@ -224,6 +224,9 @@ TEST_F(FileAccessMemoryTest, AnEmptyRegisteredArrayOpensClosed) {
 }
 
 TEST_F(FileAccessMemoryTest, ProjectPathsAreRegisteredByTheirHostPath) {
+	if (!StringName::is_configured()) {
+		StringName::setup();
+	}
 	ProjectSettings settings;
 	settings.set_resource_path("/project");
 	FileAccess::make_default<FileAccessMemory>(FileAccess::ACCESS_RESOURCES);

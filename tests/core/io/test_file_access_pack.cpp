@@ -155,6 +155,13 @@ std::string build_elf(bool p_64, bool p_big_endian, uint64_t p_section_offset, c
 
 class PackTest : public ::testing::Test {
 protected:
+	// The project settings store needs the name table before it is made.
+	static void SetUpTestSuite() {
+		if (!StringName::is_configured()) {
+			StringName::setup();
+		}
+	}
+
 	TestOS os;
 	ProjectSettings ps;
 	PackedData *pd = nullptr;

@@ -120,6 +120,13 @@ void set_sizes(std::string &r_zip, int p_index, uint32_t p_compressed, uint32_t 
 
 class ZipTest : public ::testing::Test {
 protected:
+	// The project settings store needs the name table before it is made.
+	static void SetUpTestSuite() {
+		if (!StringName::is_configured()) {
+			StringName::setup();
+		}
+	}
+
 	TestOS os;
 	ProjectSettings ps;
 	PackedData *pd = nullptr;

@@ -4,6 +4,7 @@
 #include "core/class_db.h"
 #include "core/image.h"
 #include "core/io/image_loader.h"
+#include "core/project_settings.h"
 #include "drivers/png/image_loader_png.h"
 #include "drivers/png/png_driver_common.h"
 #include "drivers/png/resource_saver_png.h"
@@ -238,6 +239,47 @@ TEST_F(ImageCodecTest, WebpPacksAndFiles) {
 	errors.clear();
 	EXPECT_EQ(loaded->load(path("empty.webp")), ERR_FILE_CORRUPT);
 	EXPECT_EQ(errors.records[0].error, "Condition \"src_image_len == 0\" is true. Returned: ERR_FILE_CORRUPT");
+}
+
+TEST_F(ImageCodecTest, WebpLosslessEffortFollowsTheProjectSetting) {
+	// Gradients with some noise: enough for the effort levels to differ.
+	std::vector<uint8_t> px;
+	uint32_t seed = 12345;
+	for (int i = 0; i < 64 * 64; i++) {
+		seed = seed * 1103515245u + 12345u;
+		px.push_back(uint8_t((i % 64) * 4 + ((seed >> 16) & 7)));
+		px.push_back(uint8_t((i / 64) * 4));
+		px.push_back(uint8_t((seed >> 20) & 255));
+	}
+	Ref<Image> img;
+	img.instance();
+	img->create(64, 64, false, Image::FORMAT_RGB8, pool(px));
+	const String setting = "rendering/misc/lossless_compression/webp_compression_level";
+
+	// Without a store, and with a store that lacks the setting, the effort is 2.
+	const std::vector<uint8_t> no_store = bytes_of(Image::webp_lossless_packer(img));
+	ProjectSettings *settings = memnew(ProjectSettings);
+	EXPECT_EQ(bytes_of(Image::webp_lossless_packer(img)), no_store);
+
+	const auto packed_at = [&](const Variant &p_level) {
+		settings->set_setting(setting, p_level);
+		return bytes_of(Image::webp_lossless_packer(img));
+	};
+	EXPECT_EQ(packed_at(2), no_store);
+	const std::vector<uint8_t> fastest = packed_at(0);
+	const std::vector<uint8_t> best = packed_at(9);
+	EXPECT_NE(fastest, best);
+	EXPECT_NE(fastest, no_store);
+	// Out of range clamps, huge values included; text reads as a number.
+	EXPECT_EQ(packed_at(-5), fastest);
+	EXPECT_EQ(packed_at(int64_t(1) << 40), best);
+	EXPECT_EQ(packed_at("9"), best);
+
+	// Every effort keeps the pixels.
+	Ref<Image> back = Image::webp_unpacker(Image::webp_lossless_packer(img));
+	ASSERT_TRUE(back.is_valid());
+	EXPECT_EQ(bytes_of(back->get_data()), px);
+	memdelete(settings);
 }
 
 } // namespace

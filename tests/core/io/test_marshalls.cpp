@@ -871,6 +871,51 @@ TEST_F(MarshallsObjects, NestedWholeObjectsAndPlainObjects) {
 	memdelete(plain);
 }
 
+TEST_F(MarshallsObjects, ClassFilterDecidesWhatIsMade) {
+	// Only MarshallsThing may be made, at any depth; a refused class leaves
+	// nothing made, the caller's value untouched, and no object behind.
+	const DecodeObjectFilter only_things = [](const StringName &p_class) {
+		return p_class == StringName("MarshallsThing");
+	};
+	Ref<MarshallsThing> thing;
+	thing.instance();
+	thing->size = 4;
+	Array in_thing;
+	in_thing.push_back(Variant(memnew(MarshallsPlain)));
+	Ref<MarshallsThing> holder;
+	holder.instance();
+	holder->payload = in_thing;
+	Dictionary in_dict;
+	in_dict["k"] = Variant(in_thing[0]);
+
+	auto run = [&](const Bytes &p_bytes, Variant &r_value) {
+		return decode_variant(r_value, p_bytes.data(), int(p_bytes.size()), nullptr, true, 0, only_things);
+	};
+	Variant value = 1;
+	ASSERT_EQ(run(encode(Variant(RefPtr(thing)), true), value), OK);
+	EXPECT_EQ(Object::cast_to<MarshallsThing>(value.operator Object *())->size, 4);
+	value = 1;
+
+	const int objects_before = ObjectDB::get_object_count();
+	ErrorCapture errors;
+	const Bytes refused[] = {
+		encode(Variant(RefPtr(holder)), true),
+		encode(in_dict, true),
+		encode(Variant(in_thing[0]), true),
+		// The stand-in of an id is an object made by decoding as well.
+		encode(Variant(RefPtr(thing)), false),
+	};
+	for (const Bytes &b : refused) {
+		value = 1;
+		EXPECT_EQ(run(b, value), ERR_UNAUTHORIZED) << hexs(b);
+		EXPECT_EQ(value, Variant(1));
+	}
+	EXPECT_EQ(ObjectDB::get_object_count(), objects_before);
+	EXPECT_TRUE(has_error(errors, "decode_variant", "Condition \"p_filter && !p_filter(class_name)\" is true. Returned: ERR_UNAUTHORIZED", "Objects of class 'MarshallsPlain' are not accepted here."));
+	EXPECT_TRUE(has_error(errors, "decode_variant", "Condition \"p_filter && !p_filter(EncodedObjectAsID::get_class_static())\" is true. Returned: ERR_UNAUTHORIZED", "Objects of class 'EncodedObjectAsID' are not accepted here."));
+	memdelete(Object::cast_to<MarshallsPlain>(in_thing[0].operator Object *()));
+}
+
 TEST_F(MarshallsObjects, FailedWholeObjectsLeaveNothingBehind) {
 	// Unknown class, empty class name, a property value that fails half-way.
 	{

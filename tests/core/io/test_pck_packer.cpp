@@ -87,6 +87,13 @@ std::vector<DirEntry> directory(const std::string &p_pack, size_t *r_end = nullp
 
 class PackerTest : public ::testing::Test {
 protected:
+	// The project settings store needs the name table before it is made.
+	static void SetUpTestSuite() {
+		if (!StringName::is_configured()) {
+			StringName::setup();
+		}
+	}
+
 	TestOS os;
 	ProjectSettings ps;
 	PackedData *pd = nullptr;

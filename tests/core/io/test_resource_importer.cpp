@@ -441,7 +441,15 @@ TEST_F(ResourceImporterTest, ImportSettingsHashAndValidity) {
 }
 
 TEST_F(ResourceImporterTest, ImportBasePathAndBoundConstants) {
+	// The data folder is the one the loaded project names.
+	write("project.quarn", "");
+	ASSERT_EQ(settings->setup(String::utf8((dir + "/project").c_str()), String()), OK);
 	EXPECT_EQ(u8(importer->get_import_base_path("res://icon.png")), "res://.import/icon.png-487276ed1e3a0c39cad0279d744ee560");
+	write("project.quarn", "[application]\nconfig/use_hidden_project_data_directory=false\n");
+	memdelete(settings);
+	settings = memnew(ProjectSettings);
+	ASSERT_EQ(settings->setup(String::utf8((dir + "/project").c_str()), String()), OK);
+	EXPECT_EQ(u8(importer->get_import_base_path("res://icon.png")), "res://import/icon.png-487276ed1e3a0c39cad0279d744ee560");
 
 	bool ok = false;
 	EXPECT_EQ(ClassDB::get_integer_constant("ResourceImporter", "IMPORT_ORDER_SCENE", &ok), 100);

@@ -30,6 +30,13 @@ String U(const std::string &p_str) {
 // temporary folder, with the host classes registered.
 class DirAccessTest : public ::testing::Test {
 protected:
+	// The project settings store needs the name table before it is made.
+	static void SetUpTestSuite() {
+		if (!StringName::is_configured()) {
+			StringName::setup();
+		}
+	}
+
 	TestOS os;
 	ProjectSettings ps;
 	std::string dir;

@@ -43,6 +43,13 @@ static Vector<String> V(const std::vector<std::string> &p_strs) {
 // registered and an OS whose output is captured.
 class FileAccessTest : public ::testing::Test {
 protected:
+	// The project settings store needs the name table before it is made.
+	static void SetUpTestSuite() {
+		if (!StringName::is_configured()) {
+			StringName::setup();
+		}
+	}
+
 	TestOS os;
 	std::string dir;
 

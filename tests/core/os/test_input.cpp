@@ -1,5 +1,6 @@
 #include "core/os/input.h"
 
+#include "core/project_settings.h"
 #include "tests/core/os/input_test_utils.h"
 #include "tests/core/test_os.h"
 #include "tests/core/test_utils.h"
@@ -155,17 +156,39 @@ TEST_F(InputTest, ArgumentOptionsOnlyForActionArguments) {
 	struct Case {
 		const char *method;
 		int index;
+		bool offers;
 	};
-	// None of these take an action name; the ones that do offer the
-	// project's actions (none without a settings store).
-	const Case cases[] = { { "get_vector", 4 }, { "get_axis", 2 }, { "action_press", 1 }, { "is_key_pressed", 0 }, { "get_vector", 3 }, { "get_axis", -1 }, { "is_action_pressed", 0 } };
+	const Case cases[] = {
+		{ "get_vector", 4, false }, { "get_axis", 2, false }, { "action_press", 1, false }, { "is_key_pressed", 0, false },
+		{ "get_vector", 3, true }, { "get_axis", -1, true }, { "is_action_pressed", 0, true }, { "get_action_raw_strength", 0, true }
+	};
+	// Without a settings store there is nothing to offer.
+	for (const Case &c : cases) {
+		List<String> options;
+		input->get_argument_options(c.method, c.index, &options);
+		EXPECT_TRUE(options.empty()) << c.method;
+	}
+
+	// The project's actions, quoted, in the store's order, appended.
+	ProjectSettings *settings = memnew(ProjectSettings);
+	settings->set_setting("input/jump", Dictionary());
+	settings->set_setting("input_devices/x", 1);
+	std::vector<std::string> actions = { "kept" };
+	for (const List<String>::Element *E = settings->get_input_presets().front(); E; E = E->next()) {
+		actions.push_back("\"" + u8(E->get()).substr(6) + "\"");
+	}
+	actions.push_back("\"jump\"");
 	for (const Case &c : cases) {
 		List<String> options;
 		options.push_back("kept");
 		input->get_argument_options(c.method, c.index, &options);
-		ASSERT_EQ(options.size(), 1) << c.method;
-		EXPECT_EQ(u8(options.front()->get()), "kept");
+		std::vector<std::string> got;
+		for (const List<String>::Element *E = options.front(); E; E = E->next()) {
+			got.push_back(u8(E->get()));
+		}
+		EXPECT_EQ(got, c.offers ? actions : std::vector<std::string>{ "kept" }) << c.method << " " << c.index;
 	}
+	memdelete(settings);
 }
 
 TEST_F(InputTest, ScriptInterface) {

@@ -271,6 +271,9 @@ TEST(OS, ResourceDirIsTheProjectFolder) {
 	PlainOS os;
 	EXPECT_EQ(u8(os.get_resource_dir()), "");
 	{
+		if (!StringName::is_configured()) {
+			StringName::setup();
+		}
 		ProjectSettings ps;
 		ps.set_resource_path("/srv/project");
 		EXPECT_EQ(u8(os.get_resource_dir()), "/srv/project");

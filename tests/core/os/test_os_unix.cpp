@@ -2,6 +2,7 @@
 
 #include "core/os/dir_access.h"
 #include "core/os/file_access.h"
+#include "core/project_settings.h"
 #include "drivers/unix/dir_access_unix.h"
 #include "drivers/unix/file_access_unix.h"
 #include "platform/linux/os_linux.h"
@@ -572,6 +573,23 @@ TEST(OSLinux, UserDataFolder) {
 	for (const Case &c : cases) {
 		EXPECT_EQ(u8(os._user_data_dir_for(U(c.name), c.custom, U(c.custom_name))), c.dir) << c.name << " " << c.custom_name;
 	}
+}
+
+TEST(OSLinux, UserDataFolderFollowsTheProjectSettings) {
+	if (!StringName::is_configured()) {
+		StringName::setup();
+	}
+	UserDirOS os;
+	ScopedEnv xdg("XDG_DATA_HOME", "/data");
+	ProjectSettings *ps = memnew(ProjectSettings);
+	EXPECT_EQ(S(os.get_user_data_dir()), "/data/quarn/app_userdata/[unnamed project]");
+	ps->set_setting("application/config/name", "My: Game");
+	EXPECT_EQ(S(os.get_user_data_dir()), "/data/quarn/app_userdata/My- Game");
+	ps->set_setting("application/config/use_custom_user_dir", true);
+	EXPECT_EQ(S(os.get_user_data_dir()), "/data/My- Game");
+	ps->set_setting("application/config/custom_user_dir_name", "studio/saves");
+	EXPECT_EQ(S(os.get_user_data_dir()), "/data/studio/saves");
+	memdelete(ps);
 }
 
 TEST(OSLinux, EnsureUserDataDirCreatesItUnderXdgDataHome) {
