@@ -11,14 +11,23 @@
 #include "core/input_map.h"
 #include "core/io/config_file.h"
 #include "core/io/image_loader.h"
+#include "core/io/ip.h"
 #include "core/io/json.h"
 #include "core/io/marshalls.h"
+#include "core/io/packet_peer.h"
+#include "core/io/packet_peer_stream.h"
+#include "core/io/packet_peer_udp.h"
 #include "core/io/pck_packer.h"
 #include "core/io/resource_format_binary.h"
 #include "core/io/resource_importer.h"
 #include "core/io/resource_loader.h"
 #include "core/io/resource_saver.h"
+#include "core/io/stream_peer.h"
+#include "core/io/stream_peer_buffer.h"
+#include "core/io/stream_peer_tcp.h"
+#include "core/io/tcp_server.h"
 #include "core/io/translation_loader_po.h"
+#include "core/io/udp_server.h"
 #include "core/io/xml_parser.h"
 #include "core/math/a_star.h"
 #include "core/math/expression.h"
@@ -50,6 +59,8 @@ static Ref<ResourceFormatLoaderImage> image_loader;
 // The script-facing service objects that register_core_types makes and
 // unregister_core_types deletes.
 static _JSON *core_json = nullptr;
+// The host resolver; null when the platform installed no resolver.
+static IP *core_ip = nullptr;
 
 template <class T>
 static void _install_loader(Ref<T> &r_handle) {
@@ -106,8 +117,18 @@ void register_core_types() {
 	ClassDB::register_class<Image>();
 	register_input_event_classes();
 	ClassDB::register_class<FuncRef>();
-	// The stream, packet, TCP/UDP, DTLS and crypto classes come with the
-	// networking and crypto layers.
+	ClassDB::register_virtual_class<StreamPeer>();
+	ClassDB::register_class<StreamPeerBuffer>();
+	ClassDB::register_class<StreamPeerTCP>();
+	ClassDB::register_class<TCP_Server>();
+	ClassDB::register_class<PacketPeerUDP>();
+	ClassDB::register_class<UDPServer>();
+	// The DTLS and crypto classes come with the crypto layer.
+
+	ClassDB::register_virtual_class<IP>();
+	ClassDB::register_virtual_class<PacketPeer>();
+	ClassDB::register_class<PacketPeerStream>();
+	// The multiplayer classes come with the multiplayer layer.
 
 	ClassDB::register_class<MainLoop>();
 	ClassDB::register_class<Translation>();
@@ -132,9 +153,11 @@ void register_core_types() {
 	ClassDB::register_class<JSONParseResult>();
 	ClassDB::register_virtual_class<ResourceImporter>();
 
-	// The host resolver and the other service objects (_Geometry,
-	// _ResourceLoader, _ResourceSaver, _OS, _Engine, _ClassDB, _Marshalls)
-	// come with the networking layer and the script-facing core bindings.
+	core_ip = IP::create();
+
+	// The other service objects (_Geometry, _ResourceLoader, _ResourceSaver,
+	// _OS, _Engine, _ClassDB, _Marshalls) come with the script-facing core
+	// bindings.
 	core_json = memnew(_JSON);
 }
 
@@ -144,9 +167,10 @@ void register_core_settings() {
 }
 
 void register_core_singletons() {
-	// ProjectSettings is not an engine object yet; IP, _Geometry,
+	// ProjectSettings is not an engine object yet; _Geometry,
 	// _ResourceLoader, _ResourceSaver, _OS, _Engine, _ClassDB and _Marshalls
 	// do not exist yet.
+	ClassDB::register_virtual_class<IP>();
 	ClassDB::register_class<TranslationServer>();
 	ClassDB::register_virtual_class<Input>();
 	ClassDB::register_class<InputMap>();
@@ -156,6 +180,7 @@ void register_core_singletons() {
 
 	Engine *engine = Engine::get_singleton();
 	ERR_FAIL_NULL_MSG(engine, "The Engine object must exist before the core singletons are published.");
+	engine->add_singleton(Engine::Singleton(StringName("IP"), IP::get_singleton()));
 	engine->add_singleton(Engine::Singleton(StringName("TranslationServer"), TranslationServer::get_singleton()));
 	engine->add_singleton(Engine::Singleton(StringName("Input"), Input::get_singleton()));
 	engine->add_singleton(Engine::Singleton(StringName("InputMap"), InputMap::get_singleton()));
@@ -177,6 +202,11 @@ void unregister_core_types() {
 	_remove_loader(binary_loader);
 	_remove_loader(import_loader);
 	_remove_loader(po_translation_loader);
+
+	if (core_ip) {
+		memdelete(core_ip);
+		core_ip = nullptr;
+	}
 
 	ResourceLoader::finalize();
 	ClassDB::cleanup_defaults();
