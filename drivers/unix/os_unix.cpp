@@ -5,6 +5,8 @@
 #include "core/project_settings.h"
 #include "drivers/unix/dir_access_unix.h"
 #include "drivers/unix/file_access_unix.h"
+#include "drivers/unix/ip_unix.h"
+#include "drivers/unix/net_socket_posix.h"
 #include "drivers/unix/thread_posix.h"
 
 #include <dlfcn.h>
@@ -57,9 +59,13 @@ void OS_Unix::initialize_core() {
 
 	FileAccessUnix::make_default_unix();
 	DirAccessUnix::make_default_unix();
+	// Before the core types are registered: that registration creates IP.
+	NetSocketPosix::make_default();
+	IP_Unix::make_default();
 }
 
 void OS_Unix::finalize_core() {
+	NetSocketPosix::cleanup();
 }
 
 // --- Console ---

@@ -8,6 +8,7 @@
 #include "core/engine.h"
 #include "core/global_constants.h"
 #include "core/io/image_loader.h"
+#include "core/io/ip.h"
 #include "core/io/json.h"
 #include "core/io/resource_format_binary.h"
 #include "core/io/resource_importer.h"
@@ -68,6 +69,9 @@ protected:
 void start_up_and_shut_down() {
 	Problems p;
 	TestOS os;
+	// As at start-up: the OS layer installs the platform's resolver and
+	// sockets before the core types are registered.
+	os.initialize_core();
 	drop_test_pool();
 	ErrorCapture errors;
 	Engine *engine = memnew(Engine);
@@ -81,7 +85,7 @@ void start_up_and_shut_down() {
 	p.check(_JSON::get_singleton() != nullptr, "JSON service object made");
 
 	// Creatable classes instance by name, in their own class.
-	const char *creatable[] = { "Object", "Reference", "WeakRef", "Resource", "FuncRef", "MainLoop", "UndoRedo", "Image", "TriangleMesh", "XMLParser", "ConfigFile", "PCKPacker", "AStar", "AStar2D", "EncodedObjectAsID", "RandomNumberGenerator", "JSONParseResult", "InputEventKey", "InputEventMouseButton", "InputEventMouseMotion", "InputEventJoypadButton", "InputEventJoypadMotion", "InputEventScreenDrag", "InputEventScreenTouch", "InputEventAction", "InputEventMagnifyGesture", "InputEventPanGesture", "InputEventMIDI" };
+	const char *creatable[] = { "Object", "Reference", "WeakRef", "Resource", "FuncRef", "MainLoop", "UndoRedo", "Image", "TriangleMesh", "XMLParser", "ConfigFile", "PCKPacker", "AStar", "AStar2D", "EncodedObjectAsID", "RandomNumberGenerator", "JSONParseResult", "InputEventKey", "InputEventMouseButton", "InputEventMouseMotion", "InputEventJoypadButton", "InputEventJoypadMotion", "InputEventScreenDrag", "InputEventScreenTouch", "InputEventAction", "InputEventMagnifyGesture", "InputEventPanGesture", "InputEventMIDI", "StreamPeerBuffer", "StreamPeerTCP", "TCP_Server", "PacketPeerUDP", "UDPServer", "PacketPeerStream" };
 	for (const char *name : creatable) {
 		p.check(ClassDB::class_exists(name) && ClassDB::is_class_exposed(name) && ClassDB::can_instance(name), std::string(name) + " registered and creatable");
 		Object *obj = ClassDB::instance(name);
@@ -95,7 +99,7 @@ void start_up_and_shut_down() {
 	p.check(ClassDB::get_method("AStar2D", "get_point_path") != nullptr, "class methods bound at registration");
 
 	// Registered but not creatable by name.
-	const char *virtual_classes[] = { "Script", "ResourceInteractiveLoader", "PackedDataContainerRef", "ResourceImporter", "InputEvent", "InputEventWithModifiers", "InputEventMouse", "InputEventGesture" };
+	const char *virtual_classes[] = { "Script", "IP", "StreamPeer", "PacketPeer", "ResourceInteractiveLoader", "PackedDataContainerRef", "ResourceImporter", "InputEvent", "InputEventWithModifiers", "InputEventMouse", "InputEventGesture" };
 	for (const char *name : virtual_classes) {
 		p.check(ClassDB::class_exists(name) && !ClassDB::can_instance(name), std::string(name) + " registered, not creatable");
 	}
@@ -188,8 +192,9 @@ void start_up_and_shut_down() {
 	}
 	// No translation server, input or action map was made: their names are
 	// published as null.
-	p.check(published == "ProjectSettings TranslationServer(null) Input(null) InputMap(null) JSON Time ", "published singletons in order, got: " + published);
+	p.check(published == "ProjectSettings IP TranslationServer(null) Input(null) InputMap(null) JSON Time ", "published singletons in order, got: " + published);
 	p.check(engine->get_singleton_object("ProjectSettings") == settings, "ProjectSettings is the store");
+	p.check(engine->get_singleton_object("IP") == IP::get_singleton() && IP::get_singleton()->get_class() == "IP_Unix", "IP is the platform resolver");
 	p.check(engine->get_singleton_object("JSON") == _JSON::get_singleton(), "JSON is the service object");
 	p.check(engine->get_singleton_object("Time") == Time::get_singleton(), "Time is the Time singleton");
 	p.check(engine->get_singleton_object("Time")->call("get_offset_string_from_offset_minutes", 90) == Variant("+01:30"), "Time callable by name");
@@ -212,6 +217,7 @@ void start_up_and_shut_down() {
 		p.check(false, "error line " + r.function + ": " + r.error + " " + r.message);
 	}
 	p.check(_JSON::get_singleton() == nullptr, "JSON service object deleted");
+	p.check(IP::get_singleton() == nullptr, "resolver deleted");
 	p.check(CoreStringNames::get_singleton() == nullptr, "core names destroyed");
 	p.check(ClassDB::classes.size() == 0, "class registry emptied");
 	p.check(MemoryPool::allocs == nullptr, "memory pool freed");
