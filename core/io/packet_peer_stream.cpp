@@ -3,8 +3,6 @@
 #include "core/class_db.h"
 #include "core/io/marshalls.h"
 
-// Ring capacities are counted in 32-bit ints.
-static const int MAX_BUFFER_SIZE = 1 << RingBuffer<uint8_t>::MAX_POWER;
 
 void PacketPeerStream::_bind_methods() {
 	ClassDB::bind_method(D_METHOD("set_stream_peer", "peer"), &PacketPeerStream::set_stream_peer);

@@ -12,6 +12,9 @@
 class PacketPeerStream : public PacketPeer {
 	QNCLASS(PacketPeerStream, PacketPeer);
 
+	// The largest ring; capacities are counted in 32-bit ints.
+	static const int MAX_BUFFER_SIZE = 1 << RingBuffer<uint8_t>::MAX_POWER;
+
 	// The payload bytes of an oversized frame not yet dropped.
 	mutable uint32_t skip_left = 0;
 

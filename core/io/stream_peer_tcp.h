@@ -14,7 +14,7 @@ class StreamPeerTCP : public StreamPeer {
 	QNCLASS(StreamPeerTCP, StreamPeer);
 
 public:
-	enum Status {
+	enum Status : int {
 		STATUS_NONE,
 		STATUS_CONNECTING,
 		STATUS_CONNECTED,

@@ -13,7 +13,7 @@ private:
 	IP::Type _ip_type = IP::TYPE_NONE;
 	bool _is_stream = false;
 
-	enum NetError {
+	enum NetError : int {
 		ERR_NET_WOULD_BLOCK,
 		ERR_NET_IS_CONNECTED,
 		ERR_NET_IN_PROGRESS,
