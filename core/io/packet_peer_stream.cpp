@@ -2,6 +2,7 @@
 
 #include "core/class_db.h"
 #include "core/io/marshalls.h"
+#include "core/project_settings.h"
 
 
 void PacketPeerStream::_bind_methods() {
@@ -176,9 +177,15 @@ int PacketPeerStream::get_output_buffer_max_size() const {
 }
 
 PacketPeerStream::PacketPeerStream() {
-	// Stand-in until project settings store: the power is read from "network/limits/packet_peer_stream/max_buffer_po2" (default 16).
-	int rbsize = 16;
-	if (rbsize > RingBuffer<uint8_t>::MAX_POWER) {
+	// Read once per stream; without a store (tools, tests) the registered
+	// default.
+	const ProjectSettings *ps = ProjectSettings::get_singleton();
+	const Variant power = ps ? ps->get_setting("network/limits/packet_peer_stream/max_buffer_po2") : Variant();
+	int rbsize = power.get_type() == Variant::NIL ? 16 : int(power);
+	if (rbsize < 0) {
+		ERR_PRINT("Packet stream buffers cannot be smaller than one byte.");
+		rbsize = 0;
+	} else if (rbsize > RingBuffer<uint8_t>::MAX_POWER) {
 		ERR_PRINT("Packet stream buffers are limited to 2^30 bytes.");
 		rbsize = RingBuffer<uint8_t>::MAX_POWER;
 	}

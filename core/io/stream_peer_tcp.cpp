@@ -2,10 +2,14 @@
 
 #include "core/class_db.h"
 #include "core/os/os.h"
+#include "core/project_settings.h"
 
 uint64_t StreamPeerTCP::get_timeout_msec() {
-	// Stand-in until project settings store: the seconds are read from "network/limits/tcp/connect_timeout_seconds" (default 30).
-	return uint64_t(30) * 1000;
+	// Read afresh at every connect; without a store (tools, tests) the
+	// registered default.
+	const ProjectSettings *ps = ProjectSettings::get_singleton();
+	const Variant seconds = ps ? ps->get_setting("network/limits/tcp/connect_timeout_seconds") : Variant();
+	return (seconds.get_type() == Variant::NIL ? uint64_t(30) : uint64_t(seconds)) * 1000;
 }
 
 Error StreamPeerTCP::_poll_connection() {

@@ -3,6 +3,8 @@
 // pieces, and over a real TCP connection.
 
 #include "core/io/marshalls.h"
+#include "core/project_settings.h"
+#include "core/register_core_types.h"
 
 #include "tests/core/io/net_test_utils.h"
 
@@ -321,3 +323,40 @@ TEST_F(PacketPeerStreamTest, OverTCP) {
 }
 
 } // namespace
+
+// The buffer power and the connect deadline come from the project: read when
+// a stream is made and at each connect, the registered defaults without a
+// store.
+TEST(PacketPeerStreamSettings, BufferPowerAndConnectTimeoutFromTheProject) {
+	net_test_setup();
+	ASSERT_EQ(ProjectSettings::get_singleton(), nullptr);
+	EXPECT_EQ(StreamPeerTCP::get_timeout_msec(), 30000u);
+
+	ProjectSettings *settings = memnew(ProjectSettings);
+	register_core_settings();
+	EXPECT_EQ(StreamPeerTCP::get_timeout_msec(), 30000u);
+	{
+		Ref<PacketPeerStream> defaults;
+		defaults.instance();
+		EXPECT_EQ(defaults->get_output_buffer_max_size(), 65532);
+	}
+
+	settings->set_setting("network/limits/tcp/connect_timeout_seconds", 2);
+	settings->set_setting("network/limits/packet_peer_stream/max_buffer_po2", 10);
+	EXPECT_EQ(StreamPeerTCP::get_timeout_msec(), 2000u);
+	Ref<PacketPeerStream> small;
+	small.instance();
+	EXPECT_EQ(small->get_output_buffer_max_size(), 1020);
+	EXPECT_EQ(small->get_input_buffer_max_size(), 1019);
+
+	// A negative power would shift by a negative count: one byte instead.
+	settings->set_setting("network/limits/packet_peer_stream/max_buffer_po2", -3);
+	{
+		ErrorCapture errors;
+		Ref<PacketPeerStream> tiny;
+		tiny.instance();
+		EXPECT_EQ(errors.last().message, "Packet stream buffers cannot be smaller than one byte.");
+	}
+	memdelete(settings);
+	EXPECT_EQ(StreamPeerTCP::get_timeout_msec(), 30000u);
+}
