@@ -11,6 +11,7 @@
 #include "core/project_settings.h"
 #include "drivers/unix/dir_access_unix.h"
 #include "drivers/unix/file_access_unix.h"
+#include "tests/core/test_os.h"
 #include "tests/core/test_utils.h"
 
 #include <gtest/gtest.h>

@@ -11,6 +11,7 @@
 #include "core/io/pck_packer.h"
 #include "core/os/keyboard.h"
 #include "core/variant_parser.h"
+#include "core/variant_writer.h"
 
 #include <signal.h>
 #include <sys/resource.h>

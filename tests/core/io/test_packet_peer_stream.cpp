@@ -7,6 +7,7 @@
 #include "core/register_core_types.h"
 
 #include "tests/core/io/net_test_utils.h"
+#include "tests/core/test_os.h"
 
 #include <gtest/gtest.h>
 
@@ -355,7 +356,7 @@ TEST(PacketPeerStreamSettings, BufferPowerAndConnectTimeoutFromTheProject) {
 		ErrorCapture errors;
 		Ref<PacketPeerStream> tiny;
 		tiny.instance();
-		EXPECT_EQ(errors.last().message, "Packet stream buffers cannot be smaller than one byte.");
+		EXPECT_EQ(errors.last().error, "Packet stream buffers cannot be smaller than one byte.");
 	}
 	memdelete(settings);
 	EXPECT_EQ(StreamPeerTCP::get_timeout_msec(), 30000u);

@@ -3,6 +3,7 @@
 // peer per remote address and port.
 
 #include "tests/core/io/net_test_utils.h"
+#include "tests/core/test_os.h"
 
 #include <gtest/gtest.h>
 

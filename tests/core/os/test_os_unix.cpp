@@ -582,13 +582,13 @@ TEST(OSLinux, UserDataFolderFollowsTheProjectSettings) {
 	UserDirOS os;
 	ScopedEnv xdg("XDG_DATA_HOME", "/data");
 	ProjectSettings *ps = memnew(ProjectSettings);
-	EXPECT_EQ(S(os.get_user_data_dir()), "/data/quarn/app_userdata/[unnamed project]");
+	EXPECT_EQ(u8(os.get_user_data_dir()), "/data/quarn/app_userdata/[unnamed project]");
 	ps->set_setting("application/config/name", "My: Game");
-	EXPECT_EQ(S(os.get_user_data_dir()), "/data/quarn/app_userdata/My- Game");
+	EXPECT_EQ(u8(os.get_user_data_dir()), "/data/quarn/app_userdata/My- Game");
 	ps->set_setting("application/config/use_custom_user_dir", true);
-	EXPECT_EQ(S(os.get_user_data_dir()), "/data/My- Game");
+	EXPECT_EQ(u8(os.get_user_data_dir()), "/data/My- Game");
 	ps->set_setting("application/config/custom_user_dir_name", "studio/saves");
-	EXPECT_EQ(S(os.get_user_data_dir()), "/data/studio/saves");
+	EXPECT_EQ(u8(os.get_user_data_dir()), "/data/studio/saves");
 	memdelete(ps);
 }
 
