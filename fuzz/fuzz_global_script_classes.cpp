@@ -14,20 +14,13 @@
 #include "core/script_language.h"
 #include "core/string_name.h"
 #include "core/variant_parser.h"
+#include "drivers/unix/dir_access_unix.h"
+#include "drivers/unix/file_access_unix.h"
 
 #include <stdint.h>
+#include <stdlib.h>
 
-// The project setting in memory.
-class FuzzSettingsStore : public ScriptServer::SettingsStore {
-public:
-	Dictionary values;
-
-	virtual bool has_setting(const String &p_name) const override { return values.has(p_name); }
-	virtual Variant get_setting(const String &p_name) const override { return values.get(p_name, Variant()); }
-	virtual void set_setting(const String &p_name, const Variant &p_value) override { values[p_name] = p_value; }
-	virtual void clear(const String &p_name) override { values.erase(p_name); }
-	virtual Error save() override { return OK; }
-};
+#include <string>
 
 static const char *SETTING = "_global_script_classes";
 
@@ -65,21 +58,27 @@ static String _snapshot() {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *p_data, size_t p_size) {
-	static FuzzSettingsStore *store = nullptr;
-	if (!store) {
+	static ProjectSettings *settings = nullptr;
+	if (!settings) {
 		fuzz_silence_engine();
 		StringName::setup();
 		MemoryPool::setup();
-		memnew(ProjectSettings);
-		store = new FuzzSettingsStore;
-		ScriptServer::set_settings_store(store);
+		FileAccessUnix::make_default_unix();
+		DirAccessUnix::make_default_unix();
+		settings = memnew(ProjectSettings);
+		// Saving the table saves the project: into a folder of its own.
+		const char *tmp = getenv("TMPDIR");
+		std::string folder = std::string(tmp && *tmp ? tmp : "/tmp") + "/quarn_fuzz_classes_XXXXXX";
+		if (!mkdtemp(&folder[0])) {
+			abort();
+		}
+		settings->set_resource_path(String::utf8(folder.c_str()));
 	}
 	if (p_size > 8192) {
 		return 0;
 	}
 
-	store->values.clear();
-	store->set_setting(SETTING, _read_table(String::utf8((const char *)p_data, int(p_size))));
+	settings->set_setting(SETTING, _read_table(String::utf8((const char *)p_data, int(p_size))));
 	ScriptServer::init_languages();
 
 	List<StringName> classes;
