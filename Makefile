@@ -48,12 +48,15 @@ gcc-check: setup
 		-DCMAKE_CXX_FLAGS_DEBUG="-O1"
 	cmake --build build/gcc -j $(NPROC) --target engine_libs
 
+# Without unity batches: the one build that compiles every source on its own,
+# so a missing include shows here.
 fuzz-smoke: setup
 	@$(CMAKE_CONFIGURE) -B build/fuzz \
 		-DCMAKE_CXX_COMPILER=clang++ \
 		-DCMAKE_BUILD_TYPE=Debug \
 		-DCMAKE_CXX_FLAGS_DEBUG="-O1 -g" \
-		-DQUARN_FUZZ=ON
+		-DQUARN_FUZZ=ON \
+		-DQUARN_UNITY=OFF
 	cmake --build build/fuzz -j $(NPROC)
 	tools/fuzz-smoke build/fuzz
 
