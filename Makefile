@@ -9,7 +9,8 @@ export CCACHE_NOHASHDIR := 1
 export CCACHE_SLOPPINESS := time_macros,include_file_mtime,include_file_ctime
 export CCACHE_MAXSIZE := 10G
 
-NPROC := $(shell nproc 2>/dev/null || echo 2)
+# Parallel jobs for the build and for ctest: `make test NPROC=2`.
+NPROC ?= $(shell nproc 2>/dev/null || echo 2)
 # The fuzz smoke run's whole time budget, shared among the targets.
 FUZZ_SECONDS ?= 300
 export FUZZ_SECONDS
@@ -23,10 +24,11 @@ all: test
 setup:
 	@tools/setup
 
-# Debug build at -O1: sanitized tests run several times faster than at -O0
-# and still give usable stack traces. clang, because its UBSan checks more
-# than g++'s (enumeration ranges, calls through mistyped function pointers);
-# gcc-check keeps the engine building with g++.
+# Debug build: the engine at -O1 (sanitized code runs several times faster
+# than at -O0 and still gives usable stack traces), the tests themselves at
+# -O0 (CMakeLists.txt), as they are most of the compile time. clang, because
+# its UBSan checks more than g++'s (enumeration ranges, calls through
+# mistyped function pointers); gcc-check keeps the engine building with g++.
 test: setup
 	@$(CMAKE_CONFIGURE) -B build/test \
 		-DCMAKE_CXX_COMPILER=clang++ \
@@ -46,12 +48,15 @@ gcc-check: setup
 		-DCMAKE_CXX_FLAGS_DEBUG="-O1"
 	cmake --build build/gcc -j $(NPROC) --target engine_libs
 
+# Without unity batches: the one build that compiles every source on its own,
+# so a missing include shows here.
 fuzz-smoke: setup
 	@$(CMAKE_CONFIGURE) -B build/fuzz \
 		-DCMAKE_CXX_COMPILER=clang++ \
 		-DCMAKE_BUILD_TYPE=Debug \
 		-DCMAKE_CXX_FLAGS_DEBUG="-O1 -g" \
-		-DQUARN_FUZZ=ON
+		-DQUARN_FUZZ=ON \
+		-DQUARN_UNITY=OFF
 	cmake --build build/fuzz -j $(NPROC)
 	tools/fuzz-smoke build/fuzz
 

@@ -6,7 +6,6 @@
 #include "core/list.h"
 #include "core/object_id.h"
 #include "core/os/memory.h"
-#include "core/os/rw_lock.h"
 #include "core/property_info.h"
 #include "core/safe_refcount.h"
 #include "core/set.h"
@@ -20,6 +19,7 @@
 #define MAX_SCRIPT_INSTANCE_BINDINGS 8
 
 class Object;
+class RWLock;
 class Variant;
 class ScriptInstance;
 struct PropertyInfo;

@@ -1,5 +1,7 @@
 #include "core/pool_vector.h"
 
+#include "core/os/mutex.h"
+
 MemoryPool::Alloc *MemoryPool::allocs = nullptr;
 MemoryPool::Alloc *MemoryPool::free_list = nullptr;
 uint32_t MemoryPool::alloc_count = 0;
@@ -78,4 +80,13 @@ void MemoryPool::_return_alloc(Alloc *p_alloc) {
 	p_alloc->free_list = free_list;
 	free_list = p_alloc;
 	allocs_used--;
+}
+
+void MemoryPool::_resized(uint64_t p_old_size, uint64_t p_new_size) {
+	MutexLock lock(alloc_mutex);
+	total_memory -= p_old_size;
+	total_memory += p_new_size;
+	if (total_memory > max_memory) {
+		max_memory = total_memory;
+	}
 }

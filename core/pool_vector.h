@@ -4,7 +4,6 @@
 #include "core/error_list.h"
 #include "core/error_macros.h"
 #include "core/os/memory.h"
-#include "core/os/mutex.h"
 #include "core/safe_refcount.h"
 #include "core/sort_array.h"
 #include "core/typedefs.h"
@@ -12,6 +11,8 @@
 
 #include <new>
 #include <type_traits>
+
+class Mutex;
 
 // The table of allocation records behind every non-empty PoolVector. The
 // records are made once by setup(); the element storage itself comes from the
@@ -43,6 +44,9 @@ struct MemoryPool {
 	// Frees the record's storage, takes its size off total_memory and puts it
 	// back on the free list. Its elements must already be destroyed.
 	static void _return_alloc(Alloc *p_alloc);
+	// Moves total_memory (and the peak) from a record's old size to its new
+	// one. Out of line so that this header needs no mutex.
+	static void _resized(uint64_t p_old_size, uint64_t p_new_size);
 };
 
 // Copy-on-write array over a MemoryPool record. Copies share the record; the
@@ -515,14 +519,7 @@ Error PoolVector<T>::resize(int p_size) {
 		alloc->size = new_size;
 	}
 
-	{
-		MutexLock lock(MemoryPool::alloc_mutex);
-		MemoryPool::total_memory -= old_size;
-		MemoryPool::total_memory += new_size;
-		if (MemoryPool::total_memory > MemoryPool::max_memory) {
-			MemoryPool::max_memory = MemoryPool::total_memory;
-		}
-	}
+	MemoryPool::_resized(old_size, new_size);
 
 	if (p_size > cur_elements) {
 		Write w;

@@ -4,7 +4,6 @@
 #include "core/hash_map.h"
 #include "core/map.h"
 #include "core/object.h"
-#include "core/os/rw_lock.h"
 #include "core/reference.h"
 #include "core/rid.h"
 #include "core/self_list.h"
@@ -12,6 +11,7 @@
 #include "core/ustring.h"
 
 class Node;
+class RWLock;
 
 // A piece of data that the engine loads, saves, shares and edits. On top of
 // a counted object it carries a path (under which ResourceCache finds the

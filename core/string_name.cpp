@@ -1,6 +1,7 @@
 #include "core/string_name.h"
 
 #include "core/os/memory.h"
+#include "core/os/mutex.h"
 #include "core/os/os.h"
 #include "core/print_string.h"
 

@@ -1,9 +1,10 @@
 #ifndef STRING_NAME_H
 #define STRING_NAME_H
 
-#include "core/os/mutex.h"
 #include "core/safe_refcount.h"
 #include "core/ustring.h"
+
+class Mutex;
 
 // Wraps a pointer to 8-bit text with static storage so that a name can be
 // interned from it without copying the text.

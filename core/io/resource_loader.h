@@ -5,13 +5,14 @@
 #include "core/hash_map.h"
 #include "core/list.h"
 #include "core/map.h"
-#include "core/os/mutex.h"
 #include "core/os/thread.h"
 #include "core/pool_vector.h"
 #include "core/reference.h"
 #include "core/resource.h"
 #include "core/ustring.h"
 #include "core/vector.h"
+
+class Mutex;
 
 // The step-wise form of one load: the caller polls until ERR_FILE_EOF, then
 // takes the resource. While it holds a loading-map entry (held_path), a load

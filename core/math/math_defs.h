@@ -7,8 +7,6 @@
 
 #include "core/typedefs.h"
 
-#include <cmath>
-
 // Approximate equality, almost-zero tests and the floor of relative
 // tolerances.
 #define CMP_TOLERANCE 0.00001
@@ -29,8 +27,10 @@
 #define Math_PI 3.1415926535897932384626433833
 #define Math_TAU 6.2831853071795864769252867666
 #define Math_E 2.7182818284590452353602874714
-#define Math_INF INFINITY
-#define Math_NAN NAN
+// The values of INFINITY and NAN, spelled as the compiler's built-ins so that
+// this header, which nearly every file reaches, needs no <cmath>.
+#define Math_INF (__builtin_inff())
+#define Math_NAN (__builtin_nanf(""))
 
 // Linear amplitude to decibels and back.
 #define Math_LINEAR2DB 8.6858896380650365530225783783321

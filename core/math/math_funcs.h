@@ -11,7 +11,6 @@
 
 #include <cfloat>
 #include <climits>
-#include <cmath>
 #include <cstring>
 
 class Math {
@@ -19,45 +18,48 @@ public:
 	// The one process-wide generator; not locked.
 	static RandomPCG default_rand;
 
-	static _ALWAYS_INLINE_ double sin(double p_x) { return ::sin(p_x); }
-	static _ALWAYS_INLINE_ float sin(float p_x) { return ::sinf(p_x); }
-	static _ALWAYS_INLINE_ double cos(double p_x) { return ::cos(p_x); }
-	static _ALWAYS_INLINE_ float cos(float p_x) { return ::cosf(p_x); }
-	static _ALWAYS_INLINE_ double tan(double p_x) { return ::tan(p_x); }
-	static _ALWAYS_INLINE_ float tan(float p_x) { return ::tanf(p_x); }
-	static _ALWAYS_INLINE_ double sinh(double p_x) { return ::sinh(p_x); }
-	static _ALWAYS_INLINE_ float sinh(float p_x) { return ::sinhf(p_x); }
-	static _ALWAYS_INLINE_ double cosh(double p_x) { return ::cosh(p_x); }
-	static _ALWAYS_INLINE_ float cosh(float p_x) { return ::coshf(p_x); }
-	static _ALWAYS_INLINE_ double tanh(double p_x) { return ::tanh(p_x); }
-	static _ALWAYS_INLINE_ float tanh(float p_x) { return ::tanhf(p_x); }
-	static _ALWAYS_INLINE_ double asin(double p_x) { return ::asin(p_x); }
-	static _ALWAYS_INLINE_ float asin(float p_x) { return ::asinf(p_x); }
-	static _ALWAYS_INLINE_ double acos(double p_x) { return ::acos(p_x); }
-	static _ALWAYS_INLINE_ float acos(float p_x) { return ::acosf(p_x); }
-	static _ALWAYS_INLINE_ double atan(double p_x) { return ::atan(p_x); }
-	static _ALWAYS_INLINE_ float atan(float p_x) { return ::atanf(p_x); }
-	static _ALWAYS_INLINE_ double atan2(double p_y, double p_x) { return ::atan2(p_y, p_x); }
-	static _ALWAYS_INLINE_ float atan2(float p_y, float p_x) { return ::atan2f(p_y, p_x); }
-	static _ALWAYS_INLINE_ double sqrt(double p_x) { return ::sqrt(p_x); }
-	static _ALWAYS_INLINE_ float sqrt(float p_x) { return ::sqrtf(p_x); }
-	static _ALWAYS_INLINE_ double fmod(double p_x, double p_y) { return ::fmod(p_x, p_y); }
-	static _ALWAYS_INLINE_ float fmod(float p_x, float p_y) { return ::fmodf(p_x, p_y); }
-	static _ALWAYS_INLINE_ double floor(double p_x) { return ::floor(p_x); }
-	static _ALWAYS_INLINE_ float floor(float p_x) { return ::floorf(p_x); }
-	static _ALWAYS_INLINE_ double ceil(double p_x) { return ::ceil(p_x); }
-	static _ALWAYS_INLINE_ float ceil(float p_x) { return ::ceilf(p_x); }
+	// The C library's functions through the compiler's built-ins, which
+	// <cmath> uses as well: this header reaches nearly every file, and
+	// <cmath> would add some 12,000 lines to each.
+	static _ALWAYS_INLINE_ double sin(double p_x) { return __builtin_sin(p_x); }
+	static _ALWAYS_INLINE_ float sin(float p_x) { return __builtin_sinf(p_x); }
+	static _ALWAYS_INLINE_ double cos(double p_x) { return __builtin_cos(p_x); }
+	static _ALWAYS_INLINE_ float cos(float p_x) { return __builtin_cosf(p_x); }
+	static _ALWAYS_INLINE_ double tan(double p_x) { return __builtin_tan(p_x); }
+	static _ALWAYS_INLINE_ float tan(float p_x) { return __builtin_tanf(p_x); }
+	static _ALWAYS_INLINE_ double sinh(double p_x) { return __builtin_sinh(p_x); }
+	static _ALWAYS_INLINE_ float sinh(float p_x) { return __builtin_sinhf(p_x); }
+	static _ALWAYS_INLINE_ double cosh(double p_x) { return __builtin_cosh(p_x); }
+	static _ALWAYS_INLINE_ float cosh(float p_x) { return __builtin_coshf(p_x); }
+	static _ALWAYS_INLINE_ double tanh(double p_x) { return __builtin_tanh(p_x); }
+	static _ALWAYS_INLINE_ float tanh(float p_x) { return __builtin_tanhf(p_x); }
+	static _ALWAYS_INLINE_ double asin(double p_x) { return __builtin_asin(p_x); }
+	static _ALWAYS_INLINE_ float asin(float p_x) { return __builtin_asinf(p_x); }
+	static _ALWAYS_INLINE_ double acos(double p_x) { return __builtin_acos(p_x); }
+	static _ALWAYS_INLINE_ float acos(float p_x) { return __builtin_acosf(p_x); }
+	static _ALWAYS_INLINE_ double atan(double p_x) { return __builtin_atan(p_x); }
+	static _ALWAYS_INLINE_ float atan(float p_x) { return __builtin_atanf(p_x); }
+	static _ALWAYS_INLINE_ double atan2(double p_y, double p_x) { return __builtin_atan2(p_y, p_x); }
+	static _ALWAYS_INLINE_ float atan2(float p_y, float p_x) { return __builtin_atan2f(p_y, p_x); }
+	static _ALWAYS_INLINE_ double sqrt(double p_x) { return __builtin_sqrt(p_x); }
+	static _ALWAYS_INLINE_ float sqrt(float p_x) { return __builtin_sqrtf(p_x); }
+	static _ALWAYS_INLINE_ double fmod(double p_x, double p_y) { return __builtin_fmod(p_x, p_y); }
+	static _ALWAYS_INLINE_ float fmod(float p_x, float p_y) { return __builtin_fmodf(p_x, p_y); }
+	static _ALWAYS_INLINE_ double floor(double p_x) { return __builtin_floor(p_x); }
+	static _ALWAYS_INLINE_ float floor(float p_x) { return __builtin_floorf(p_x); }
+	static _ALWAYS_INLINE_ double ceil(double p_x) { return __builtin_ceil(p_x); }
+	static _ALWAYS_INLINE_ float ceil(float p_x) { return __builtin_ceilf(p_x); }
 	// Halves go away from zero.
-	static _ALWAYS_INLINE_ double round(double p_x) { return ::round(p_x); }
-	static _ALWAYS_INLINE_ float round(float p_x) { return ::roundf(p_x); }
-	static _ALWAYS_INLINE_ double trunc(double p_x) { return ::trunc(p_x); }
-	static _ALWAYS_INLINE_ float trunc(float p_x) { return ::truncf(p_x); }
-	static _ALWAYS_INLINE_ double pow(double p_x, double p_y) { return ::pow(p_x, p_y); }
-	static _ALWAYS_INLINE_ float pow(float p_x, float p_y) { return ::powf(p_x, p_y); }
-	static _ALWAYS_INLINE_ double log(double p_x) { return ::log(p_x); }
-	static _ALWAYS_INLINE_ float log(float p_x) { return ::logf(p_x); }
-	static _ALWAYS_INLINE_ double exp(double p_x) { return ::exp(p_x); }
-	static _ALWAYS_INLINE_ float exp(float p_x) { return ::expf(p_x); }
+	static _ALWAYS_INLINE_ double round(double p_x) { return __builtin_round(p_x); }
+	static _ALWAYS_INLINE_ float round(float p_x) { return __builtin_roundf(p_x); }
+	static _ALWAYS_INLINE_ double trunc(double p_x) { return __builtin_trunc(p_x); }
+	static _ALWAYS_INLINE_ float trunc(float p_x) { return __builtin_truncf(p_x); }
+	static _ALWAYS_INLINE_ double pow(double p_x, double p_y) { return __builtin_pow(p_x, p_y); }
+	static _ALWAYS_INLINE_ float pow(float p_x, float p_y) { return __builtin_powf(p_x, p_y); }
+	static _ALWAYS_INLINE_ double log(double p_x) { return __builtin_log(p_x); }
+	static _ALWAYS_INLINE_ float log(float p_x) { return __builtin_logf(p_x); }
+	static _ALWAYS_INLINE_ double exp(double p_x) { return __builtin_exp(p_x); }
+	static _ALWAYS_INLINE_ float exp(float p_x) { return __builtin_expf(p_x); }
 
 	// IEEE tests on the bits, so they hold whatever the compiler assumes
 	// about NaN: exponent all ones with a non-zero (NaN) or zero (infinity)
@@ -83,8 +85,8 @@ public:
 		return ((bits >> 23) & 0xff) == 0xff && (bits & 0x7fffff) == 0;
 	}
 
-	static _ALWAYS_INLINE_ double abs(double p_value) { return ::fabs(p_value); }
-	static _ALWAYS_INLINE_ float abs(float p_value) { return ::fabsf(p_value); }
+	static _ALWAYS_INLINE_ double abs(double p_value) { return __builtin_fabs(p_value); }
+	static _ALWAYS_INLINE_ float abs(float p_value) { return __builtin_fabsf(p_value); }
 	// The smallest integer has no positive counterpart: it saturates to the
 	// largest one instead of overflowing.
 	static _ALWAYS_INLINE_ int abs(int p_value) {

@@ -8,6 +8,8 @@
 #include "core/math/plane.h"
 #include "core/set.h"
 
+#include <cmath>
+
 int32_t QuickHull::debug_stop_after = -1;
 bool QuickHull::_flag_warnings = true;
 

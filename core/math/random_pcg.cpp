@@ -1,5 +1,6 @@
 #include "core/math/random_pcg.h"
 
+#include <cmath>
 #include <ctime>
 
 void RandomPCG::randomize() {

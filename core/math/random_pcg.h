@@ -6,8 +6,6 @@
 
 #include "core/math/math_defs.h"
 
-#include <cmath>
-
 #define PCG_DEFAULT_SEED 12047754176567800795ULL  // 0xA7323897838D73DB
 #define PCG_DEFAULT_STREAM 1442695040888963407ULL // 0x14057B7EF767814F
 
@@ -80,7 +78,7 @@ public:
 			return 0;
 		}
 		const uint32_t significand = randi() | 0x80000001u;
-		return std::ldexp(float(significand), -32 - __builtin_clz(proto_exp_offset));
+		return __builtin_ldexpf(float(significand), -32 - __builtin_clz(proto_exp_offset));
 	}
 
 	// The same in double precision, with a 64-bit mantissa from two draws.
@@ -92,7 +90,7 @@ public:
 		const uint64_t hi = randi();
 		const uint64_t lo = randi();
 		const uint64_t significand = ((hi << 32) | lo) | 0x8000000000000001ULL;
-		return std::ldexp(double(significand), -64 - __builtin_clz(proto_exp_offset));
+		return __builtin_ldexp(double(significand), -64 - __builtin_clz(proto_exp_offset));
 	}
 
 	// A normally distributed value (Box-Muller, cosine form).

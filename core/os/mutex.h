@@ -32,8 +32,10 @@ public:
 	MutexLock &operator=(const MutexLock &) = delete;
 };
 
-using Mutex = MutexImpl<std::recursive_mutex>;
-using BinaryMutex = MutexImpl<std::mutex>;
+// Classes rather than aliases, so that headers which only name them (static
+// members, pointers) can declare them without including <mutex>.
+class Mutex final : public MutexImpl<std::recursive_mutex> {};
+class BinaryMutex final : public MutexImpl<std::mutex> {};
 
 // The process-wide recursive lock: class registration and the error and
 // print handler chains.

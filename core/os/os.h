@@ -6,12 +6,12 @@
 #include "core/list.h"
 #include "core/math/rect2.h"
 #include "core/math/vector2.h"
-#include "core/os/mutex.h"
 #include "core/ustring.h"
 #include "core/vector.h"
 
 #include <stdarg.h>
 
+class Mutex;
 template <class T>
 class PoolVector;
 class MainLoop;

@@ -2,6 +2,7 @@
 
 #include "core/error_macros.h"
 #include "core/os/memory.h"
+#include "core/os/mutex.h"
 #include "core/project_settings.h"
 #include "drivers/unix/dir_access_unix.h"
 #include "drivers/unix/file_access_unix.h"

@@ -117,6 +117,9 @@ TEST(RID, FreedHandleIsRefused) {
 // A record deleted and a new one made at the same address: the old handle
 // must not reach the new record, nor free it.
 TEST(RID, StaleHandleOnAReusedAddressIsRefused) {
+	// Ids are all 0 until the counter is started, and the two handles must
+	// differ by id.
+	RID_OwnerBase::init_rid();
 	RID_Owner<Texture> owner;
 	alignas(Texture) unsigned char space[sizeof(Texture)];
 

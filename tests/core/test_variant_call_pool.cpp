@@ -1,6 +1,7 @@
 #include "core/dictionary.h"
 #include "core/io/compression.h"
 #include "core/list.h"
+#include "core/os/mutex.h"
 #include "core/pool_vector.h"
 #include "core/property_info.h"
 #include "core/variant.h"

@@ -12,6 +12,7 @@
 
 #include <stdint.h>
 
+#include <cmath>
 #include <functional>
 
 namespace {

@@ -397,9 +397,12 @@ TEST_F(TimeTest, SystemClock) {
 	EXPECT_TRUE(std::regex_match(u8(T()->get_date_string_from_system()), std::regex("[0-9]{4}-[0-9]{2}-[0-9]{2}")));
 	EXPECT_TRUE(std::regex_match(u8(T()->get_time_string_from_system(true)), std::regex("[0-9]{2}:[0-9]{2}:[0-9]{2}")));
 
+	// time() reads a coarse clock that can lag the precise one by a few
+	// milliseconds, so the upper bound comes from the precise clock.
 	const double unix_now = T()->get_unix_time_from_system();
+	const double precise_after = std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
 	EXPECT_GE(unix_now, (double)before);
-	EXPECT_LE(unix_now, (double)::time(nullptr) + 1);
+	EXPECT_LE(unix_now, precise_after);
 
 	const uint64_t usec1 = T()->get_ticks_usec();
 	struct timespec pause = { 0, 3000000 };
@@ -417,11 +420,12 @@ TEST_F(TimeTest, OneSingleton) {
 	{
 		ErrorCapture errors;
 		Time *second = memnew(Time);
+		EXPECT_EQ(Time::get_singleton(), first);
+		// Deleted before the checks, so a failing one does not leak it.
+		memdelete(second);
 		ASSERT_EQ(errors.count(), 1u);
 		EXPECT_EQ(errors.last().error, "Condition \"singleton\" is true.");
 		EXPECT_EQ(errors.last().message, "Singleton for Time already exists.");
-		EXPECT_EQ(Time::get_singleton(), first);
-		memdelete(second);
 	}
 	// Deleting the second object leaves the first one in place.
 	EXPECT_EQ(Time::get_singleton(), first);

@@ -7,6 +7,8 @@
 
 #include "tests/modules/image_file_test.h"
 
+#include <cmath>
+
 namespace {
 
 Bytes hdr(const char *p_head, int p_width, int p_height, const Bytes &p_pixels) {
