@@ -60,7 +60,11 @@ static Ref<ResourceFormatLoaderImage> image_format_loader;
 
 // The script-facing service objects that register_core_types makes and
 // unregister_core_types deletes.
+static _ResourceLoader *core_resource_loader = nullptr;
+static _ResourceSaver *core_resource_saver = nullptr;
 static _OS *core_os = nullptr;
+static _Engine *core_engine = nullptr;
+static _ClassDB *core_class_db = nullptr;
 static _Marshalls *core_marshalls = nullptr;
 static _JSON *core_json = nullptr;
 // The host resolver; null when the platform installed no resolver.
@@ -165,11 +169,13 @@ void register_core_types() {
 
 	core_ip = IP::create();
 
-	// Stand-in until script geometry, resource loader and saver, engine and
-	// class registry wrappers: make core_geometry first, then
-	// core_resource_loader and core_resource_saver before core_os, and
-	// core_engine and core_class_db after it (and delete them at shut-down).
+	// Stand-in until script geometry: make core_geometry first (and delete
+	// it last at shut-down).
+	core_resource_loader = memnew(_ResourceLoader);
+	core_resource_saver = memnew(_ResourceSaver);
 	core_os = memnew(_OS);
+	core_engine = memnew(_Engine);
+	core_class_db = memnew(_ClassDB);
 	core_marshalls = memnew(_Marshalls);
 	core_json = memnew(_JSON);
 }
@@ -201,10 +207,12 @@ void register_core_singletons() {
 	// cannot make another, so its class is registered without a creator.
 	ClassDB::register_virtual_class<ProjectSettings>();
 	ClassDB::register_virtual_class<IP>();
-	// Stand-in until script geometry, resource loader and saver, engine and
-	// class registry wrappers: register _Geometry, _ResourceLoader and
-	// _ResourceSaver before _OS, and _Engine and _ClassDB after it.
+	// Stand-in until script geometry: register _Geometry here.
+	ClassDB::register_class<_ResourceLoader>();
+	ClassDB::register_class<_ResourceSaver>();
 	ClassDB::register_class<_OS>();
+	ClassDB::register_class<_Engine>();
+	ClassDB::register_class<_ClassDB>();
 	ClassDB::register_class<_Marshalls>();
 	ClassDB::register_class<TranslationServer>();
 	ClassDB::register_virtual_class<Input>();
@@ -217,10 +225,12 @@ void register_core_singletons() {
 	ERR_FAIL_NULL_MSG(engine, "The Engine object must exist before the core singletons are published.");
 	engine->add_singleton(Engine::Singleton(StringName("ProjectSettings"), ProjectSettings::get_singleton()));
 	engine->add_singleton(Engine::Singleton(StringName("IP"), IP::get_singleton()));
-	// Stand-in until script geometry, resource loader and saver, engine and
-	// class registry wrappers: publish "Geometry", "ResourceLoader" and
-	// "ResourceSaver" before "OS", and "Engine" and "ClassDB" after it.
+	// Stand-in until script geometry: publish "Geometry" here.
+	engine->add_singleton(Engine::Singleton(StringName("ResourceLoader"), _ResourceLoader::get_singleton()));
+	engine->add_singleton(Engine::Singleton(StringName("ResourceSaver"), _ResourceSaver::get_singleton()));
 	engine->add_singleton(Engine::Singleton(StringName("OS"), _OS::get_singleton()));
+	engine->add_singleton(Engine::Singleton(StringName("Engine"), _Engine::get_singleton()));
+	engine->add_singleton(Engine::Singleton(StringName("ClassDB"), core_class_db));
 	engine->add_singleton(Engine::Singleton(StringName("Marshalls"), _Marshalls::get_singleton()));
 	engine->add_singleton(Engine::Singleton(StringName("TranslationServer"), TranslationServer::get_singleton()));
 	engine->add_singleton(Engine::Singleton(StringName("Input"), Input::get_singleton()));
@@ -240,11 +250,12 @@ static void _delete_singleton(T *&r_object) {
 }
 
 void unregister_core_types() {
-	// Stand-in until script geometry, resource loader and saver, engine and
-	// class registry wrappers: core_resource_loader and core_resource_saver
-	// go before core_os, core_engine and core_class_db after it, and
-	// core_geometry last.
+	// Stand-in until script geometry: core_geometry goes last.
+	_delete_singleton(core_resource_loader);
+	_delete_singleton(core_resource_saver);
 	_delete_singleton(core_os);
+	_delete_singleton(core_engine);
+	_delete_singleton(core_class_db);
 	_delete_singleton(core_marshalls);
 	_delete_singleton(core_json);
 

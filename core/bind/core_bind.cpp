@@ -3,14 +3,24 @@
 #include "core/class_db.h"
 #include "core/crypto/crypto_core.h"
 #include "core/dictionary.h"
+#include "core/engine.h"
+#include "core/image.h"
 #include "core/io/file_access_compressed.h"
 #include "core/io/file_access_encrypted.h"
+#include "core/io/json.h"
 #include "core/io/marshalls.h"
+#include "core/io/resource_loader.h"
+#include "core/io/resource_saver.h"
+#include "core/map.h"
 #include "core/os/dir_access.h"
 #include "core/os/file_access.h"
 #include "core/os/input.h"
 #include "core/os/keyboard.h"
+#include "core/os/main_loop.h"
 #include "core/os/midi_driver.h"
+#include "core/print_string.h"
+#include "core/project_settings.h"
+#include "core/resource.h"
 #include "core/script_language.h"
 
 #include <string.h>
@@ -272,6 +282,8 @@ String _OS::get_ime_text() const {
 }
 
 void _OS::set_screen_orientation(ScreenOrientation p_orientation) {
+	// The core's enumeration holds only these seven values.
+	ERR_FAIL_INDEX(int(p_orientation), int(SCREEN_ORIENTATION_SENSOR) + 1);
 	OS::get_singleton()->set_screen_orientation(OS::ScreenOrientation(p_orientation));
 }
 _OS::ScreenOrientation _OS::get_screen_orientation() const {
@@ -435,6 +447,164 @@ Point2 _OS::get_mouse_position() const {
 }
 int _OS::get_mouse_button_state() const {
 	return OS::get_singleton()->get_mouse_button_state();
+}
+
+// Memory and resource diagnostics.
+
+void _OS::dump_memory_to_file(const String &p_file) {
+	OS::get_singleton()->dump_memory_to_file(p_file.utf8().get_data());
+}
+// The resource dumps have no platform part: they read the resource cache
+// and the object database directly.
+void _OS::dump_resources_to_file(const String &p_file) {
+	ResourceCache::dump(p_file.utf8().get_data());
+}
+void _OS::print_resources_in_use(bool p_short) {
+	ResourceCache::dump(nullptr, p_short);
+}
+
+// The open dump file of print_all_resources, read by its visitor.
+static FileAccess *_OSPRF = nullptr;
+
+static void _OS_printres(Object *p_obj) {
+	Resource *res = Object::cast_to<Resource>(p_obj);
+	if (!res) {
+		return;
+	}
+
+	String str = vformat("%s - %s - %s", res->to_string(), res->get_name(), res->get_path());
+	if (_OSPRF) {
+		_OSPRF->store_line(str);
+	} else {
+		print_line(str);
+	}
+}
+
+void _OS::print_all_resources(const String &p_to_file) {
+	ERR_FAIL_COND(p_to_file != "" && _OSPRF);
+	if (p_to_file != "") {
+		Error err;
+		_OSPRF = FileAccess::open(p_to_file, FileAccess::WRITE, &err);
+		if (err != OK) {
+			_OSPRF = nullptr;
+			ERR_FAIL_MSG("Can't print all resources to file: " + String(p_to_file) + ".");
+		}
+	}
+
+	ObjectDB::debug_objects(_OS_printres);
+
+	if (p_to_file != "") {
+		if (_OSPRF) {
+			memdelete(_OSPRF);
+		}
+		_OSPRF = nullptr;
+	}
+}
+uint64_t _OS::get_static_memory_usage() const {
+	return OS::get_singleton()->get_static_memory_usage();
+}
+uint64_t _OS::get_static_memory_peak_usage() const {
+	return OS::get_singleton()->get_static_memory_peak_usage();
+}
+uint64_t _OS::get_dynamic_memory_usage() const {
+	return OS::get_singleton()->get_dynamic_memory_usage();
+}
+
+namespace {
+struct TextureVRAM {
+	String path;
+	Size2 size;
+	int format = 0;
+	ObjectID id = 0;
+	int vram = 0;
+	// Largest first; equal sizes by object id.
+	bool operator<(const TextureVRAM &p_other) const { return vram == p_other.vram ? id < p_other.id : vram > p_other.vram; }
+};
+} // namespace
+
+void _OS::print_all_textures_by_size() {
+	List<TextureVRAM> tinfo;
+	int64_t total = 0;
+	{
+		List<Ref<Resource>> rsrc;
+		ResourceCache::get_cached_resources(&rsrc);
+
+		for (List<Ref<Resource>>::Element *E = rsrc.front(); E; E = E->next()) {
+			if (!E->get()->is_class("Texture")) {
+				continue;
+			}
+
+			Size2 size = E->get()->call("get_size");
+			int fmt = E->get()->call("get_format");
+
+			TextureVRAM tv;
+			tv.size = size;
+			tv.format = fmt;
+			tv.path = E->get()->get_path();
+			tv.id = E->get()->get_instance_id();
+			tv.vram = int(Image::get_image_data_size(int(tv.size.width), int(tv.size.height), Image::Format(tv.format)));
+			total += tv.vram;
+			tinfo.push_back(tv);
+		}
+	}
+
+	tinfo.sort();
+
+	if (tinfo.size()) {
+		print_line("Textures currently in use, sorted by VRAM usage:\n"
+		           "Path - VRAM usage (Dimensions)");
+	} else {
+		print_line("No textures seem used in this project.");
+	}
+
+	for (const List<TextureVRAM>::Element *E = tinfo.front(); E; E = E->next()) {
+		print_line(vformat("%s - %s %s", E->get().path, String::humanize_size(E->get().vram), E->get().size));
+	}
+
+	print_line(vformat("Total VRAM usage: %s.", String::humanize_size(total)));
+}
+
+void _OS::print_resources_by_type(const Vector<String> &p_types) {
+	ERR_FAIL_COND_MSG(p_types.size() == 0, "At least one type should be provided to print resources by type.");
+
+	print_line(vformat("Resources currently in use for the following types: %s", p_types));
+
+	Map<String, int> type_count;
+	List<Ref<Resource>> resources;
+	ResourceCache::get_cached_resources(&resources);
+
+	for (List<Ref<Resource>>::Element *E = resources.front(); E; E = E->next()) {
+		Ref<Resource> r = E->get();
+
+		bool found = false;
+		for (int i = 0; i < p_types.size(); i++) {
+			if (r->is_class(p_types[i])) {
+				found = true;
+			}
+		}
+		if (!found) {
+			continue;
+		}
+
+		if (!type_count.has(r->get_class())) {
+			type_count[r->get_class()] = 0;
+		}
+
+		type_count[r->get_class()]++;
+
+		print_line(vformat("%s: %s", r->get_class(), r->get_path()));
+
+		List<String> metas;
+		r->get_meta_list(&metas);
+		for (List<String>::Element *F = metas.front(); F; F = F->next()) {
+			print_line(vformat("  %s: %s", F->get(), r->get_meta(F->get())));
+		}
+	}
+	resources.clear();
+
+	for (Map<String, int>::Element *E = type_count.front(); E; E = E->next()) {
+		print_line(vformat("%s count: %d", E->key(), E->get()));
+	}
 }
 
 // Date and time.
@@ -698,6 +868,10 @@ String _OS::get_user_data_dir() const {
 	return OS::get_singleton()->get_user_data_dir();
 }
 String _OS::get_system_dir(SystemDir p_dir, bool p_shared_storage) const {
+	// Values outside the core's enumeration name no folder.
+	if (int(p_dir) < 0 || int(p_dir) > int(SYSTEM_DIR_RINGTONES)) {
+		return "";
+	}
 	return OS::get_singleton()->get_system_dir(OS::SystemDir(p_dir), p_shared_storage);
 }
 String _OS::get_config_dir() const {
@@ -877,6 +1051,15 @@ void _OS::_bind_methods() {
 
 	ClassDB::bind_method(D_METHOD("set_native_icon", "filename"), &_OS::set_native_icon);
 
+	ClassDB::bind_method(D_METHOD("dump_memory_to_file", "file"), &_OS::dump_memory_to_file);
+	ClassDB::bind_method(D_METHOD("dump_resources_to_file", "file"), &_OS::dump_resources_to_file);
+	ClassDB::bind_method(D_METHOD("print_resources_in_use", "short"), &_OS::print_resources_in_use, DEFVAL(false));
+	ClassDB::bind_method(D_METHOD("print_all_resources", "tofile"), &_OS::print_all_resources, DEFVAL(""));
+
+	ClassDB::bind_method(D_METHOD("get_static_memory_usage"), &_OS::get_static_memory_usage);
+	ClassDB::bind_method(D_METHOD("get_static_memory_peak_usage"), &_OS::get_static_memory_peak_usage);
+	ClassDB::bind_method(D_METHOD("get_dynamic_memory_usage"), &_OS::get_dynamic_memory_usage);
+
 	ClassDB::bind_method(D_METHOD("get_exit_code"), &_OS::get_exit_code);
 	ClassDB::bind_method(D_METHOD("set_exit_code", "code"), &_OS::set_exit_code);
 
@@ -895,6 +1078,9 @@ void _OS::_bind_methods() {
 	ClassDB::bind_method(D_METHOD("keyboard_get_layout_name", "index"), &_OS::keyboard_get_layout_name);
 	ClassDB::bind_method(D_METHOD("keyboard_get_scancode_from_physical", "scancode"), &_OS::keyboard_get_scancode_from_physical);
 	ClassDB::bind_method(D_METHOD("get_model_name"), &_OS::get_model_name);
+
+	ClassDB::bind_method(D_METHOD("print_all_textures_by_size"), &_OS::print_all_textures_by_size);
+	ClassDB::bind_method(D_METHOD("print_resources_by_type", "types"), &_OS::print_resources_by_type);
 
 	ClassDB::bind_method(D_METHOD("can_draw"), &_OS::can_draw);
 	ClassDB::bind_method(D_METHOD("is_userfs_persistent"), &_OS::is_userfs_persistent);
@@ -1203,12 +1389,13 @@ PoolVector<uint8_t> _File::get_buffer(int64_t p_length) const {
 
 	Error err = p_length > INT32_MAX ? ERR_OUT_OF_MEMORY : OK;
 	// The length may come from the file itself: no more is allocated than
-	// the file can still give, so a few bytes cannot claim gigabytes.
+	// the file can still give (and one byte more, so that a short read still
+	// reaches the end of the file), so a few bytes cannot claim gigabytes.
 	int64_t alloc = p_length;
 	const uint64_t pos = f->get_position();
 	const uint64_t len = f->get_len();
-	if (len >= pos && uint64_t(alloc) > len - pos) {
-		alloc = int64_t(len - pos);
+	if (len >= pos && uint64_t(alloc) > len - pos + 1) {
+		alloc = int64_t(len - pos + 1);
 	}
 	if (err == OK) {
 		err = data.resize(int(alloc));
@@ -1979,4 +2166,559 @@ void _Marshalls::_bind_methods() {
 
 	ClassDB::bind_method(D_METHOD("utf8_to_base64", "utf8_str"), &_Marshalls::utf8_to_base64);
 	ClassDB::bind_method(D_METHOD("base64_to_utf8", "base64_str"), &_Marshalls::base64_to_utf8);
+}
+
+// --- _ClassDB ---
+
+// A registry name list as script strings, in the registry's order.
+template <class T>
+static PoolStringArray _name_array(const List<T> &p_names) {
+	PoolStringArray ret;
+	ret.resize(p_names.size());
+	int idx = 0;
+	for (const typename List<T>::Element *E = p_names.front(); E; E = E->next()) {
+		ret.set(idx++, E->get());
+	}
+	return ret;
+}
+
+PoolStringArray _ClassDB::get_class_list() const {
+	List<StringName> classes;
+	ClassDB::get_class_list(&classes);
+	return _name_array(classes);
+}
+PoolStringArray _ClassDB::get_inheriters_from_class(const StringName &p_class) const {
+	List<StringName> classes;
+	ClassDB::get_inheriters_from_class(p_class, &classes);
+	return _name_array(classes);
+}
+StringName _ClassDB::get_parent_class(const StringName &p_class) const {
+	return ClassDB::get_parent_class(p_class);
+}
+bool _ClassDB::class_exists(const StringName &p_class) const {
+	return ClassDB::class_exists(p_class);
+}
+bool _ClassDB::is_parent_class(const StringName &p_class, const StringName &p_inherits) const {
+	return ClassDB::is_parent_class(p_class, p_inherits);
+}
+bool _ClassDB::can_instance(const StringName &p_class) const {
+	return ClassDB::can_instance(p_class);
+}
+Variant _ClassDB::instance(const StringName &p_class) const {
+	Object *obj = ClassDB::instance(p_class);
+	if (!obj) {
+		return Variant();
+	}
+
+	Reference *r = Object::cast_to<Reference>(obj);
+	if (r) {
+		return RefPtr(Ref<Reference>(r));
+	} else {
+		return obj;
+	}
+}
+
+bool _ClassDB::has_signal(StringName p_class, StringName p_signal) const {
+	return ClassDB::has_signal(p_class, p_signal);
+}
+Dictionary _ClassDB::get_signal(StringName p_class, StringName p_signal) const {
+	MethodInfo signal;
+	if (ClassDB::get_signal(p_class, p_signal, &signal)) {
+		return signal.operator Dictionary();
+	} else {
+		return Dictionary();
+	}
+}
+Array _ClassDB::get_signal_list(StringName p_class, bool p_no_inheritance) const {
+	List<MethodInfo> signals;
+	ClassDB::get_signal_list(p_class, &signals, p_no_inheritance);
+	Array ret;
+
+	for (const List<MethodInfo>::Element *E = signals.front(); E; E = E->next()) {
+		ret.push_back(E->get().operator Dictionary());
+	}
+
+	return ret;
+}
+
+Array _ClassDB::get_property_list(StringName p_class, bool p_no_inheritance) const {
+	List<PropertyInfo> plist;
+	ClassDB::get_property_list(p_class, &plist, p_no_inheritance);
+	Array ret;
+	for (const List<PropertyInfo>::Element *E = plist.front(); E; E = E->next()) {
+		ret.push_back(E->get().operator Dictionary());
+	}
+
+	return ret;
+}
+
+Variant _ClassDB::get_property(Object *p_object, const StringName &p_property) const {
+	Variant ret;
+	ClassDB::get_property(p_object, p_property, ret);
+	return ret;
+}
+
+Error _ClassDB::set_property(Object *p_object, const StringName &p_property, const Variant &p_value) const {
+	Variant ret;
+	bool valid;
+	if (!ClassDB::set_property(p_object, p_property, p_value, &valid)) {
+		return ERR_UNAVAILABLE;
+	} else if (!valid) {
+		return ERR_INVALID_DATA;
+	}
+	return OK;
+}
+
+bool _ClassDB::has_method(StringName p_class, StringName p_method, bool p_no_inheritance) const {
+	return ClassDB::has_method(p_class, p_method, p_no_inheritance);
+}
+
+Array _ClassDB::get_method_list(StringName p_class, bool p_no_inheritance) const {
+	List<MethodInfo> methods;
+	ClassDB::get_method_list(p_class, &methods, p_no_inheritance);
+	Array ret;
+
+	for (const List<MethodInfo>::Element *E = methods.front(); E; E = E->next()) {
+		ret.push_back(E->get().operator Dictionary());
+	}
+
+	return ret;
+}
+
+PoolStringArray _ClassDB::get_integer_constant_list(const StringName &p_class, bool p_no_inheritance) const {
+	List<String> constants;
+	ClassDB::get_integer_constant_list(p_class, &constants, p_no_inheritance);
+	return _name_array(constants);
+}
+
+bool _ClassDB::has_integer_constant(const StringName &p_class, const StringName &p_name) const {
+	bool success;
+	ClassDB::get_integer_constant(p_class, p_name, &success);
+	return success;
+}
+
+int _ClassDB::get_integer_constant(const StringName &p_class, const StringName &p_name) const {
+	bool found;
+	int c = ClassDB::get_integer_constant(p_class, p_name, &found);
+	ERR_FAIL_COND_V(!found, 0);
+	return c;
+}
+
+bool _ClassDB::has_enum(const StringName &p_class, const StringName &p_name, bool p_no_inheritance) const {
+	return ClassDB::has_enum(p_class, p_name, p_no_inheritance);
+}
+
+PoolStringArray _ClassDB::get_enum_list(const StringName &p_class, bool p_no_inheritance) const {
+	List<StringName> enums;
+	ClassDB::get_enum_list(p_class, &enums, p_no_inheritance);
+	return _name_array(enums);
+}
+
+PoolStringArray _ClassDB::get_enum_constants(const StringName &p_class, const StringName &p_enum, bool p_no_inheritance) const {
+	List<StringName> constants;
+	ClassDB::get_enum_constants(p_class, p_enum, &constants, p_no_inheritance);
+	return _name_array(constants);
+}
+
+StringName _ClassDB::get_integer_constant_enum(const StringName &p_class, const StringName &p_name, bool p_no_inheritance) const {
+	return ClassDB::get_integer_constant_enum(p_class, p_name, p_no_inheritance);
+}
+
+StringName _ClassDB::get_category(const StringName &p_node) const {
+	return ClassDB::get_category(p_node);
+}
+
+bool _ClassDB::is_class_enabled(StringName p_class) const {
+	return ClassDB::is_class_enabled(p_class);
+}
+
+void _ClassDB::_bind_methods() {
+	ClassDB::bind_method(D_METHOD("get_class_list"), &_ClassDB::get_class_list);
+	ClassDB::bind_method(D_METHOD("get_inheriters_from_class", "class"), &_ClassDB::get_inheriters_from_class);
+	ClassDB::bind_method(D_METHOD("get_parent_class", "class"), &_ClassDB::get_parent_class);
+	ClassDB::bind_method(D_METHOD("class_exists", "class"), &_ClassDB::class_exists);
+	ClassDB::bind_method(D_METHOD("is_parent_class", "class", "inherits"), &_ClassDB::is_parent_class);
+	ClassDB::bind_method(D_METHOD("can_instance", "class"), &_ClassDB::can_instance);
+	ClassDB::bind_method(D_METHOD("instance", "class"), &_ClassDB::instance);
+
+	ClassDB::bind_method(D_METHOD("class_has_signal", "class", "signal"), &_ClassDB::has_signal);
+	ClassDB::bind_method(D_METHOD("class_get_signal", "class", "signal"), &_ClassDB::get_signal);
+	ClassDB::bind_method(D_METHOD("class_get_signal_list", "class", "no_inheritance"), &_ClassDB::get_signal_list, DEFVAL(false));
+
+	ClassDB::bind_method(D_METHOD("class_get_property_list", "class", "no_inheritance"), &_ClassDB::get_property_list, DEFVAL(false));
+	ClassDB::bind_method(D_METHOD("class_get_property", "object", "property"), &_ClassDB::get_property);
+	ClassDB::bind_method(D_METHOD("class_set_property", "object", "property", "value"), &_ClassDB::set_property);
+
+	ClassDB::bind_method(D_METHOD("class_has_method", "class", "method", "no_inheritance"), &_ClassDB::has_method, DEFVAL(false));
+
+	ClassDB::bind_method(D_METHOD("class_get_method_list", "class", "no_inheritance"), &_ClassDB::get_method_list, DEFVAL(false));
+
+	ClassDB::bind_method(D_METHOD("class_get_integer_constant_list", "class", "no_inheritance"), &_ClassDB::get_integer_constant_list, DEFVAL(false));
+
+	ClassDB::bind_method(D_METHOD("class_has_integer_constant", "class", "name"), &_ClassDB::has_integer_constant);
+	ClassDB::bind_method(D_METHOD("class_get_integer_constant", "class", "name"), &_ClassDB::get_integer_constant);
+
+	ClassDB::bind_method(D_METHOD("class_has_enum", "class", "name", "no_inheritance"), &_ClassDB::has_enum, DEFVAL(false));
+	ClassDB::bind_method(D_METHOD("class_get_enum_list", "class", "no_inheritance"), &_ClassDB::get_enum_list, DEFVAL(false));
+	ClassDB::bind_method(D_METHOD("class_get_enum_constants", "class", "enum", "no_inheritance"), &_ClassDB::get_enum_constants, DEFVAL(false));
+	ClassDB::bind_method(D_METHOD("class_get_integer_constant_enum", "class", "name", "no_inheritance"), &_ClassDB::get_integer_constant_enum, DEFVAL(false));
+
+	ClassDB::bind_method(D_METHOD("class_get_category", "class"), &_ClassDB::get_category);
+	ClassDB::bind_method(D_METHOD("is_class_enabled", "class"), &_ClassDB::is_class_enabled);
+}
+
+// --- _Engine ---
+
+_Engine *_Engine::singleton = nullptr;
+
+// As with _OS, only the first instance is the published one.
+_Engine::_Engine() {
+	if (!singleton) {
+		singleton = this;
+	}
+}
+
+_Engine::~_Engine() {
+	if (singleton == this) {
+		singleton = nullptr;
+	}
+}
+
+void _Engine::set_iterations_per_second(int p_ips) {
+	Engine::get_singleton()->set_iterations_per_second(p_ips);
+}
+int _Engine::get_iterations_per_second() const {
+	return Engine::get_singleton()->get_iterations_per_second();
+}
+void _Engine::set_physics_jitter_fix(float p_threshold) {
+	Engine::get_singleton()->set_physics_jitter_fix(p_threshold);
+}
+float _Engine::get_physics_jitter_fix() const {
+	return Engine::get_singleton()->get_physics_jitter_fix();
+}
+float _Engine::get_physics_interpolation_fraction() const {
+	return Engine::get_singleton()->get_physics_interpolation_fraction();
+}
+void _Engine::set_target_fps(int p_fps) {
+	Engine::get_singleton()->set_target_fps(p_fps);
+}
+int _Engine::get_target_fps() const {
+	return Engine::get_singleton()->get_target_fps();
+}
+float _Engine::get_frames_per_second() const {
+	return Engine::get_singleton()->get_frames_per_second();
+}
+uint64_t _Engine::get_physics_frames() const {
+	return Engine::get_singleton()->get_physics_frames();
+}
+uint64_t _Engine::get_idle_frames() const {
+	return Engine::get_singleton()->get_idle_frames();
+}
+int _Engine::get_frames_drawn() {
+	return int(Engine::get_singleton()->get_frames_drawn());
+}
+void _Engine::set_time_scale(float p_scale) {
+	Engine::get_singleton()->set_time_scale(p_scale);
+}
+float _Engine::get_time_scale() {
+	return Engine::get_singleton()->get_time_scale();
+}
+MainLoop *_Engine::get_main_loop() const {
+	// The main loop belongs to the OS layer; before one is set this is null.
+	return OS::get_singleton()->get_main_loop();
+}
+Dictionary _Engine::get_version_info() const {
+	return Engine::get_singleton()->get_version_info();
+}
+Dictionary _Engine::get_author_info() const {
+	return Engine::get_singleton()->get_author_info();
+}
+Array _Engine::get_copyright_info() const {
+	return Engine::get_singleton()->get_copyright_info();
+}
+Dictionary _Engine::get_donor_info() const {
+	return Engine::get_singleton()->get_donor_info();
+}
+Dictionary _Engine::get_license_info() const {
+	return Engine::get_singleton()->get_license_info();
+}
+String _Engine::get_license_text() const {
+	return Engine::get_singleton()->get_license_text();
+}
+bool _Engine::is_in_physics_frame() const {
+	return Engine::get_singleton()->is_in_physics_frame();
+}
+bool _Engine::has_singleton(const String &p_name) const {
+	return Engine::get_singleton()->has_singleton(p_name);
+}
+Object *_Engine::get_singleton_object(const String &p_name) const {
+	return Engine::get_singleton()->get_singleton_object(p_name);
+}
+void _Engine::set_editor_hint(bool p_enabled) {
+	Engine::get_singleton()->set_editor_hint(p_enabled);
+}
+bool _Engine::is_editor_hint() const {
+	return Engine::get_singleton()->is_editor_hint();
+}
+void _Engine::set_print_error_messages(bool p_enabled) {
+	Engine::get_singleton()->set_print_error_messages(p_enabled);
+}
+bool _Engine::is_printing_error_messages() const {
+	return Engine::get_singleton()->is_printing_error_messages();
+}
+
+void _Engine::_bind_methods() {
+	ClassDB::bind_method(D_METHOD("set_iterations_per_second", "iterations_per_second"), &_Engine::set_iterations_per_second);
+	ClassDB::bind_method(D_METHOD("get_iterations_per_second"), &_Engine::get_iterations_per_second);
+	ClassDB::bind_method(D_METHOD("set_physics_jitter_fix", "physics_jitter_fix"), &_Engine::set_physics_jitter_fix);
+	ClassDB::bind_method(D_METHOD("get_physics_jitter_fix"), &_Engine::get_physics_jitter_fix);
+	ClassDB::bind_method(D_METHOD("get_physics_interpolation_fraction"), &_Engine::get_physics_interpolation_fraction);
+	ClassDB::bind_method(D_METHOD("set_target_fps", "target_fps"), &_Engine::set_target_fps);
+	ClassDB::bind_method(D_METHOD("get_target_fps"), &_Engine::get_target_fps);
+
+	ClassDB::bind_method(D_METHOD("set_time_scale", "time_scale"), &_Engine::set_time_scale);
+	ClassDB::bind_method(D_METHOD("get_time_scale"), &_Engine::get_time_scale);
+
+	ClassDB::bind_method(D_METHOD("get_frames_drawn"), &_Engine::get_frames_drawn);
+	ClassDB::bind_method(D_METHOD("get_frames_per_second"), &_Engine::get_frames_per_second);
+	ClassDB::bind_method(D_METHOD("get_physics_frames"), &_Engine::get_physics_frames);
+	ClassDB::bind_method(D_METHOD("get_idle_frames"), &_Engine::get_idle_frames);
+
+	ClassDB::bind_method(D_METHOD("get_main_loop"), &_Engine::get_main_loop);
+
+	ClassDB::bind_method(D_METHOD("get_version_info"), &_Engine::get_version_info);
+	ClassDB::bind_method(D_METHOD("get_author_info"), &_Engine::get_author_info);
+	ClassDB::bind_method(D_METHOD("get_copyright_info"), &_Engine::get_copyright_info);
+	ClassDB::bind_method(D_METHOD("get_donor_info"), &_Engine::get_donor_info);
+	ClassDB::bind_method(D_METHOD("get_license_info"), &_Engine::get_license_info);
+	ClassDB::bind_method(D_METHOD("get_license_text"), &_Engine::get_license_text);
+
+	ClassDB::bind_method(D_METHOD("is_in_physics_frame"), &_Engine::is_in_physics_frame);
+
+	ClassDB::bind_method(D_METHOD("has_singleton", "name"), &_Engine::has_singleton);
+	ClassDB::bind_method(D_METHOD("get_singleton", "name"), &_Engine::get_singleton_object);
+
+	ClassDB::bind_method(D_METHOD("set_editor_hint", "enabled"), &_Engine::set_editor_hint);
+	ClassDB::bind_method(D_METHOD("is_editor_hint"), &_Engine::is_editor_hint);
+
+	ClassDB::bind_method(D_METHOD("set_print_error_messages", "enabled"), &_Engine::set_print_error_messages);
+	ClassDB::bind_method(D_METHOD("is_printing_error_messages"), &_Engine::is_printing_error_messages);
+
+	ADD_PROPERTY(PropertyInfo(Variant::BOOL, "editor_hint"), "set_editor_hint", "is_editor_hint");
+	ADD_PROPERTY(PropertyInfo(Variant::BOOL, "print_error_messages"), "set_print_error_messages", "is_printing_error_messages");
+	ADD_PROPERTY(PropertyInfo(Variant::INT, "iterations_per_second"), "set_iterations_per_second", "get_iterations_per_second");
+	ADD_PROPERTY(PropertyInfo(Variant::INT, "target_fps"), "set_target_fps", "get_target_fps");
+	ADD_PROPERTY(PropertyInfo(Variant::REAL, "time_scale"), "set_time_scale", "get_time_scale");
+	ADD_PROPERTY(PropertyInfo(Variant::REAL, "physics_jitter_fix"), "set_physics_jitter_fix", "get_physics_jitter_fix");
+}
+
+// --- _ResourceLoader ---
+
+_ResourceLoader *_ResourceLoader::singleton = nullptr;
+
+// As with _OS, only the first instance is the published one.
+_ResourceLoader::_ResourceLoader() {
+	if (!singleton) {
+		singleton = this;
+	}
+}
+
+_ResourceLoader::~_ResourceLoader() {
+	if (singleton == this) {
+		singleton = nullptr;
+	}
+}
+
+Ref<ResourceInteractiveLoader> _ResourceLoader::load_interactive(const String &p_path, const String &p_type_hint) {
+	return ResourceLoader::load_interactive(p_path, p_type_hint);
+}
+
+Ref<Resource> _ResourceLoader::load(const String &p_path, const String &p_type_hint, bool p_no_cache) {
+	Error err = OK;
+	RES ret = ResourceLoader::load(p_path, p_type_hint, p_no_cache, &err);
+
+	ERR_FAIL_COND_V_MSG(err != OK, ret, "Error loading resource: '" + p_path + "'.");
+	return ret;
+}
+
+// A core string list as a script array, in list order.
+static PoolVector<String> _string_array(const List<String> &p_list) {
+	PoolVector<String> ret;
+	for (const List<String>::Element *E = p_list.front(); E; E = E->next()) {
+		ret.push_back(E->get());
+	}
+	return ret;
+}
+
+PoolVector<String> _ResourceLoader::get_recognized_extensions_for_type(const String &p_type) {
+	List<String> exts;
+	ResourceLoader::get_recognized_extensions_for_type(p_type, &exts);
+	return _string_array(exts);
+}
+
+void _ResourceLoader::set_abort_on_missing_resources(bool p_abort) {
+	ResourceLoader::set_abort_on_missing_resources(p_abort);
+}
+
+PoolStringArray _ResourceLoader::get_dependencies(const String &p_path) {
+	List<String> deps;
+	ResourceLoader::get_dependencies(p_path, &deps);
+	return _string_array(deps);
+}
+
+bool _ResourceLoader::has_cached(const String &p_path) {
+	// Without a project (early start-up, tools) the path is taken as given.
+	ProjectSettings *ps = ProjectSettings::get_singleton();
+	String local_path = ps ? ps->localize_path(p_path) : p_path;
+	return ResourceCache::has(local_path);
+}
+
+bool _ResourceLoader::exists(const String &p_path, const String &p_type_hint) {
+	return ResourceLoader::exists(p_path, p_type_hint);
+}
+
+bool _ResourceLoader::has(const String &p_path) {
+	WARN_PRINT("ResourceLoader.has() is deprecated, please replace it with the equivalent has_cached() or the new exists().");
+	return has_cached(p_path);
+}
+
+void _ResourceLoader::_bind_methods() {
+	ClassDB::bind_method(D_METHOD("load_interactive", "path", "type_hint"), &_ResourceLoader::load_interactive, DEFVAL(""));
+	ClassDB::bind_method(D_METHOD("load", "path", "type_hint", "no_cache"), &_ResourceLoader::load, DEFVAL(""), DEFVAL(false));
+	ClassDB::bind_method(D_METHOD("get_recognized_extensions_for_type", "type"), &_ResourceLoader::get_recognized_extensions_for_type);
+	ClassDB::bind_method(D_METHOD("set_abort_on_missing_resources", "abort"), &_ResourceLoader::set_abort_on_missing_resources);
+	ClassDB::bind_method(D_METHOD("get_dependencies", "path"), &_ResourceLoader::get_dependencies);
+	ClassDB::bind_method(D_METHOD("has_cached", "path"), &_ResourceLoader::has_cached);
+	ClassDB::bind_method(D_METHOD("exists", "path", "type_hint"), &_ResourceLoader::exists, DEFVAL(""));
+	ClassDB::bind_method(D_METHOD("has", "path"), &_ResourceLoader::has);
+}
+
+// --- _ResourceSaver ---
+
+_ResourceSaver *_ResourceSaver::singleton = nullptr;
+
+_ResourceSaver::_ResourceSaver() {
+	if (!singleton) {
+		singleton = this;
+	}
+}
+
+_ResourceSaver::~_ResourceSaver() {
+	if (singleton == this) {
+		singleton = nullptr;
+	}
+}
+
+Error _ResourceSaver::save(const String &p_path, const Ref<Resource> &p_resource, SaverFlags p_flags) {
+	ERR_FAIL_COND_V_MSG(p_resource.is_null(), ERR_INVALID_PARAMETER, "Can't save empty resource to path '" + String(p_path) + "'.");
+	return ResourceSaver::save(p_path, p_resource, uint32_t(p_flags));
+}
+
+PoolVector<String> _ResourceSaver::get_recognized_extensions(const Ref<Resource> &p_resource) {
+	ERR_FAIL_COND_V_MSG(p_resource.is_null(), PoolVector<String>(), "It's not a reference to a valid Resource object.");
+	List<String> exts;
+	ResourceSaver::get_recognized_extensions(p_resource, &exts);
+	return _string_array(exts);
+}
+
+void _ResourceSaver::_bind_methods() {
+	ClassDB::bind_method(D_METHOD("save", "path", "resource", "flags"), &_ResourceSaver::save, DEFVAL(0));
+	ClassDB::bind_method(D_METHOD("get_recognized_extensions", "type"), &_ResourceSaver::get_recognized_extensions);
+
+	BIND_ENUM_CONSTANT(FLAG_RELATIVE_PATHS);
+	BIND_ENUM_CONSTANT(FLAG_BUNDLE_RESOURCES);
+	BIND_ENUM_CONSTANT(FLAG_CHANGE_PATH);
+	BIND_ENUM_CONSTANT(FLAG_OMIT_EDITOR_PROPERTIES);
+	BIND_ENUM_CONSTANT(FLAG_SAVE_BIG_ENDIAN);
+	BIND_ENUM_CONSTANT(FLAG_COMPRESS);
+	BIND_ENUM_CONSTANT(FLAG_REPLACE_SUBRESOURCE_PATHS);
+}
+
+// --- JSONParseResult, _JSON ---
+
+void JSONParseResult::_bind_methods() {
+	ClassDB::bind_method(D_METHOD("get_error"), &JSONParseResult::get_error);
+	ClassDB::bind_method(D_METHOD("get_error_string"), &JSONParseResult::get_error_string);
+	ClassDB::bind_method(D_METHOD("get_error_line"), &JSONParseResult::get_error_line);
+	ClassDB::bind_method(D_METHOD("get_result"), &JSONParseResult::get_result);
+
+	ClassDB::bind_method(D_METHOD("set_error", "error"), &JSONParseResult::set_error);
+	ClassDB::bind_method(D_METHOD("set_error_string", "error_string"), &JSONParseResult::set_error_string);
+	ClassDB::bind_method(D_METHOD("set_error_line", "error_line"), &JSONParseResult::set_error_line);
+	ClassDB::bind_method(D_METHOD("set_result", "result"), &JSONParseResult::set_result);
+
+	// "error" holds an integer code of the enumeration "Error": declared as
+	// an int, so that inspectors and serializers never take it for an object.
+	ADD_PROPERTY(PropertyInfo(Variant::INT, "error", PROPERTY_HINT_NONE, "Error", PROPERTY_USAGE_CLASS_NAMES_ENUM), "set_error", "get_error");
+	ADD_PROPERTY(PropertyInfo(Variant::STRING, "error_string"), "set_error_string", "get_error_string");
+	ADD_PROPERTY(PropertyInfo(Variant::INT, "error_line"), "set_error_line", "get_error_line");
+	ADD_PROPERTY(PropertyInfo(Variant::NIL, "result", PROPERTY_HINT_NONE, "", PROPERTY_USAGE_NIL_MEANS_ANY), "set_result", "get_result");
+}
+
+void JSONParseResult::set_error(Error p_error) {
+	error = p_error;
+}
+
+Error JSONParseResult::get_error() const {
+	return error;
+}
+
+void JSONParseResult::set_error_string(const String &p_error_string) {
+	error_string = p_error_string;
+}
+
+String JSONParseResult::get_error_string() const {
+	return error_string;
+}
+
+void JSONParseResult::set_error_line(int p_error_line) {
+	error_line = p_error_line;
+}
+
+int JSONParseResult::get_error_line() const {
+	return error_line;
+}
+
+void JSONParseResult::set_result(const Variant &p_result) {
+	result = p_result;
+}
+
+Variant JSONParseResult::get_result() const {
+	return result;
+}
+
+_JSON *_JSON::singleton = nullptr;
+
+void _JSON::_bind_methods() {
+	ClassDB::bind_method(D_METHOD("print", "value", "indent", "sort_keys"), &_JSON::print, DEFVAL(""), DEFVAL(false));
+	ClassDB::bind_method(D_METHOD("parse", "json"), &_JSON::parse);
+}
+
+String _JSON::print(const Variant &p_value, const String &p_indent, bool p_sort_keys) {
+	return JSON::print(p_value, p_indent, p_sort_keys);
+}
+
+Ref<JSONParseResult> _JSON::parse(const String &p_json) {
+	Ref<JSONParseResult> result;
+	result.instance();
+
+	result->error = JSON::parse(p_json, result->result, result->error_string, result->error_line);
+
+	if (result->error != OK) {
+		ERR_PRINT(vformat("Error parsing JSON at line %s: %s", result->error_line, result->error_string));
+	}
+	return result;
+}
+
+// As with _OS, only the first instance is the published one.
+_JSON::_JSON() {
+	if (!singleton) {
+		singleton = this;
+	}
+}
+
+_JSON::~_JSON() {
+	if (singleton == this) {
+		singleton = nullptr;
+	}
 }

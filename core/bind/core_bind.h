@@ -209,6 +209,17 @@ public:
 	Point2 get_mouse_position() const;
 	int get_mouse_button_state() const;
 
+	// Memory and resource diagnostics.
+	void dump_memory_to_file(const String &p_file);
+	void dump_resources_to_file(const String &p_file);
+	void print_resources_in_use(bool p_short = false);
+	void print_all_resources(const String &p_to_file = "");
+	uint64_t get_static_memory_usage() const;
+	uint64_t get_static_memory_peak_usage() const;
+	uint64_t get_dynamic_memory_usage() const;
+	void print_all_textures_by_size();
+	void print_resources_by_type(const Vector<String> &p_types);
+
 	// Date and time.
 	Dictionary get_datetime(bool p_utc = false) const;
 	Dictionary get_date(bool p_utc = false) const;
@@ -513,6 +524,215 @@ public:
 
 	_Marshalls();
 	virtual ~_Marshalls() override;
+};
+
+// --- _ClassDB ---
+
+class _ClassDB : public Object {
+	QNCLASS(_ClassDB, Object);
+
+protected:
+	static void _bind_methods();
+
+public:
+	PoolStringArray get_class_list() const;
+	PoolStringArray get_inheriters_from_class(const StringName &p_class) const;
+	StringName get_parent_class(const StringName &p_class) const;
+	bool class_exists(const StringName &p_class) const;
+	bool is_parent_class(const StringName &p_class, const StringName &p_inherits) const;
+	bool can_instance(const StringName &p_class) const;
+	Variant instance(const StringName &p_class) const;
+
+	bool has_signal(StringName p_class, StringName p_signal) const;
+	Dictionary get_signal(StringName p_class, StringName p_signal) const;
+	Array get_signal_list(StringName p_class, bool p_no_inheritance = false) const;
+
+	Array get_property_list(StringName p_class, bool p_no_inheritance = false) const;
+	Variant get_property(Object *p_object, const StringName &p_property) const;
+	Error set_property(Object *p_object, const StringName &p_property, const Variant &p_value) const;
+
+	bool has_method(StringName p_class, StringName p_method, bool p_no_inheritance = false) const;
+
+	Array get_method_list(StringName p_class, bool p_no_inheritance = false) const;
+
+	PoolStringArray get_integer_constant_list(const StringName &p_class, bool p_no_inheritance = false) const;
+	bool has_integer_constant(const StringName &p_class, const StringName &p_name) const;
+	int get_integer_constant(const StringName &p_class, const StringName &p_name) const;
+
+	bool has_enum(const StringName &p_class, const StringName &p_name, bool p_no_inheritance = false) const;
+	PoolStringArray get_enum_list(const StringName &p_class, bool p_no_inheritance = false) const;
+	PoolStringArray get_enum_constants(const StringName &p_class, const StringName &p_enum, bool p_no_inheritance = false) const;
+	StringName get_integer_constant_enum(const StringName &p_class, const StringName &p_name, bool p_no_inheritance = false) const;
+
+	StringName get_category(const StringName &p_node) const;
+
+	bool is_class_enabled(StringName p_class) const;
+
+	_ClassDB() {}
+};
+
+// --- _Engine ---
+
+class MainLoop;
+
+class _Engine : public Object {
+	QNCLASS(_Engine, Object);
+
+protected:
+	static void _bind_methods();
+	static _Engine *singleton;
+
+public:
+	static _Engine *get_singleton() { return singleton; }
+
+	void set_iterations_per_second(int p_ips);
+	int get_iterations_per_second() const;
+
+	void set_physics_jitter_fix(float p_threshold);
+	float get_physics_jitter_fix() const;
+	float get_physics_interpolation_fraction() const;
+
+	void set_target_fps(int p_fps);
+	int get_target_fps() const;
+
+	float get_frames_per_second() const;
+	uint64_t get_physics_frames() const;
+	uint64_t get_idle_frames() const;
+
+	int get_frames_drawn();
+
+	void set_time_scale(float p_scale);
+	float get_time_scale();
+
+	MainLoop *get_main_loop() const;
+
+	Dictionary get_version_info() const;
+	Dictionary get_author_info() const;
+	Array get_copyright_info() const;
+	Dictionary get_donor_info() const;
+	Dictionary get_license_info() const;
+	String get_license_text() const;
+
+	bool is_in_physics_frame() const;
+
+	bool has_singleton(const String &p_name) const;
+	Object *get_singleton_object(const String &p_name) const;
+
+	void set_editor_hint(bool p_enabled);
+	bool is_editor_hint() const;
+
+	void set_print_error_messages(bool p_enabled);
+	bool is_printing_error_messages() const;
+
+	_Engine();
+	virtual ~_Engine() override;
+};
+
+// --- _ResourceLoader, _ResourceSaver ---
+
+class Resource;
+class ResourceInteractiveLoader;
+
+class _ResourceLoader : public Object {
+	QNCLASS(_ResourceLoader, Object);
+
+protected:
+	static void _bind_methods();
+	static _ResourceLoader *singleton;
+
+public:
+	static _ResourceLoader *get_singleton() { return singleton; }
+	Ref<ResourceInteractiveLoader> load_interactive(const String &p_path, const String &p_type_hint = "");
+	Ref<Resource> load(const String &p_path, const String &p_type_hint = "", bool p_no_cache = false);
+	PoolVector<String> get_recognized_extensions_for_type(const String &p_type);
+	void set_abort_on_missing_resources(bool p_abort);
+	PoolStringArray get_dependencies(const String &p_path);
+	bool has_cached(const String &p_path);
+	bool exists(const String &p_path, const String &p_type_hint = "");
+
+	bool has(const String &p_path);
+
+	_ResourceLoader();
+	virtual ~_ResourceLoader() override;
+};
+
+class _ResourceSaver : public Object {
+	QNCLASS(_ResourceSaver, Object);
+
+protected:
+	static void _bind_methods();
+	static _ResourceSaver *singleton;
+
+public:
+	enum SaverFlags : int {
+		FLAG_RELATIVE_PATHS = 1,
+		FLAG_BUNDLE_RESOURCES = 2,
+		FLAG_CHANGE_PATH = 4,
+		FLAG_OMIT_EDITOR_PROPERTIES = 8,
+		FLAG_SAVE_BIG_ENDIAN = 16,
+		FLAG_COMPRESS = 32,
+		FLAG_REPLACE_SUBRESOURCE_PATHS = 64,
+	};
+
+	static _ResourceSaver *get_singleton() { return singleton; }
+
+	Error save(const String &p_path, const Ref<Resource> &p_resource, SaverFlags p_flags);
+	PoolVector<String> get_recognized_extensions(const Ref<Resource> &p_resource);
+
+	_ResourceSaver();
+	virtual ~_ResourceSaver() override;
+};
+
+VARIANT_ENUM_CAST(_ResourceSaver::SaverFlags);
+
+// --- JSONParseResult, _JSON ---
+
+// The whole outcome of one parse for scripts. Scripts may also make and fill
+// one themselves; the setters store what they are given.
+class JSONParseResult : public Reference {
+	QNCLASS(JSONParseResult, Reference);
+
+	friend class _JSON;
+
+	Error error = OK;
+	String error_string;
+	int error_line = -1;
+	Variant result;
+
+protected:
+	static void _bind_methods();
+
+public:
+	void set_error(Error p_error);
+	Error get_error() const;
+	void set_error_string(const String &p_error_string);
+	String get_error_string() const;
+	void set_error_line(int p_error_line);
+	int get_error_line() const;
+	void set_result(const Variant &p_result);
+	Variant get_result() const;
+
+	JSONParseResult() {}
+};
+
+// The script singleton "JSON": the engine's JSON writer and reader for
+// scripts. Start-up makes the one instance and registers it.
+class _JSON : public Object {
+	QNCLASS(_JSON, Object);
+
+protected:
+	static void _bind_methods();
+	static _JSON *singleton;
+
+public:
+	static _JSON *get_singleton() { return singleton; }
+
+	String print(const Variant &p_value, const String &p_indent = "", bool p_sort_keys = false);
+	// Never null: a failure is in the result's fields (and printed).
+	Ref<JSONParseResult> parse(const String &p_json);
+
+	_JSON();
+	~_JSON() override;
 };
 
 #endif // CORE_BIND_H

@@ -194,11 +194,12 @@ void start_up_and_shut_down() {
 	}
 	// No translation server, input or action map was made: their names are
 	// published as null.
-	p.check(published == "ProjectSettings IP OS Marshalls TranslationServer(null) Input(null) InputMap(null) JSON Time ", "published singletons in order, got: " + published);
+	p.check(published == "ProjectSettings IP ResourceLoader ResourceSaver OS Engine ClassDB Marshalls TranslationServer(null) Input(null) InputMap(null) JSON Time ", "published singletons in order, got: " + published);
 	p.check(engine->get_singleton_object("ProjectSettings") == settings, "ProjectSettings is the store");
 	p.check(engine->get_singleton_object("IP") == IP::get_singleton() && IP::get_singleton()->get_class() == "IP_Unix", "IP is the platform resolver");
 	p.check(engine->get_singleton_object("JSON") == _JSON::get_singleton(), "JSON is the service object");
 	p.check(engine->get_singleton_object("OS") == _OS::get_singleton() && engine->get_singleton_object("Marshalls") == _Marshalls::get_singleton(), "OS and Marshalls are the wrappers");
+	p.check(engine->get_singleton_object("Engine") == _Engine::get_singleton() && engine->get_singleton_object("ClassDB")->get_class() == "_ClassDB", "Engine and ClassDB are the wrappers");
 	p.check(engine->get_singleton_object("Time") == Time::get_singleton(), "Time is the Time singleton");
 	p.check(engine->get_singleton_object("Time")->call("get_offset_string_from_offset_minutes", 90) == Variant("+01:30"), "Time callable by name");
 

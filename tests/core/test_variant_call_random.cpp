@@ -342,6 +342,11 @@ const std::set<std::string> SKIPPED_METHODS = {
 	"_Mutex.try_lock",
 	"_Mutex.unlock",
 	"_Semaphore.wait",
+	"_ClassDB.instance",
+	"_ClassDB.class_set_property",
+	"_Engine.set_print_error_messages",
+	"_ResourceSaver.save",
+	"_ResourceLoader.set_abort_on_missing_resources",
 };
 
 // Runs in a child process on a freshly started core: the class registry then
