@@ -1,5 +1,6 @@
 #include "core/register_core_types.h"
 
+#include "core/bind/core_bind.h"
 #include "core/class_db.h"
 #include "core/compressed_translation.h"
 #include "core/core_string_names.h"
@@ -59,6 +60,12 @@ static Ref<ResourceFormatLoaderImage> image_format_loader;
 
 // The script-facing service objects that register_core_types makes and
 // unregister_core_types deletes.
+static _ResourceLoader *core_resource_loader = nullptr;
+static _ResourceSaver *core_resource_saver = nullptr;
+static _OS *core_os = nullptr;
+static _Engine *core_engine = nullptr;
+static _ClassDB *core_class_db = nullptr;
+static _Marshalls *core_marshalls = nullptr;
 static _JSON *core_json = nullptr;
 // The host resolver; null when the platform installed no resolver.
 static IP *core_ip = nullptr;
@@ -143,8 +150,11 @@ void register_core_types() {
 	ClassDB::register_virtual_class<ResourceInteractiveLoader>();
 	ClassDB::register_class<ResourceFormatLoader>();
 	ClassDB::register_class<ResourceFormatSaver>();
-	// Stand-in until script-facing core singletons: register _File,
-	// _Directory, _Thread, _Mutex and _Semaphore here.
+	ClassDB::register_class<_File>();
+	ClassDB::register_class<_Directory>();
+	ClassDB::register_class<_Thread>();
+	ClassDB::register_class<_Mutex>();
+	ClassDB::register_class<_Semaphore>();
 	ClassDB::register_class<XMLParser>();
 	ClassDB::register_class<ConfigFile>();
 	ClassDB::register_class<PCKPacker>();
@@ -159,9 +169,14 @@ void register_core_types() {
 
 	core_ip = IP::create();
 
-	// Stand-in until script-facing core singletons: make core_geometry,
-	// core_resource_loader, core_resource_saver, core_os, core_engine,
-	// core_class_db and core_marshalls here (and delete them at shut-down).
+	// Stand-in until script geometry: make core_geometry first (and delete
+	// it last at shut-down).
+	core_resource_loader = memnew(_ResourceLoader);
+	core_resource_saver = memnew(_ResourceSaver);
+	core_os = memnew(_OS);
+	core_engine = memnew(_Engine);
+	core_class_db = memnew(_ClassDB);
+	core_marshalls = memnew(_Marshalls);
 	core_json = memnew(_JSON);
 }
 
@@ -192,9 +207,13 @@ void register_core_singletons() {
 	// cannot make another, so its class is registered without a creator.
 	ClassDB::register_virtual_class<ProjectSettings>();
 	ClassDB::register_virtual_class<IP>();
-	// Stand-in until script-facing core singletons: register and publish
-	// _Geometry, _ResourceLoader, _ResourceSaver, _OS, _Engine, _ClassDB and
-	// _Marshalls ("Geometry" … "Marshalls").
+	// Stand-in until script geometry: register _Geometry here.
+	ClassDB::register_class<_ResourceLoader>();
+	ClassDB::register_class<_ResourceSaver>();
+	ClassDB::register_class<_OS>();
+	ClassDB::register_class<_Engine>();
+	ClassDB::register_class<_ClassDB>();
+	ClassDB::register_class<_Marshalls>();
 	ClassDB::register_class<TranslationServer>();
 	ClassDB::register_virtual_class<Input>();
 	ClassDB::register_class<InputMap>();
@@ -206,6 +225,13 @@ void register_core_singletons() {
 	ERR_FAIL_NULL_MSG(engine, "The Engine object must exist before the core singletons are published.");
 	engine->add_singleton(Engine::Singleton(StringName("ProjectSettings"), ProjectSettings::get_singleton()));
 	engine->add_singleton(Engine::Singleton(StringName("IP"), IP::get_singleton()));
+	// Stand-in until script geometry: publish "Geometry" here.
+	engine->add_singleton(Engine::Singleton(StringName("ResourceLoader"), _ResourceLoader::get_singleton()));
+	engine->add_singleton(Engine::Singleton(StringName("ResourceSaver"), _ResourceSaver::get_singleton()));
+	engine->add_singleton(Engine::Singleton(StringName("OS"), _OS::get_singleton()));
+	engine->add_singleton(Engine::Singleton(StringName("Engine"), _Engine::get_singleton()));
+	engine->add_singleton(Engine::Singleton(StringName("ClassDB"), core_class_db));
+	engine->add_singleton(Engine::Singleton(StringName("Marshalls"), _Marshalls::get_singleton()));
 	engine->add_singleton(Engine::Singleton(StringName("TranslationServer"), TranslationServer::get_singleton()));
 	engine->add_singleton(Engine::Singleton(StringName("Input"), Input::get_singleton()));
 	engine->add_singleton(Engine::Singleton(StringName("InputMap"), InputMap::get_singleton()));
@@ -213,12 +239,25 @@ void register_core_singletons() {
 	engine->add_singleton(Engine::Singleton(StringName("Time"), Time::get_singleton()));
 }
 
-void unregister_core_types() {
-	if (core_json) {
-		memdelete(core_json);
-		// Cleared so that a second shut-down cannot delete it again.
-		core_json = nullptr;
+// Deletes a script singleton made by register_core_types; cleared so that a
+// second shut-down cannot delete it again.
+template <class T>
+static void _delete_singleton(T *&r_object) {
+	if (r_object) {
+		memdelete(r_object);
+		r_object = nullptr;
 	}
+}
+
+void unregister_core_types() {
+	// Stand-in until script geometry: core_geometry goes last.
+	_delete_singleton(core_resource_loader);
+	_delete_singleton(core_resource_saver);
+	_delete_singleton(core_os);
+	_delete_singleton(core_engine);
+	_delete_singleton(core_class_db);
+	_delete_singleton(core_marshalls);
+	_delete_singleton(core_json);
 
 	// Not the mirror of the installation order: the image loader goes
 	// first and the catalogue loader last.

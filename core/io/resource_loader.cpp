@@ -335,6 +335,10 @@ Ref<Resource> ResourceLoader::_load(const String &p_path, const String &p_origin
 	ERR_FAIL_COND_V_MSG(found, RES(), vformat("Failed loading resource: %s. Make sure resources have been imported by opening the project in the editor at least once.", p_path));
 
 	FileAccessRef file_check = FileAccess::create(FileAccess::ACCESS_RESOURCES);
+	if (!file_check) {
+		// No file access for resources is registered: no file can be found.
+		ERR_FAIL_V_MSG(RES(), "Resource file not found: " + p_path + ".");
+	}
 	ERR_FAIL_COND_V_MSG(!file_check->file_exists(p_path), RES(), "Resource file not found: " + p_path + ".");
 	ERR_FAIL_V_MSG(RES(), "No loader found for resource: " + p_path + ".");
 }

@@ -180,10 +180,16 @@ static int _wait_for_child(pid_t p_pid, int *r_status) {
 	return ret;
 }
 
-// The exit code of a program that ended normally, else the raw wait status,
-// so that a program killed by a signal never reads as a success.
+// The exit code of a program that ended normally. A child ended by a signal reports 128 plus the signal number, as shells
+// do, rather than its raw wait status (which reads as a large exit code).
 static int _exit_code_from_status(int p_status) {
-	return WIFEXITED(p_status) ? WEXITSTATUS(p_status) : p_status;
+	if (WIFEXITED(p_status)) {
+		return WEXITSTATUS(p_status);
+	}
+	if (WIFSIGNALED(p_status)) {
+		return 128 + WTERMSIG(p_status);
+	}
+	return p_status;
 }
 
 static void _close_fd(int &r_fd) {

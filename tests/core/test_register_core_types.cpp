@@ -3,6 +3,7 @@
 // shut-down empties the class registry and the name table that every other
 // test of this executable uses.
 
+#include "core/bind/core_bind.h"
 #include "core/class_db.h"
 #include "core/core_string_names.h"
 #include "core/engine.h"
@@ -83,9 +84,10 @@ void start_up_and_shut_down() {
 	p.check(Variant(String("abc")).has_method("length"), "built-in method table filled");
 	p.check(GlobalConstants::get_global_constant_count() == 551, "global constants filled");
 	p.check(_JSON::get_singleton() != nullptr, "JSON service object made");
+	p.check(_OS::get_singleton() != nullptr && _Marshalls::get_singleton() != nullptr, "OS and Marshalls wrappers made");
 
 	// Creatable classes instance by name, in their own class.
-	const char *creatable[] = { "Object", "Reference", "WeakRef", "Resource", "FuncRef", "MainLoop", "UndoRedo", "Image", "TriangleMesh", "XMLParser", "ConfigFile", "PCKPacker", "AStar", "AStar2D", "EncodedObjectAsID", "RandomNumberGenerator", "JSONParseResult", "InputEventKey", "InputEventMouseButton", "InputEventMouseMotion", "InputEventJoypadButton", "InputEventJoypadMotion", "InputEventScreenDrag", "InputEventScreenTouch", "InputEventAction", "InputEventMagnifyGesture", "InputEventPanGesture", "InputEventMIDI", "StreamPeerBuffer", "StreamPeerTCP", "TCP_Server", "PacketPeerUDP", "UDPServer", "PacketPeerStream" };
+	const char *creatable[] = { "Object", "Reference", "WeakRef", "Resource", "FuncRef", "MainLoop", "UndoRedo", "Image", "TriangleMesh", "XMLParser", "ConfigFile", "PCKPacker", "AStar", "AStar2D", "EncodedObjectAsID", "RandomNumberGenerator", "JSONParseResult", "InputEventKey", "InputEventMouseButton", "InputEventMouseMotion", "InputEventJoypadButton", "InputEventJoypadMotion", "InputEventScreenDrag", "InputEventScreenTouch", "InputEventAction", "InputEventMagnifyGesture", "InputEventPanGesture", "InputEventMIDI", "StreamPeerBuffer", "StreamPeerTCP", "TCP_Server", "PacketPeerUDP", "UDPServer", "PacketPeerStream", "_File", "_Directory", "_Thread", "_Mutex", "_Semaphore" };
 	for (const char *name : creatable) {
 		p.check(ClassDB::class_exists(name) && ClassDB::is_class_exposed(name) && ClassDB::can_instance(name), std::string(name) + " registered and creatable");
 		Object *obj = ClassDB::instance(name);
@@ -192,10 +194,12 @@ void start_up_and_shut_down() {
 	}
 	// No translation server, input or action map was made: their names are
 	// published as null.
-	p.check(published == "ProjectSettings IP TranslationServer(null) Input(null) InputMap(null) JSON Time ", "published singletons in order, got: " + published);
+	p.check(published == "ProjectSettings IP ResourceLoader ResourceSaver OS Engine ClassDB Marshalls TranslationServer(null) Input(null) InputMap(null) JSON Time ", "published singletons in order, got: " + published);
 	p.check(engine->get_singleton_object("ProjectSettings") == settings, "ProjectSettings is the store");
 	p.check(engine->get_singleton_object("IP") == IP::get_singleton() && IP::get_singleton()->get_class() == "IP_Unix", "IP is the platform resolver");
 	p.check(engine->get_singleton_object("JSON") == _JSON::get_singleton(), "JSON is the service object");
+	p.check(engine->get_singleton_object("OS") == _OS::get_singleton() && engine->get_singleton_object("Marshalls") == _Marshalls::get_singleton(), "OS and Marshalls are the wrappers");
+	p.check(engine->get_singleton_object("Engine") == _Engine::get_singleton() && engine->get_singleton_object("ClassDB")->get_class() == "_ClassDB", "Engine and ClassDB are the wrappers");
 	p.check(engine->get_singleton_object("Time") == Time::get_singleton(), "Time is the Time singleton");
 	p.check(engine->get_singleton_object("Time")->call("get_offset_string_from_offset_minutes", 90) == Variant("+01:30"), "Time callable by name");
 
@@ -217,6 +221,7 @@ void start_up_and_shut_down() {
 		p.check(false, "error line " + r.function + ": " + r.error + " " + r.message);
 	}
 	p.check(_JSON::get_singleton() == nullptr, "JSON service object deleted");
+	p.check(_OS::get_singleton() == nullptr && _Marshalls::get_singleton() == nullptr, "OS and Marshalls wrappers deleted");
 	p.check(IP::get_singleton() == nullptr, "resolver deleted");
 	p.check(CoreStringNames::get_singleton() == nullptr, "core names destroyed");
 	p.check(ClassDB::classes.size() == 0, "class registry emptied");

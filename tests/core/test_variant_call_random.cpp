@@ -312,6 +312,41 @@ const std::set<std::string> SKIPPED_METHODS = {
 	"ConfigFile.save_encrypted",
 	"ConfigFile.save_encrypted_pass",
 	"XMLParser.open",
+	// The script wrappers of the core: nothing that ends or starts
+	// processes, opens the desktop, sleeps or blocks, changes the process's
+	// environment or flags, starts threads on random methods, or writes
+	// outside a temporary folder.
+	"_OS.kill",
+	"_OS.execute",
+	"_OS.shell_open",
+	"_OS.crash",
+	"_OS.alert",
+	"_OS.delay_usec",
+	"_OS.delay_msec",
+	"_OS.move_to_trash",
+	"_OS.set_environment",
+	"_OS.set_use_file_access_save_and_swap",
+	"_OS.set_exit_code",
+	"_File.open",
+	"_File.open_encrypted",
+	"_File.open_encrypted_with_pass",
+	"_File.open_compressed",
+	"_Directory.open",
+	"_Directory.make_dir",
+	"_Directory.make_dir_recursive",
+	"_Directory.copy",
+	"_Directory.rename",
+	"_Directory.remove",
+	"_Thread.start",
+	"_Mutex.lock",
+	"_Mutex.try_lock",
+	"_Mutex.unlock",
+	"_Semaphore.wait",
+	"_ClassDB.instance",
+	"_ClassDB.class_set_property",
+	"_Engine.set_print_error_messages",
+	"_ResourceSaver.save",
+	"_ResourceLoader.set_abort_on_missing_resources",
 };
 
 // Runs in a child process on a freshly started core: the class registry then

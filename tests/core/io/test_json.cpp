@@ -1,5 +1,7 @@
 #include "core/io/json.h"
 
+#include "core/bind/core_bind.h"
+
 #include "core/array.h"
 #include "core/class_db.h"
 #include "core/dictionary.h"
@@ -535,7 +537,8 @@ TEST_F(JsonScript, ParseResultFieldsAndProperties) {
 		uint32_t usage;
 	};
 	const Expected expected[] = {
-		{ "error", Variant::OBJECT, "Error", 262144 },
+		// An int holding an "Error" code, never an object.
+		{ "error", Variant::INT, "Error", 262144 },
 		{ "error_string", Variant::STRING, "", 7 },
 		{ "error_line", Variant::INT, "", 7 },
 		{ "result", Variant::NIL, "", 524288 },
@@ -602,7 +605,7 @@ TEST_F(JsonScript, ParseReportsTheOutcomeTwice) {
 		ASSERT_EQ(errors.count(), 1u) << c.text;
 		EXPECT_EQ(errors.last().error, c.message);
 		EXPECT_EQ(errors.last().function, "parse");
-		EXPECT_EQ(errors.last().file, "core/io/json.cpp");
+		EXPECT_EQ(errors.last().file, "core/bind/core_bind.cpp");
 	}
 	memdelete(json);
 }

@@ -168,15 +168,15 @@ TEST(OSUnix, ExecuteWithoutPipeReportsExitCodeOrSignal) {
 	ASSERT_EQ(os.execute("/bin/sh", args({ "-c", "exit 7" }), true, nullptr, nullptr, &code), OK);
 	EXPECT_EQ(code, 7);
 
-	// A program ended by a signal gives the raw wait status, never 0.
+	// A program ended by a signal gives 128 plus the signal, never 0.
 	code = -1;
 	ASSERT_EQ(os.execute("/bin/sh", args({ "-c", "kill -9 $$" }), true, nullptr, nullptr, &code), OK);
-	EXPECT_EQ(code, SIGKILL);
+	EXPECT_EQ(code, 128 + SIGKILL);
 	code = -1;
 	String out;
 	ASSERT_EQ(os.execute("/bin/sh", args({ "-c", "echo partial; kill -9 $$" }), true, nullptr, &out, &code), OK);
 	EXPECT_EQ(u8(out), "partial\n");
-	EXPECT_EQ(code, SIGKILL);
+	EXPECT_EQ(code, 128 + SIGKILL);
 }
 
 TEST(OSUnix, ExecuteOfAMissingProgramFails) {
