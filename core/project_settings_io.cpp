@@ -4,6 +4,7 @@
 
 #include "core/class_db.h"
 #include "core/io/compression.h"
+#include "core/io/file_access_network.h"
 #include "core/io/file_access_pack.h"
 #include "core/io/marshalls.h"
 #include "core/os/dir_access.h"
@@ -202,9 +203,15 @@ Error ProjectSettings::_setup(const String &p_path, const String &p_main_pack, b
 		}
 	}
 
-	// Stand-in until the remote file system client: a project served by a
-	// connected "--remote-fs" loads the res:// pair and "res://override.cfg"
-	// here, before any pack or folder is searched.
+	// A project served over a connected remote file system comes from the
+	// server, before any pack or folder is searched.
+	if (FileAccessNetworkClient::get_singleton()) {
+		const Error err = _load_settings_text_or_binary("res://project.quarn", "res://project.binary");
+		if (err == OK && !p_ignore_override) {
+			_load_settings_text("res://override.cfg");
+		}
+		return err;
+	}
 
 	if (!p_main_pack.empty()) {
 		const bool ok = _load_resource_pack(p_main_pack);

@@ -11,6 +11,7 @@
 #include "core/image.h"
 #include "core/input_map.h"
 #include "core/io/config_file.h"
+#include "core/io/http_client.h"
 #include "core/io/image_loader.h"
 #include "core/io/ip.h"
 #include "core/io/json.h"
@@ -145,7 +146,7 @@ void register_core_types() {
 	ClassDB::register_class<Translation>();
 	ClassDB::register_class<PHashTranslation>();
 	ClassDB::register_class<UndoRedo>();
-	// Stand-in until HTTP client: register HTTPClient here.
+	ClassDB::register_class<HTTPClient>();
 	ClassDB::register_class<TriangleMesh>();
 	ClassDB::register_virtual_class<ResourceInteractiveLoader>();
 	ClassDB::register_class<ResourceFormatLoader>();

@@ -1,6 +1,7 @@
 // Finding and loading a project (folders, packs, overrides) and the text and
 // binary settings files, on real files in a temporary folder.
 
+#include "core/variant_writer.h"
 #include "tests/core/test_project_settings.h"
 
 #include "core/class_db.h"
