@@ -312,6 +312,10 @@ const std::set<std::string> SKIPPED_METHODS = {
 	"ConfigFile.save_encrypted",
 	"ConfigFile.save_encrypted_pass",
 	"XMLParser.open",
+	"CryptoKey.load",
+	"CryptoKey.save",
+	"X509Certificate.load",
+	"X509Certificate.save",
 };
 
 // Runs in a child process on a freshly started core: the class registry then
