@@ -4,6 +4,9 @@
 #include "core/class_db.h"
 #include "core/compressed_translation.h"
 #include "core/core_string_names.h"
+#include "core/crypto/aes_context.h"
+#include "core/crypto/crypto.h"
+#include "core/crypto/hashing_context.h"
 #include "core/engine.h"
 #include "core/error_macros.h"
 #include "core/func_ref.h"
@@ -11,12 +14,14 @@
 #include "core/image.h"
 #include "core/input_map.h"
 #include "core/io/config_file.h"
+#include "core/io/dtls_server.h"
 #include "core/io/http_client.h"
 #include "core/io/image_loader.h"
 #include "core/io/ip.h"
 #include "core/io/json.h"
 #include "core/io/marshalls.h"
 #include "core/io/packet_peer.h"
+#include "core/io/packet_peer_dtls.h"
 #include "core/io/packet_peer_stream.h"
 #include "core/io/packet_peer_udp.h"
 #include "core/io/pck_packer.h"
@@ -26,6 +31,7 @@
 #include "core/io/resource_saver.h"
 #include "core/io/stream_peer.h"
 #include "core/io/stream_peer_buffer.h"
+#include "core/io/stream_peer_ssl.h"
 #include "core/io/stream_peer_tcp.h"
 #include "core/io/tcp_server.h"
 #include "core/io/translation_loader_po.h"
@@ -58,6 +64,8 @@ static Ref<ResourceFormatSaverBinary> binary_saver;
 static Ref<ResourceFormatLoaderBinary> binary_loader;
 static Ref<ResourceFormatImporter> import_loader;
 static Ref<ResourceFormatLoaderImage> image_format_loader;
+static Ref<ResourceFormatSaverCrypto> crypto_saver;
+static Ref<ResourceFormatLoaderCrypto> crypto_loader;
 
 // The script-facing service objects that register_core_types makes and
 // unregister_core_types deletes.
@@ -131,10 +139,19 @@ void register_core_types() {
 	ClassDB::register_class<TCP_Server>();
 	ClassDB::register_class<PacketPeerUDP>();
 	ClassDB::register_class<UDPServer>();
-	// Stand-in until crypto layer: register PacketPeerDTLS, DTLSServer,
-	// HashingContext, AESContext, X509Certificate, CryptoKey, HMACContext,
-	// Crypto and StreamPeerSSL here, then install crypto_saver and
-	// crypto_loader.
+	// The crypto and TLS interfaces are made through their creation hooks,
+	// which the TLS module fills; until it does, scripts get null.
+	ClassDB::register_custom_instance_class<PacketPeerDTLS>();
+	ClassDB::register_custom_instance_class<DTLSServer>();
+	ClassDB::register_class<HashingContext>();
+	ClassDB::register_class<AESContext>();
+	ClassDB::register_custom_instance_class<X509Certificate>();
+	ClassDB::register_custom_instance_class<CryptoKey>();
+	ClassDB::register_custom_instance_class<HMACContext>();
+	ClassDB::register_custom_instance_class<Crypto>();
+	ClassDB::register_custom_instance_class<StreamPeerSSL>();
+	_install_saver(crypto_saver);
+	_install_loader(crypto_loader);
 
 	ClassDB::register_virtual_class<IP>();
 	ClassDB::register_virtual_class<PacketPeer>();
@@ -267,7 +284,8 @@ void unregister_core_types() {
 	_remove_loader(binary_loader);
 	_remove_loader(import_loader);
 	_remove_loader(po_translation_loader);
-	// Stand-in until crypto layer: remove crypto_saver and crypto_loader.
+	_remove_saver(crypto_saver);
+	_remove_loader(crypto_loader);
 
 	if (core_ip) {
 		memdelete(core_ip);

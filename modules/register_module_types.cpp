@@ -6,6 +6,7 @@
 #include "modules/etc/register_types.h"
 #include "modules/hdr/register_types.h"
 #include "modules/jpg/register_types.h"
+#include "modules/mbedtls/register_types.h"
 #include "modules/opensimplex/register_types.h"
 #include "modules/pkm/register_types.h"
 #include "modules/pvr/register_types.h"
@@ -23,6 +24,7 @@ void register_module_types() {
 	register_etc_types();
 	register_hdr_types();
 	register_jpg_types();
+	register_mbedtls_types();
 	register_opensimplex_types();
 	register_pkm_types();
 	register_pvr_types();
@@ -41,6 +43,7 @@ void unregister_module_types() {
 	unregister_etc_types();
 	unregister_hdr_types();
 	unregister_jpg_types();
+	unregister_mbedtls_types();
 	unregister_opensimplex_types();
 	unregister_pkm_types();
 	unregister_pvr_types();

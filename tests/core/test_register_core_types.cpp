@@ -6,6 +6,7 @@
 #include "core/bind/core_bind.h"
 #include "core/class_db.h"
 #include "core/core_string_names.h"
+#include "core/crypto/crypto.h"
 #include "core/engine.h"
 #include "core/global_constants.h"
 #include "core/io/image_loader.h"
@@ -122,6 +123,9 @@ void start_up_and_shut_down() {
 		if (Object::cast_to<ResourceFormatImporter>(p_loader)) {
 			return "(import) ";
 		}
+		if (Object::cast_to<ResourceFormatLoaderCrypto>(p_loader)) {
+			return "(crypto) ";
+		}
 		return Object::cast_to<ResourceFormatLoaderImage>(p_loader) ? "(image) " : "(?) ";
 	};
 	std::string loaders;
@@ -129,14 +133,15 @@ void start_up_and_shut_down() {
 		Object *l = ResourceLoader::get_loader(i).ptr();
 		loaders += u8(l->get_class()) + loader_kind(l);
 	}
-	p.check(loaders == "ResourceFormatLoader(po) ResourceFormatLoader(binary) ResourceFormatLoader(import) ResourceFormatLoader(image) ", "loader order, got: " + loaders);
+	p.check(loaders == "ResourceFormatLoader(po) ResourceFormatLoader(binary) ResourceFormatLoader(import) ResourceFormatLoader(image) ResourceFormatLoader(crypto) ", "loader order, got: " + loaders);
 	std::string savers;
 	for (int i = 0; i < ResourceSaver::get_saver_count(); i++) {
 		Object *s = ResourceSaver::get_saver(i).ptr();
-		savers += u8(s->get_class()) + (Object::cast_to<ResourceFormatSaverBinary>(s) ? "(binary) " : "(?) ");
+		savers += u8(s->get_class()) + (Object::cast_to<ResourceFormatSaverBinary>(s) ? "(binary) " : Object::cast_to<ResourceFormatSaverCrypto>(s) ? "(crypto) "
+		                                                                                                                                            : "(?) ");
 	}
-	p.check(savers == "ResourceFormatSaver(binary) ", "saver order, got: " + savers);
-	for (const char *name : { "TranslationLoaderPO", "ResourceFormatLoaderBinary", "ResourceFormatImporter", "ResourceFormatLoaderImage", "ResourceFormatSaverBinary" }) {
+	p.check(savers == "ResourceFormatSaver(binary) ResourceFormatSaver(crypto) ", "saver order, got: " + savers);
+	for (const char *name : { "TranslationLoaderPO", "ResourceFormatLoaderBinary", "ResourceFormatImporter", "ResourceFormatLoaderImage", "ResourceFormatSaverBinary", "ResourceFormatLoaderCrypto", "ResourceFormatSaverCrypto" }) {
 		p.check(!ClassDB::class_exists(name), std::string(name) + " not in the registry");
 	}
 

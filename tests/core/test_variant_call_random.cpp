@@ -347,6 +347,10 @@ const std::set<std::string> SKIPPED_METHODS = {
 	"_Engine.set_print_error_messages",
 	"_ResourceSaver.save",
 	"_ResourceLoader.set_abort_on_missing_resources",
+	"CryptoKey.load",
+	"CryptoKey.save",
+	"X509Certificate.load",
+	"X509Certificate.save",
 };
 
 // Runs in a child process on a freshly started core: the class registry then

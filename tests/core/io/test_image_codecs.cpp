@@ -11,6 +11,7 @@
 #include "drivers/unix/file_access_unix.h"
 #include "modules/webp/image_loader_webp.h"
 
+#include "tests/core/test_os.h"
 #include "tests/core/test_utils.h"
 
 #include <gtest/gtest.h>
