@@ -10,6 +10,7 @@
 #include "core/os/file_access.h"
 #include "core/os/os.h"
 #include "core/variant_parser.h"
+#include "core/variant_writer.h"
 
 // --- loading ---
 
