@@ -175,9 +175,10 @@ StringName::StringName(const char *p_name) {
 		return; // The empty name.
 	}
 
-	MutexLock<Mutex> guard(lock);
-
+	// The hash depends on the text alone: computed before the lock, which
+	// then covers only the walk and the link.
 	const uint32_t hash = String::hash(p_name);
+	MutexLock<Mutex> guard(lock);
 	const uint32_t idx = hash & STRING_TABLE_MASK;
 
 	for (_Data *d = _table[idx]; d; d = d->next) {
@@ -206,9 +207,8 @@ StringName::StringName(const StaticCString &p_static_string) {
 
 	ERR_FAIL_COND(!p_static_string.ptr || !p_static_string.ptr[0]);
 
-	MutexLock<Mutex> guard(lock);
-
 	const uint32_t hash = String::hash(p_static_string.ptr);
+	MutexLock<Mutex> guard(lock);
 	const uint32_t idx = hash & STRING_TABLE_MASK;
 
 	for (_Data *d = _table[idx]; d; d = d->next) {
@@ -238,9 +238,8 @@ StringName::StringName(const String &p_name) {
 		return;
 	}
 
-	MutexLock<Mutex> guard(lock);
-
 	const uint32_t hash = p_name.hash();
+	MutexLock<Mutex> guard(lock);
 	const uint32_t idx = hash & STRING_TABLE_MASK;
 
 	for (_Data *d = _table[idx]; d; d = d->next) {
@@ -270,9 +269,10 @@ StringName StringName::search(const char *p_name) {
 		return StringName();
 	}
 
-	MutexLock<Mutex> guard(lock);
-
+	// The hash depends on the text alone: computed before the lock, which
+	// then covers only the walk and the link.
 	const uint32_t hash = String::hash(p_name);
+	MutexLock<Mutex> guard(lock);
 	const uint32_t idx = hash & STRING_TABLE_MASK;
 
 	for (_Data *d = _table[idx]; d; d = d->next) {
@@ -293,9 +293,10 @@ StringName StringName::search(const CharType *p_name) {
 		return StringName();
 	}
 
-	MutexLock<Mutex> guard(lock);
-
+	// The hash depends on the text alone: computed before the lock, which
+	// then covers only the walk and the link.
 	const uint32_t hash = String::hash(p_name);
+	MutexLock<Mutex> guard(lock);
 	const uint32_t idx = hash & STRING_TABLE_MASK;
 
 	for (_Data *d = _table[idx]; d; d = d->next) {
@@ -310,9 +311,8 @@ StringName StringName::search(const CharType *p_name) {
 StringName StringName::search(const String &p_name) {
 	ERR_FAIL_COND_V(p_name == "", StringName());
 
-	MutexLock<Mutex> guard(lock);
-
 	const uint32_t hash = p_name.hash();
+	MutexLock<Mutex> guard(lock);
 	const uint32_t idx = hash & STRING_TABLE_MASK;
 
 	for (_Data *d = _table[idx]; d; d = d->next) {
