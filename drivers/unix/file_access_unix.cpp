@@ -245,7 +245,7 @@ uint64_t FileAccessUnix::_get_integer(int p_length) const {
 	}
 	uint64_t value = 0;
 	for (int i = 0; i < p_length; i++) {
-		const int shift = endian_swap ? (p_length - 1 - i) * 8 : i * 8;
+		const int shift = get_endian_swap() ? (p_length - 1 - i) * 8 : i * 8;
 		value |= uint64_t(bytes[i]) << shift;
 	}
 	return value;
