@@ -241,10 +241,11 @@ TEST_F(FileAccessTest, HostReadsMixedWithSeeksAndTheEnd) {
 		state = state * 1103515245u + 12345u;
 		return state >> 8;
 	};
-	for (int i = 0; i < 9000; i++) {
-		// Bytes with many line ends, carriage returns and zeros among them.
+	while (bytes.size() < 9000) {
+		// Text with many line ends, carriage returns and zeros among it, and
+		// two-byte characters for the high bytes (lines are decoded as UTF-8).
 		const uint32_t r = next() % 40;
-		bytes += r == 0 ? '\n' : (r == 1 ? '\r' : (r == 2 ? '\0' : char(next())));
+		bytes += r == 0 ? "\n"s : (r == 1 ? "\r"s : (r == 2 ? "\0"s : (r == 3 ? "\xc3\xa9"s : std::string(1, char(32 + next() % 95)))));
 	}
 	write_file("mixed.bin", bytes);
 	auto byte_at = [&bytes](uint64_t p_pos) { return p_pos < bytes.size() ? uint8_t(bytes[p_pos]) : uint8_t(0); };
@@ -300,7 +301,7 @@ TEST_F(FileAccessTest, HostReadsMixedWithSeeksAndTheEnd) {
 					}
 					pos += uint64_t(got);
 				} else if (pos < bytes.size()) {
-					const char c = char(next());
+					const char c = char(32 + next() % 95);
 					f->store_8(uint8_t(c));
 					bytes[pos++] = c;
 				}
