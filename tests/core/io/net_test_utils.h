@@ -18,6 +18,7 @@
 #include "drivers/unix/ip_unix.h"
 #include "drivers/unix/net_socket_posix.h"
 
+#include "tests/core/test_os.h"
 #include "tests/core/test_utils.h"
 
 #include <gtest/gtest.h>

@@ -257,13 +257,13 @@ TEST_F(ImageCodecTest, WebpLosslessEffortFollowsTheProjectSetting) {
 	const String setting = "rendering/misc/lossless_compression/webp_compression_level";
 
 	// Without a store, and with a store that lacks the setting, the effort is 2.
-	const std::vector<uint8_t> no_store = bytes_of(Image::webp_lossless_packer(img));
+	const std::vector<uint8_t> no_store = elements(Image::webp_lossless_packer(img));
 	ProjectSettings *settings = memnew(ProjectSettings);
-	EXPECT_EQ(bytes_of(Image::webp_lossless_packer(img)), no_store);
+	EXPECT_EQ(elements(Image::webp_lossless_packer(img)), no_store);
 
 	const auto packed_at = [&](const Variant &p_level) {
 		settings->set_setting(setting, p_level);
-		return bytes_of(Image::webp_lossless_packer(img));
+		return elements(Image::webp_lossless_packer(img));
 	};
 	EXPECT_EQ(packed_at(2), no_store);
 	const std::vector<uint8_t> fastest = packed_at(0);
@@ -278,7 +278,7 @@ TEST_F(ImageCodecTest, WebpLosslessEffortFollowsTheProjectSetting) {
 	// Every effort keeps the pixels.
 	Ref<Image> back = Image::webp_unpacker(Image::webp_lossless_packer(img));
 	ASSERT_TRUE(back.is_valid());
-	EXPECT_EQ(bytes_of(back->get_data()), px);
+	EXPECT_EQ(elements(back->get_data()), px);
 	memdelete(settings);
 }
 
