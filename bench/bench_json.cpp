@@ -1,4 +1,4 @@
-// JSON reading and writing beside RapidJSON on the same document: about
+// JSON reading and writing beside RapidJSON and nlohmann-json on the same document: about
 // 1 MB of records (objects with integers, reals, strings with escapes and
 // non-ASCII text, booleans, nulls, small arrays and nested objects). Both
 // read the same text. The engine reads from a String (its API; the UTF-8
@@ -11,6 +11,7 @@
 #include "core/pool_vector.h"
 
 #include <benchmark/benchmark.h>
+#include <nlohmann/json.hpp>
 #include <rapidjson/document.h>
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
@@ -129,6 +130,20 @@ void BM_JsonParse_RapidJSON(benchmark::State &state) {
 }
 BENCHMARK(BM_JsonParse_RapidJSON)->Unit(benchmark::kMillisecond);
 
+void BM_JsonParse_Nlohmann(benchmark::State &state) {
+	JsonData &d = json_data();
+	for (auto _ : state) {
+		nlohmann::json doc = nlohmann::json::parse(d.json, nullptr, false);
+		if (doc.is_discarded()) {
+			state.SkipWithError("parse failed");
+			break;
+		}
+		benchmark::DoNotOptimize(doc);
+	}
+	state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(d.json.size()));
+}
+BENCHMARK(BM_JsonParse_Nlohmann)->Unit(benchmark::kMillisecond);
+
 void BM_JsonPrint_Quarn(benchmark::State &state) {
 	JsonData &d = json_data();
 	for (auto _ : state) {
@@ -161,5 +176,16 @@ void BM_JsonPrint_RapidJSON(benchmark::State &state) {
 	state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(d.json.size()));
 }
 BENCHMARK(BM_JsonPrint_RapidJSON)->Unit(benchmark::kMillisecond);
+
+void BM_JsonPrint_Nlohmann(benchmark::State &state) {
+	JsonData &d = json_data();
+	static const nlohmann::json doc = nlohmann::json::parse(d.json);
+	for (auto _ : state) {
+		std::string out = doc.dump();
+		benchmark::DoNotOptimize(out);
+	}
+	state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(d.json.size()));
+}
+BENCHMARK(BM_JsonPrint_Nlohmann)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -7,6 +7,7 @@
 #include "core/ustring.h"
 
 #include <absl/container/flat_hash_map.h>
+#include <absl/container/flat_hash_set.h>
 #include <benchmark/benchmark.h>
 
 #include <absl/strings/string_view.h>
@@ -28,6 +29,7 @@ struct Names {
 	std::vector<StringName> interned_copy;
 	std::unordered_map<std::string, int> std_map;
 	absl::flat_hash_map<std::string, int> absl_map;
+	absl::flat_hash_set<std::string> absl_set;
 
 	Names() {
 		if (!StringName::is_configured()) {
@@ -44,6 +46,7 @@ struct Names {
 			interned_copy.push_back(StringName(t.c_str()));
 			std_map[t] = i;
 			absl_map[t] = i;
+			absl_set.insert(t);
 		}
 	}
 };
@@ -90,6 +93,19 @@ void BM_StringNameLookup_AbslFlatHashMap(benchmark::State &state) {
 	state.SetItemsProcessed(state.iterations() * NAME_COUNT);
 }
 BENCHMARK(BM_StringNameLookup_AbslFlatHashMap);
+
+// Interning into a set of texts: a find, and an insert when it is missing.
+void BM_StringNameLookup_AbslFlatHashSet(benchmark::State &state) {
+	Names &n = const_cast<Names &>(names());
+	for (auto _ : state) {
+		for (int i = 0; i < NAME_COUNT; i++) {
+			auto it = n.absl_set.insert(n.std_texts[i]).first;
+			benchmark::DoNotOptimize(&*it);
+		}
+	}
+	state.SetItemsProcessed(state.iterations() * NAME_COUNT);
+}
+BENCHMARK(BM_StringNameLookup_AbslFlatHashSet);
 
 // The same from 8-bit C text (names in engine code are literals).
 

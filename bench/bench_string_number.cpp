@@ -124,6 +124,22 @@ void BM_Itos_ToChars(benchmark::State &state) {
 }
 BENCHMARK(BM_Itos_ToChars);
 
+// The digits plus building the same String from them: what itos has to do.
+void BM_Itos_ToCharsString(benchmark::State &state) {
+	const std::vector<int64_t> &v = int64_values();
+	for (auto _ : state) {
+		for (int64_t x : v) {
+			char buf[32];
+			auto r = std::to_chars(buf, buf + sizeof(buf) - 1, x);
+			*r.ptr = 0;
+			String s(buf);
+			benchmark::DoNotOptimize(s.ptr());
+		}
+	}
+	set_items(state);
+}
+BENCHMARK(BM_Itos_ToCharsString);
+
 // ---------------------------------------------------------------------------
 // Printing reals: num (fixed, six decimals, trailing zeros dropped)
 
@@ -153,6 +169,28 @@ void BM_NumDouble_ToChars(benchmark::State &state) {
 	set_items(state);
 }
 BENCHMARK(BM_NumDouble_ToChars);
+
+// The fixed digits with num's trailing zeros dropped, built into a String.
+void BM_NumDouble_ToCharsString(benchmark::State &state) {
+	const std::vector<double> &v = double_values();
+	for (auto _ : state) {
+		for (double x : v) {
+			char buf[400];
+			char *end = std::to_chars(buf, buf + sizeof(buf), x, std::chars_format::fixed, 6).ptr;
+			while (end[-1] == '0') {
+				end--;
+			}
+			if (end[-1] == '.') {
+				end--;
+			}
+			*end = 0;
+			String s(buf);
+			benchmark::DoNotOptimize(s.ptr());
+		}
+	}
+	set_items(state);
+}
+BENCHMARK(BM_NumDouble_ToCharsString);
 
 void BM_NumDouble_Snprintf(benchmark::State &state) {
 	const std::vector<double> &v = double_values();

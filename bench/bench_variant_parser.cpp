@@ -9,6 +9,7 @@
 #include "core/array.h"
 #include "core/dictionary.h"
 #include "core/io/file_access_memory.h"
+#include "core/io/json.h"
 #include "core/pool_vector.h"
 #include "core/variant_parser.h"
 #include "core/variant_writer.h"
@@ -30,6 +31,7 @@ struct MixedData {
 	String text; // The engine's syntax.
 	std::string text_utf8;
 	std::string json;
+	String json_text; // The same values as JSON, for the engine's JSON reader.
 	rapidjson::Document json_doc;
 
 	MixedData() {
@@ -107,6 +109,7 @@ struct MixedData {
 		rapidjson::Writer<rapidjson::StringBuffer> writer(sb);
 		json_doc.Accept(writer);
 		json = sb.GetString();
+		json_text = String::utf8(json.c_str(), int(json.size()));
 	}
 };
 
@@ -167,6 +170,23 @@ void BM_ParseMixed_RapidJSON(benchmark::State &state) {
 	state.counters["bytes"] = double(d.json.size());
 }
 BENCHMARK(BM_ParseMixed_RapidJSON)->Unit(benchmark::kMillisecond);
+
+// The engine's JSON reader on the same values: the text reader's yardstick.
+void BM_ParseMixedJSON_Quarn(benchmark::State &state) {
+	MixedData &d = data();
+	for (auto _ : state) {
+		Variant v;
+		String err;
+		int line = 0;
+		if (JSON::parse(d.json_text, v, err, line) != OK) {
+			state.SkipWithError("parse failed");
+			break;
+		}
+		benchmark::DoNotOptimize(v);
+	}
+	state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(d.json.size()));
+}
+BENCHMARK(BM_ParseMixedJSON_Quarn)->Unit(benchmark::kMillisecond);
 
 void BM_WriteMixed_Quarn(benchmark::State &state) {
 	MixedData &d = data();

@@ -144,6 +144,10 @@ void Array::push_back(const Variant &p_value) {
 	_p->array.push_back(p_value);
 }
 
+void Array::push_back(Variant &&p_value) {
+	_p->array.push_back(std::move(p_value));
+}
+
 void Array::append_array(const Array &p_array) {
 	// A copy of the other vector shares its buffer; the growth below gives
 	// this record a private buffer, so appending an array to itself appends

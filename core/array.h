@@ -36,6 +36,7 @@ public:
 	Array &operator=(const Array &p_array);
 
 	void push_back(const Variant &p_value);
+	void push_back(Variant &&p_value);
 	_FORCE_INLINE_ void append(const Variant &p_value) { push_back(p_value); }
 	void append_array(const Array &p_array);
 	Error resize(int p_new_size);

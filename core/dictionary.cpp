@@ -247,6 +247,12 @@ Array Dictionary::values() const {
 	return varr;
 }
 
+void Dictionary::walk(void (*p_visit)(const Variant &p_key, const Variant &p_value, void *p_user), void *p_user) const {
+	for (DictConstElement E = _p->variant_map.front(); E; E = E.next()) {
+		p_visit(E.key(), E.value(), p_user);
+	}
+}
+
 const Variant *Dictionary::next(const Variant *p_key) const {
 	if (p_key == nullptr) {
 		DictConstElement first = _p->variant_map.front();

@@ -62,6 +62,9 @@ public:
 
 	Array keys() const;
 	Array values() const;
+	// Calls p_visit with every entry, in order: a walk over keys and values
+	// together without looking each key up again.
+	void walk(void (*p_visit)(const Variant &p_key, const Variant &p_value, void *p_user), void *p_user) const;
 
 	// Values are copied (deeply with p_deep); keys are shared, never copied.
 	Dictionary duplicate(bool p_deep = false) const;

@@ -176,9 +176,10 @@ StringName::StringName(const char *p_name) {
 		return; // The empty name.
 	}
 
-	MutexLock<Mutex> guard(lock);
-
+	// The hash depends on the text alone: computed before the lock, which
+	// then covers only the walk and the link.
 	const uint32_t hash = String::hash(p_name);
+	MutexLock<Mutex> guard(lock);
 	const uint32_t idx = hash & STRING_TABLE_MASK;
 
 	for (_Data *d = _table[idx]; d; d = d->next) {
@@ -207,9 +208,8 @@ StringName::StringName(const StaticCString &p_static_string) {
 
 	ERR_FAIL_COND(!p_static_string.ptr || !p_static_string.ptr[0]);
 
-	MutexLock<Mutex> guard(lock);
-
 	const uint32_t hash = String::hash(p_static_string.ptr);
+	MutexLock<Mutex> guard(lock);
 	const uint32_t idx = hash & STRING_TABLE_MASK;
 
 	for (_Data *d = _table[idx]; d; d = d->next) {
@@ -239,9 +239,8 @@ StringName::StringName(const String &p_name) {
 		return;
 	}
 
-	MutexLock<Mutex> guard(lock);
-
 	const uint32_t hash = p_name.hash();
+	MutexLock<Mutex> guard(lock);
 	const uint32_t idx = hash & STRING_TABLE_MASK;
 
 	for (_Data *d = _table[idx]; d; d = d->next) {
@@ -271,9 +270,10 @@ StringName StringName::search(const char *p_name) {
 		return StringName();
 	}
 
-	MutexLock<Mutex> guard(lock);
-
+	// The hash depends on the text alone: computed before the lock, which
+	// then covers only the walk and the link.
 	const uint32_t hash = String::hash(p_name);
+	MutexLock<Mutex> guard(lock);
 	const uint32_t idx = hash & STRING_TABLE_MASK;
 
 	for (_Data *d = _table[idx]; d; d = d->next) {
@@ -294,9 +294,10 @@ StringName StringName::search(const CharType *p_name) {
 		return StringName();
 	}
 
-	MutexLock<Mutex> guard(lock);
-
+	// The hash depends on the text alone: computed before the lock, which
+	// then covers only the walk and the link.
 	const uint32_t hash = String::hash(p_name);
+	MutexLock<Mutex> guard(lock);
 	const uint32_t idx = hash & STRING_TABLE_MASK;
 
 	for (_Data *d = _table[idx]; d; d = d->next) {
@@ -311,9 +312,8 @@ StringName StringName::search(const CharType *p_name) {
 StringName StringName::search(const String &p_name) {
 	ERR_FAIL_COND_V(p_name == "", StringName());
 
-	MutexLock<Mutex> guard(lock);
-
 	const uint32_t hash = p_name.hash();
+	MutexLock<Mutex> guard(lock);
 	const uint32_t idx = hash & STRING_TABLE_MASK;
 
 	for (_Data *d = _table[idx]; d; d = d->next) {

@@ -7,6 +7,8 @@
 #include <stdio.h>
 #include <string.h>
 
+#include <charconv>
+
 /*************************************************************************/
 /*  Shared helpers                                                       */
 /*************************************************************************/
@@ -546,13 +548,12 @@ String String::num(double p_num, int p_decimals) {
 	// Large enough for every double: "%lf" of the largest one writes 309
 	// integer digits, then at most 16 decimals, a point and a sign.
 	char buf[384];
-	int len;
-	if (p_decimals < 0) {
-		len = snprintf(buf, sizeof(buf), "%lf", p_num);
-	} else {
-		len = snprintf(buf, sizeof(buf), "%.*lf", MIN(p_decimals, 16), p_num);
-	}
-	len = CLAMP(len, 0, int(sizeof(buf)) - 1);
+	// std::to_chars with a precision writes exactly what "%.*lf" writes in
+	// the C locale (infinities as "inf" and "-inf" included), without the
+	// format parsing.
+	const int decimals = p_decimals < 0 ? 6 : MIN(p_decimals, 16);
+	const std::to_chars_result written = std::to_chars(buf, buf + sizeof(buf), p_num, std::chars_format::fixed, decimals);
+	int len = written.ec == std::errc() ? int(written.ptr - buf) : 0;
 	if (memchr(buf, '.', size_t(len))) {
 		while (len > 0 && buf[len - 1] == '0') {
 			len--;

@@ -414,6 +414,26 @@ public:
 
 	void operator=(const Variant &p_variant);
 	Variant(const Variant &p_variant);
+	// Moves hand the payload over as it is (every payload can be relocated
+	// bytewise) and leave the source NIL: no reference counts are touched.
+	_FORCE_INLINE_ Variant(Variant &&p_variant) noexcept
+	    : type(p_variant.type), _data(p_variant._data) {
+		p_variant.type = NIL;
+	}
+	_FORCE_INLINE_ void operator=(Variant &&p_variant) noexcept {
+		if (this == &p_variant) {
+			return;
+		}
+		// Taken out first: the source may live inside what this value holds.
+		const Type moved_type = p_variant.type;
+		const decltype(_data) moved_data = p_variant._data;
+		p_variant.type = NIL;
+		if (type != NIL) {
+			clear();
+		}
+		type = moved_type;
+		_data = moved_data;
+	}
 	_FORCE_INLINE_ Variant() {}
 	_FORCE_INLINE_ ~Variant() {
 		if (type != Variant::NIL) {

@@ -86,6 +86,9 @@ static void _call_Array_bsearch_custom(Variant &r_ret, Variant &p_self, const Va
 	r_ret = bsearch_custom(VC::self<Array>(p_self), *p_args[0], p_args[1]->operator Object *(), p_args[2]->operator StringName(), p_args[3]->operator bool());
 }
 
+// The copying form: push_back also has one that takes its value over.
+static constexpr void (Array::*_array_push_back_copy)(const Variant &) = &Array::push_back;
+
 void register_variant_container_methods() {
 	const Variant::Type D = Variant::DICTIONARY;
 	const Variant::Type A = Variant::ARRAY;
@@ -108,10 +111,10 @@ void register_variant_container_methods() {
 	VC::add_method_record(true, A, Variant::BOOL, true, "empty", VC::call_method<&Array::empty>, varray());
 	VC::add_method_record(false, A, Variant::NIL, false, "clear", VC::call_method_void<&Array::clear>, varray());
 	VC::add_method_record(true, A, Variant::INT, true, "hash", VC::call_method<&Array::hash>, varray());
-	VC::add_method_record(false, A, Variant::NIL, false, "push_back", VC::call_method_void<&Array::push_back>, varray(), { "value", ANY });
+	VC::add_method_record(false, A, Variant::NIL, false, "push_back", VC::call_method_void<_array_push_back_copy>, varray(), { "value", ANY });
 	VC::add_method_record(false, A, Variant::NIL, false, "push_front", VC::call_method_void<&Array::push_front>, varray(), { "value", ANY });
 	VC::add_method_record(false, A, Variant::NIL, false, "fill", VC::call_method_void<&Array::fill>, varray(), { "value", ANY });
-	VC::add_method_record(false, A, Variant::NIL, false, "append", VC::call_method_void<&Array::push_back>, varray(), { "value", ANY });
+	VC::add_method_record(false, A, Variant::NIL, false, "append", VC::call_method_void<_array_push_back_copy>, varray(), { "value", ANY });
 	VC::add_method_record(false, A, Variant::NIL, false, "append_array", VC::call_method_void<&Array::append_array>, varray(), { "array", Variant::ARRAY });
 	VC::add_method_record(false, A, Variant::NIL, false, "resize", VC::call_method_void<&Array::resize>, varray(), { "size", Variant::INT });
 	VC::add_method_record(false, A, Variant::NIL, false, "insert", VC::call_method_void<&Array::insert>, varray(), { "position", Variant::INT }, { "value", ANY });

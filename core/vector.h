@@ -9,6 +9,8 @@
 #include "core/os/memory.h"
 #include "core/sort_array.h"
 
+#include <utility>
+
 template <class T>
 class VectorWriteProxy {
 public:
@@ -124,7 +126,8 @@ template <class T>
 bool Vector<T>::push_back(T p_elem) {
 	Error err = resize(size() + 1);
 	ERR_FAIL_COND_V(err, true);
-	set(size() - 1, p_elem);
+	// The argument is this call's own copy: hand it over.
+	ptrw()[size() - 1] = std::move(p_elem);
 
 	return false;
 }

@@ -28,9 +28,51 @@ const char *JSON::tk_name[TK_MAX] = {
 
 // --- printing ---
 
+// A short path is searched in place; only deep nesting pays for the tree.
+struct JSON::PrintMarkers {
+	enum {
+		DIRECT = 16,
+	};
+	LocalVector<const void *> path;
+	Set<const void *> deep; // The path from its DIRECT-th entry on.
+
+	bool has(const void *p_id) const {
+		const uint32_t direct = MIN(path.size(), uint32_t(DIRECT));
+		for (uint32_t i = 0; i < direct; i++) {
+			if (path[i] == p_id) {
+				return true;
+			}
+		}
+		return path.size() > DIRECT && deep.has(p_id);
+	}
+	void insert(const void *p_id) {
+		if (path.size() >= DIRECT) {
+			deep.insert(p_id);
+		}
+		path.push_back(p_id);
+	}
+	// Containers end in the reverse order of their start.
+	void erase(const void *p_id) {
+		path.resize(path.size() - 1);
+		if (path.size() >= DIRECT) {
+			deep.erase(p_id);
+		}
+	}
+};
+
 // One growing buffer for the whole text, turned into a String at the end.
 struct JSON::PrintBuffer {
 	LocalVector<CharType> chars;
+	// The entries of the dictionaries being printed, key then value, each
+	// dictionary's behind its parent's. Copies, not pointers: a value's text
+	// may run script code that changes the dictionary.
+	LocalVector<Variant> entries;
+
+	static void add_entry(const Variant &p_key, const Variant &p_value, void *p_self) {
+		LocalVector<Variant> &entries = static_cast<PrintBuffer *>(p_self)->entries;
+		entries.push_back(p_key);
+		entries.push_back(p_value);
+	}
 
 	_FORCE_INLINE_ void push(CharType p_char) { chars.push_back(p_char); }
 
@@ -184,7 +226,7 @@ struct JSON::PrintBuffer {
 	}
 };
 
-String JSON::_print_var(const Variant &p_var, const String &p_indent, int p_cur_indent, bool p_sort_keys, Set<const void *> &p_markers, PrintBuffer &r_out) {
+String JSON::_print_var(const Variant &p_var, const String &p_indent, int p_cur_indent, bool p_sort_keys, PrintMarkers &p_markers, PrintBuffer &r_out) {
 	const bool pretty = !p_indent.empty();
 	const char *colon = pretty ? ": " : ":";
 	const char *end_statement = pretty ? "\n" : "";
@@ -233,21 +275,35 @@ String JSON::_print_var(const Variant &p_var, const String &p_indent, int p_cur_
 
 			r_out.push('{');
 			r_out.append(end_statement);
-			// The keys in the dictionary's order, or sorted by value order.
-			Array keys = d.keys();
-			if (p_sort_keys && keys.size() > 1) {
-				List<Variant> sorted;
-				for (int i = 0; i < keys.size(); i++) {
-					sorted.push_back(keys[i]);
+			// The entries in the dictionary's order, or sorted by key in
+			// value order.
+			const uint32_t base = r_out.entries.size();
+			d.walk(&PrintBuffer::add_entry, &r_out);
+			const int count = int(r_out.entries.size() - base) / 2;
+			LocalVector<int> order;
+			if (p_sort_keys && count > 1) {
+				// The same sort, on the same sequence, as the key list's own
+				// sort: equivalent keys keep the order they always had.
+				LocalVector<const Variant *> keys;
+				keys.resize(uint32_t(count));
+				for (int i = 0; i < count; i++) {
+					keys[i] = &r_out.entries[base + 2 * i];
 				}
-				sorted.sort();
-				int i = 0;
-				for (const List<Variant>::Element *E = sorted.front(); E; E = E->next()) {
-					keys[i++] = E->get();
+				struct KeyLess {
+					_FORCE_INLINE_ bool operator()(const Variant *p_a, const Variant *p_b) const { return *p_a < *p_b; }
+				};
+				SortArray<const Variant *, KeyLess> sorter;
+				sorter.sort(keys.ptr(), count);
+				order.resize(uint32_t(count));
+				for (int i = 0; i < count; i++) {
+					order[i] = int(keys[i] - &r_out.entries[base]) / 2;
 				}
 			}
-			for (int i = 0; i < keys.size(); i++) {
-				const Variant &key = keys.get(i);
+			for (int i = 0; i < count; i++) {
+				// Moved out: printing the value may grow the entry stack.
+				const uint32_t at = base + 2 * uint32_t(order.size() ? order[i] : i);
+				const Variant key = std::move(r_out.entries[at]);
+				const Variant value = std::move(r_out.entries[at + 1]);
 				if (i > 0) {
 					r_out.push(',');
 					r_out.append(end_statement);
@@ -259,10 +315,10 @@ String JSON::_print_var(const Variant &p_var, const String &p_indent, int p_cur_
 					r_out.append_quoted(String(key));
 				}
 				r_out.append(colon);
-				const Variant *value = d.getptr(key);
-				const String instead = _print_var(value ? *value : Variant(), p_indent, p_cur_indent + 1, p_sort_keys, p_markers, r_out);
+				const String instead = _print_var(value, p_indent, p_cur_indent + 1, p_sort_keys, p_markers, r_out);
 				r_out.append(instead);
 			}
+			r_out.entries.resize(base);
 			r_out.append(end_statement);
 			r_out.append_indent(p_indent, p_cur_indent);
 			r_out.push('}');
@@ -278,7 +334,7 @@ String JSON::_print_var(const Variant &p_var, const String &p_indent, int p_cur_
 }
 
 String JSON::print(const Variant &p_var, const String &p_indent, bool p_sort_keys) {
-	Set<const void *> markers;
+	PrintMarkers markers;
 	PrintBuffer out;
 	const String instead = _print_var(p_var, p_indent, 0, p_sort_keys, markers, out);
 	out.append(instead);
@@ -310,15 +366,24 @@ struct ShortStringCache {
 // The cache of the parse running on this thread, if any.
 thread_local ShortStringCache *t_string_cache = nullptr;
 
-struct StringCacheScope {
+// The elements of the arrays being read, each array's behind its parent's:
+// an array is made at its final size once its closing bracket is read,
+// instead of growing element by element.
+thread_local LocalVector<Variant> *t_array_elements = nullptr;
+
+struct ParseScope {
 	ShortStringCache cache;
-	ShortStringCache *previous;
-	StringCacheScope()
-	    : previous(t_string_cache) {
+	LocalVector<Variant> elements;
+	ShortStringCache *previous_cache;
+	LocalVector<Variant> *previous_elements;
+	ParseScope()
+	    : previous_cache(t_string_cache), previous_elements(t_array_elements) {
 		t_string_cache = &cache;
+		t_array_elements = &elements;
 	}
-	~StringCacheScope() {
-		t_string_cache = previous;
+	~ParseScope() {
+		t_string_cache = previous_cache;
+		t_array_elements = previous_elements;
 	}
 };
 
@@ -479,13 +544,16 @@ Error JSON::_get_token(const CharType *p_str, int &index, int p_len, Token &r_to
 				return OK;
 			case '"': {
 				index++;
-				String str;
-				const Error err = _read_string(p_str, index, line, str, r_err_str);
+				// Read straight into the token's value, which the caller
+				// then moves into place.
+				if (r_token.value.get_type() != Variant::STRING) {
+					r_token.value = String();
+				}
+				const Error err = _read_string(p_str, index, line, *VariantInternal::get<String>(r_token.value), r_err_str);
 				if (err) {
 					return err;
 				}
 				r_token.type = TK_STRING;
-				r_token.value = str;
 				return OK;
 			}
 			default: {
@@ -510,7 +578,19 @@ Error JSON::_get_token(const CharType *p_str, int &index, int p_len, Token &r_to
 						index++;
 					}
 					r_token.type = TK_IDENTIFIER;
-					r_token.value = String(p_str + start, index - start);
+					// The three words carry their value; any other identifier
+					// its text, for the error message.
+					const CharType *word = p_str + start;
+					const int len = index - start;
+					if (len == 4 && word[0] == 't' && word[1] == 'r' && word[2] == 'u' && word[3] == 'e') {
+						r_token.value = true;
+					} else if (len == 5 && word[0] == 'f' && word[1] == 'a' && word[2] == 'l' && word[3] == 's' && word[4] == 'e') {
+						r_token.value = false;
+					} else if (len == 4 && word[0] == 'n' && word[1] == 'u' && word[2] == 'l' && word[3] == 'l') {
+						r_token.value = Variant();
+					} else {
+						r_token.value = String(word, len);
+					}
 					return OK;
 				}
 				r_err_str = "Unexpected character.";
@@ -549,22 +629,16 @@ Error JSON::_parse_value(Variant &value, Token &token, const CharType *p_str, in
 			return OK;
 		}
 		case TK_IDENTIFIER: {
-			const String &id = *VariantInternal::get<String>(token.value);
-			if (id == "true") {
-				value = true;
-			} else if (id == "false") {
-				value = false;
-			} else if (id == "null") {
-				value = Variant();
-			} else {
-				r_err_str = "Expected 'true','false' or 'null', got '" + id + "'.";
+			if (token.value.get_type() == Variant::STRING) {
+				r_err_str = "Expected 'true','false' or 'null', got '" + *VariantInternal::get<String>(token.value) + "'.";
 				return ERR_PARSE_ERROR;
 			}
+			value = std::move(token.value);
 			return OK;
 		}
 		case TK_NUMBER:
 		case TK_STRING:
-			value = token.value;
+			value = std::move(token.value);
 			return OK;
 		default:
 			r_err_str = "Expected value, got " + String(tk_name[token.type]) + ".";
@@ -575,36 +649,52 @@ Error JSON::_parse_value(Variant &value, Token &token, const CharType *p_str, in
 Error JSON::_parse_array(Array &array, const CharType *p_str, int &index, int p_len, int &line, int p_depth, String &r_err_str) {
 	Token token;
 	bool need_comma = false;
+	LocalVector<Variant> &elements = *t_array_elements;
+	const uint32_t base = elements.size();
+	Error err = OK;
 
 	while (index < p_len) {
-		Error err = _get_token(p_str, index, p_len, token, line, r_err_str);
+		err = _get_token(p_str, index, p_len, token, line, r_err_str);
 		if (err != OK) {
-			return err;
+			break;
 		}
 
 		if (token.type == TK_BRACKET_CLOSE) {
+			const uint32_t count = elements.size() - base;
+			array.resize(int(count));
+			for (uint32_t i = 0; i < count; i++) {
+				array[int(i)] = std::move(elements[base + i]);
+			}
+			elements.resize(base);
 			return OK;
 		}
 
 		if (need_comma) {
 			if (token.type != TK_COMMA) {
 				r_err_str = "Expected ','";
-				return ERR_PARSE_ERROR;
+				err = ERR_PARSE_ERROR;
+				break;
 			}
 			need_comma = false;
 			continue;
 		}
 
+		// Read into a local first: nested arrays grow the stack meanwhile.
 		Variant v;
 		err = _parse_value(v, token, p_str, index, p_len, line, p_depth, r_err_str);
 		if (err) {
-			return err;
+			break;
 		}
-
-		array.push_back(v);
+		const uint32_t at = elements.size();
+		elements.resize(at + 1);
+		elements[at] = std::move(v);
 		need_comma = true;
 	}
 
+	elements.resize(base);
+	if (err) {
+		return err;
+	}
 	r_err_str = "Expected ']'";
 	return ERR_PARSE_ERROR;
 }
@@ -640,7 +730,7 @@ Error JSON::_parse_object(Dictionary &object, const CharType *p_str, int &index,
 				return ERR_PARSE_ERROR;
 			}
 
-			key = token.value;
+			key = std::move(token.value);
 			err = _get_token(p_str, index, p_len, token, line, r_err_str);
 			if (err != OK) {
 				return err;
@@ -661,7 +751,7 @@ Error JSON::_parse_object(Dictionary &object, const CharType *p_str, int &index,
 			if (err) {
 				return err;
 			}
-			object[key] = v;
+			object[key] = std::move(v);
 			need_comma = true;
 			at_key = true;
 		}
@@ -677,7 +767,7 @@ Error JSON::parse(const String &p_json, Variant &r_ret, String &r_err_str, int &
 	const int len = p_json.length();
 	Token token;
 	r_err_line = 0;
-	StringCacheScope string_cache;
+	ParseScope scope;
 
 	Error err = _get_token(str, idx, len, token, r_err_line, r_err_str);
 	if (err) {

@@ -41,12 +41,14 @@ class JSON {
 
 	// The text being built by one print call.
 	struct PrintBuffer;
+	// The containers whose printing is under way, innermost last.
+	struct PrintMarkers;
 
 	// Appends the text of one value at nesting level p_cur_indent. p_markers
 	// holds the containers whose printing is under way. Returns the text to
 	// put in place of a container met again inside itself (after reporting
 	// it), otherwise an empty String.
-	static String _print_var(const Variant &p_var, const String &p_indent, int p_cur_indent, bool p_sort_keys, Set<const void *> &p_markers, PrintBuffer &r_out);
+	static String _print_var(const Variant &p_var, const String &p_indent, int p_cur_indent, bool p_sort_keys, PrintMarkers &p_markers, PrintBuffer &r_out);
 
 	static Error _get_token(const CharType *p_str, int &index, int p_len, Token &r_token, int &line, String &r_err_str);
 	// p_depth: how many containers enclose the value.

@@ -2,6 +2,7 @@
 
 #include <errno.h>
 #include <fcntl.h>
+#include <stdio.h>
 #include <string.h>
 #include <sys/stat.h>
 #include <sys/types.h>
@@ -232,6 +233,72 @@ uint8_t FileAccessUnix::get_8() const {
 		return 0;
 	}
 	return (uint8_t)c;
+}
+
+uint64_t FileAccessUnix::_get_integer(int p_length) const {
+	if (!_prepare_read()) {
+		return 0;
+	}
+	uint8_t bytes[8] = {};
+	if (fread(bytes, 1, size_t(p_length), f) < size_t(p_length)) {
+		check_errors();
+	}
+	uint64_t value = 0;
+	for (int i = 0; i < p_length; i++) {
+		const int shift = get_endian_swap() ? (p_length - 1 - i) * 8 : i * 8;
+		value |= uint64_t(bytes[i]) << shift;
+	}
+	return value;
+}
+
+// A file that cannot be read goes through the byte reads, which report it
+// as they always did.
+
+uint16_t FileAccessUnix::get_16() const {
+	if (!f || !(flags & READ)) {
+		return FileAccess::get_16();
+	}
+	return uint16_t(_get_integer(2));
+}
+
+uint32_t FileAccessUnix::get_32() const {
+	if (!f || !(flags & READ)) {
+		return FileAccess::get_32();
+	}
+	return uint32_t(_get_integer(4));
+}
+
+uint64_t FileAccessUnix::get_64() const {
+	if (!f || !(flags & READ)) {
+		return FileAccess::get_64();
+	}
+	return _get_integer(8);
+}
+
+String FileAccessUnix::get_line() const {
+	if (!f || !(flags & READ)) {
+		return FileAccess::get_line();
+	}
+	if (!_prepare_read()) {
+		return String();
+	}
+	LineBuffer line;
+	// One lock of the stream for the whole line.
+	flockfile(f);
+	int c;
+	while ((c = getc_unlocked(f)) != EOF) {
+		if (c == '\n' || c == '\0') {
+			break;
+		}
+		if (c != '\r') {
+			line.push_back(char(c));
+		}
+	}
+	funlockfile(f);
+	if (c == EOF) {
+		check_errors();
+	}
+	return String::utf8(line.get_data(), int(line.size()));
 }
 
 int64_t FileAccessUnix::get_buffer(uint8_t *p_dst, int64_t p_length) const {

@@ -48,10 +48,22 @@ public:
 	virtual bool eof_reached() const override;
 
 	virtual uint8_t get_8() const override;
+	// The wider reads and lines read the stream directly: one call each, not
+	// one virtual get_8 (and its checks) per byte. Same bytes, same result.
+	virtual uint16_t get_16() const override;
+	virtual uint32_t get_32() const override;
+	virtual uint64_t get_64() const override;
+	virtual String get_line() const override;
 	virtual int64_t get_buffer(uint8_t *p_dst, int64_t p_length) const override;
 
 	virtual Error get_error() const override;
 
+private:
+	// Reads p_length (at most 8) bytes as one little-endian value (big-endian
+	// with endian_swap); missing bytes at the end read as zero.
+	uint64_t _get_integer(int p_length) const;
+
+public:
 	virtual void flush() override;
 	virtual void store_8(uint8_t p_dest) override;
 	virtual void store_buffer(const uint8_t *p_src, int64_t p_length) override;

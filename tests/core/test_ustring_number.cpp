@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <limits>
 #include <string>
 #include <vector>
@@ -94,6 +95,117 @@ TEST(StringNumber, NumPrintsEveryDigitOfHugeValues) {
 	snprintf(expected, sizeof(expected), "-%.0f", std::numeric_limits<double>::max());
 	EXPECT_EQ(u8(String::num(-std::numeric_limits<double>::max(), 16)), expected);
 	EXPECT_EQ(String::num(-std::numeric_limits<double>::max(), 16).length(), 310);
+}
+
+namespace {
+
+// num as it was written over snprintf, kept to compare the fast printer
+// with: "%lf" or "%.*lf", then trailing zeros and a trailing point dropped.
+std::string num_by_snprintf(double p_num, int p_decimals) {
+	if (std::isnan(p_num)) {
+		return "nan";
+	}
+	char buf[384];
+	int len;
+	if (p_decimals < 0) {
+		len = snprintf(buf, sizeof(buf), "%lf", p_num);
+	} else {
+		len = snprintf(buf, sizeof(buf), "%.*lf", p_decimals < 16 ? p_decimals : 16, p_num);
+	}
+	std::string out(buf, size_t(len));
+	if (out.find('.') != std::string::npos) {
+		while (!out.empty() && out.back() == '0') {
+			out.pop_back();
+		}
+		if (!out.empty() && out.back() == '.') {
+			out.pop_back();
+		}
+	}
+	return out;
+}
+
+} // namespace
+
+// The printer gives the very text snprintf gave: edge values (halfway
+// cases, the smallest and largest doubles, subnormals, powers of two and
+// ten) at every precision, and random bit patterns and magnitudes.
+TEST(StringNumber, NumPrintsWhatSnprintfPrinted) {
+	const double edges[] = {
+		0.0,
+		-0.0,
+		0.5,
+		0.05,
+		0.005,
+		0.0000005,
+		0.0000015,
+		0.0000025,
+		1.0000005,
+		2.5e-7,
+		1.25,
+		0.125,
+		0.375,
+		0.1,
+		0.2,
+		0.3,
+		1.0 / 3.0,
+		2.0 / 3.0,
+		123456789.123,
+		9007199254740993.0,
+		4503599627370495.5,
+		1e15,
+		1e16,
+		1e17,
+		1e22,
+		1e23,
+		1e300,
+		std::numeric_limits<double>::max(),
+		std::numeric_limits<double>::min(),
+		std::numeric_limits<double>::denorm_min(),
+		std::numeric_limits<double>::epsilon(),
+		999999.9999995,
+		0.9999995,
+		0.99999949999,
+		1.5,
+		2.5,
+		3.5,
+		-2.5,
+		INF,
+		-INF,
+		NaN,
+		std::ldexp(1.0, 52),
+		std::ldexp(1.0, -20),
+		4294967295.0,
+		18446744073709551615.0,
+		-9223372036854775808.0,
+	};
+	for (double value : edges) {
+		for (int decimals = -1; decimals <= 20; decimals++) {
+			ASSERT_EQ(u8(String::num(value, decimals)), num_by_snprintf(value, decimals)) << value << " with " << decimals;
+			ASSERT_EQ(u8(String::num(-value, decimals)), num_by_snprintf(-value, decimals)) << -value << " with " << decimals;
+		}
+		ASSERT_EQ(u8(rtos(value)), num_by_snprintf(value, -1)) << value;
+	}
+
+	uint64_t state = 0x9e3779b97f4a7c15ull;
+	auto next = [&state]() {
+		state ^= state << 13;
+		state ^= state >> 7;
+		state ^= state << 17;
+		return state;
+	};
+	for (int i = 0; i < 20000; i++) {
+		double value;
+		if (i % 2) {
+			// Any bit pattern: every exponent, subnormals and non-finite values.
+			const uint64_t bits = next();
+			memcpy(&value, &bits, sizeof(value));
+		} else {
+			// Ordinary magnitudes, where rounding at the sixth decimal matters.
+			value = double(int64_t(next() % 2000000001) - 1000000000) / double(uint64_t(1) << (next() % 40));
+		}
+		const int decimals = int(next() % 22) - 1;
+		ASSERT_EQ(u8(String::num(value, decimals)), num_by_snprintf(value, decimals)) << value << " with " << decimals;
+	}
 }
 
 TEST(StringNumber, NumRealPrintsShortDecimals) {

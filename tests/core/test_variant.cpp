@@ -175,6 +175,70 @@ TEST_F(VariantTest, OwnedBlocksAreReusedOnSameTypeAssignment) {
 	EXPECT_EQ(Transform(c).origin, Vector3(4, 5, 6));
 }
 
+// A move hands the payload over without copying or counting, leaves the
+// source NIL, and may take a value out of the container it replaces.
+TEST_F(VariantTest, MovesHandOverThePayload) {
+	const Variant samples[] = {
+		Variant(true),
+		Variant(-7),
+		Variant(2.5),
+		Variant("text"),
+		Variant(Vector3(1, 2, 3)),
+		Variant(Transform(Basis(), Vector3(4, 5, 6))),
+		Variant(NodePath("a/b")),
+		Variant(Array()),
+		Variant(Dictionary()),
+		Variant(PoolVector<int>()),
+		Variant(Color(1, 0, 0)),
+	};
+	for (const Variant &sample : samples) {
+		Variant source = sample;
+		const uint64_t allocs_before = Memory::get_alloc_count();
+		Variant moved(std::move(source));
+		EXPECT_EQ(Memory::get_alloc_count(), allocs_before) << text(sample);
+		EXPECT_EQ(source.get_type(), Variant::NIL);
+		EXPECT_EQ(moved.get_type(), sample.get_type());
+		EXPECT_TRUE(moved.deep_equal(sample)) << text(sample);
+
+		Variant target = "old";
+		target = std::move(moved);
+		EXPECT_EQ(moved.get_type(), Variant::NIL);
+		EXPECT_TRUE(target.deep_equal(sample)) << text(sample);
+		Variant &self = target;
+		target = std::move(self);
+		EXPECT_TRUE(target.deep_equal(sample)) << text(sample);
+	}
+
+	// A string moved keeps sharing its buffer: no copy, one owner fewer.
+	String s = "shared";
+	Variant a = s;
+	Variant b = std::move(a);
+	EXPECT_EQ(String(b).ptr(), s.ptr());
+
+	// The value taken out of the array that the target holds: the array goes,
+	// the element stays.
+	Array inner;
+	inner.push_back("kept");
+	Array outer;
+	outer.push_back(inner);
+	Variant holder = outer;
+	outer = Array();
+	inner = Array();
+	Array view = holder;
+	Variant &element = view[0];
+	view = Array();
+	holder = std::move(element);
+	ASSERT_EQ(holder.get_type(), Variant::ARRAY);
+	EXPECT_EQ(u8(Array(holder)[0]), "kept");
+
+	// Arrays take moved elements.
+	Array list;
+	Variant item = "moved in";
+	list.push_back(std::move(item));
+	EXPECT_EQ(item.get_type(), Variant::NIL);
+	EXPECT_EQ(u8(list[0]), "moved in");
+}
+
 TEST_F(VariantTest, ZeroAndClear) {
 	struct Case {
 		Variant value;

@@ -610,4 +610,92 @@ TEST_F(JsonScript, ParseReportsTheOutcomeTwice) {
 	memdelete(json);
 }
 
+// Dictionaries inside dictionaries print their entries in order (or sorted)
+// at every level, and a cycle is found however deep it closes.
+TEST_F(JsonPrint, DeepNestingKeepsEntriesAndFindsCycles) {
+	Dictionary root;
+	Dictionary level = root;
+	std::string plain;
+	std::string sorted;
+	const int depth = 40;
+	for (int i = 0; i < depth; i++) {
+		level["b"] = i;
+		level["a"] = String("x") + itos(i);
+		Dictionary child;
+		if (i + 1 < depth) {
+			level["child"] = child;
+		}
+		plain += "{\"b\":" + std::to_string(i) + ",\"a\":\"x" + std::to_string(i) + "\"" + (i + 1 < depth ? ",\"child\":" : "");
+		sorted += "{\"a\":\"x" + std::to_string(i) + "\",\"b\":" + std::to_string(i) + (i + 1 < depth ? ",\"child\":" : "");
+		level = child;
+	}
+	plain += std::string(depth, '}');
+	sorted += std::string(depth, '}');
+	EXPECT_EQ(u8(JSON::print(root)), plain);
+	EXPECT_EQ(u8(JSON::print(root, "", true)), sorted);
+
+	// A chain of 30 arrays whose innermost holds the outermost.
+	Array outer;
+	Array a = outer;
+	for (int i = 0; i < 29; i++) {
+		Array next;
+		a.push_back(next);
+		a = next;
+	}
+	a.push_back(outer);
+	{
+		ErrorCapture errors;
+		EXPECT_EQ(u8(JSON::print(outer)), std::string(30, '[') + "\"[...]\"" + std::string(30, ']'));
+		EXPECT_EQ(errors.count(), 1u);
+	}
+	a.clear();
+}
+
+// Short texts are shared through a cache during one parse: many distinct
+// keys, texts that land on one cache slot, and longer texts must all come
+// back as written.
+TEST_F(JsonParse, ManyDistinctKeysAndTexts) {
+	std::string text = "{";
+	const int count = 3000;
+	for (int i = 0; i < count; i++) {
+		if (i) {
+			text += ",";
+		}
+		// Keys of one length differing in one place, so that many share a
+		// hash slot; values alternate between a repeated and a unique text.
+		const std::string key = "key_" + std::to_string(100000 + i);
+		const std::string value = (i % 2) ? "same" : std::string(i % 40, 'v') + std::to_string(i);
+		text += "\"" + key + "\":[\"" + value + "\",\"\",true,null,false," + std::to_string(i) + "]";
+	}
+	text += "}";
+	Parsed p = parse(S(text.c_str()));
+	ASSERT_EQ(p.err, OK) << p.msg;
+	const Dictionary d = p.value;
+	ASSERT_EQ(d.size(), count);
+	for (int i = 0; i < count; i++) {
+		const std::string key = "key_" + std::to_string(100000 + i);
+		ASSERT_EQ(u8(d.get_key_at_index(i)), key);
+		const Variant *v = d.getptr(String(key.c_str()));
+		ASSERT_NE(v, nullptr) << key;
+		const Array a = *v;
+		ASSERT_EQ(a.size(), 6);
+		const std::string value = (i % 2) ? "same" : std::string(i % 40, 'v') + std::to_string(i);
+		EXPECT_EQ(u8(a[0]), value);
+		EXPECT_EQ(a[0].get_type(), Variant::STRING);
+		EXPECT_EQ(u8(a[1]), "");
+		EXPECT_EQ(a[2], Variant(true));
+		EXPECT_EQ(a[3].get_type(), Variant::NIL);
+		EXPECT_EQ(a[4], Variant(false));
+		EXPECT_EQ(a[5].get_type(), Variant::REAL);
+		EXPECT_EQ(double(a[5]), double(i));
+	}
+	// Words next to one another and the unknown ones.
+	p = parse("[nul]");
+	EXPECT_EQ(p.err, ERR_PARSE_ERROR);
+	EXPECT_EQ(p.msg, "Expected 'true','false' or 'null', got 'nul'.");
+	p = parse("[falsey]");
+	EXPECT_EQ(p.msg, "Expected 'true','false' or 'null', got 'falsey'.");
+	EXPECT_EQ(p.value, Variant("before"));
+}
+
 } // namespace

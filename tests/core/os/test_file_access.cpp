@@ -230,6 +230,116 @@ TEST_F(FileAccessTest, GetLine) {
 	EXPECT_EQ(u8(f->get_line()), "");
 }
 
+// The host class reads wider values and lines straight from its stream:
+// random mixes of every read with seeks, read-write switches and the end of
+// the file must give what the bytes say, zeros past the end, and the same
+// end flag as byte reads.
+TEST_F(FileAccessTest, HostReadsMixedWithSeeksAndTheEnd) {
+	std::string bytes;
+	uint32_t state = 12345;
+	auto next = [&state]() {
+		state = state * 1103515245u + 12345u;
+		return state >> 8;
+	};
+	while (bytes.size() < 9000) {
+		// Text with many line ends, carriage returns and zeros among it, and
+		// two-byte characters for the high bytes (lines are decoded as UTF-8).
+		const uint32_t r = next() % 40;
+		bytes += r == 0 ? "\n"s : (r == 1 ? "\r"s : (r == 2 ? "\0"s : (r == 3 ? "\xc3\xa9"s : std::string(1, char(32 + next() % 95)))));
+	}
+	write_file("mixed.bin", bytes);
+	auto byte_at = [&bytes](uint64_t p_pos) { return p_pos < bytes.size() ? uint8_t(bytes[p_pos]) : uint8_t(0); };
+
+	for (int swap = 0; swap < 2; swap++) {
+		FileAccessRef f = FileAccess::open(path("mixed.bin"), FileAccess::READ_WRITE);
+		ASSERT_TRUE(f);
+		f->set_endian_swap(swap);
+		uint64_t pos = 0;
+		for (int step = 0; step < 4000; step++) {
+			SCOPED_TRACE("step " + std::to_string(step) + " at " + std::to_string(pos));
+			const uint32_t op = next() % 8;
+			if (op == 0) {
+				// Often right before the end, so that wide reads run past it.
+				pos = (next() % 4) ? next() % bytes.size() : bytes.size() - next() % 9;
+				f->seek(pos);
+				continue;
+			}
+			if (op == 7) {
+				// A line: up to a line end or zero byte, carriage returns
+				// dropped; at the end of the file the end flag rises.
+				std::string expected;
+				uint64_t p = pos;
+				while (p < bytes.size() && bytes[p] != '\n' && bytes[p] != '\0') {
+					if (bytes[p] != '\r') {
+						expected += bytes[p];
+					}
+					p++;
+				}
+				const bool at_end = p >= bytes.size();
+				String expected_text;
+				expected_text.parse_utf8(expected.data(), int(expected.size()));
+				ASSERT_EQ(f->get_line(), expected_text);
+				ASSERT_EQ(f->eof_reached(), at_end);
+				pos = at_end ? bytes.size() : p + 1;
+				if (at_end) {
+					f->seek(pos = 0);
+				}
+				continue;
+			}
+			const int width = op == 1 ? 1 : (op == 2 ? 2 : (op == 3 ? 4 : (op == 4 ? 8 : 0)));
+			if (width == 0) {
+				// A buffer read of up to 40 bytes, or a byte written in place
+				// (the stream then switches back to reading).
+				if (op == 5) {
+					uint8_t buf[40];
+					const int64_t want = int64_t(next() % 40);
+					const int64_t got = f->get_buffer(buf, want);
+					const int64_t expected = int64_t(MIN(uint64_t(want), bytes.size() - MIN(pos, uint64_t(bytes.size()))));
+					ASSERT_EQ(got, expected);
+					for (int64_t i = 0; i < got; i++) {
+						ASSERT_EQ(buf[i], byte_at(pos + i));
+					}
+					pos += uint64_t(got);
+				} else if (pos < bytes.size()) {
+					const char c = char(32 + next() % 95);
+					f->store_8(uint8_t(c));
+					bytes[pos++] = c;
+				}
+			} else {
+				uint64_t expected = 0;
+				for (int i = 0; i < width; i++) {
+					const int shift = swap ? (width - 1 - i) * 8 : i * 8;
+					expected |= uint64_t(byte_at(pos + i)) << shift;
+				}
+				const uint64_t got = width == 1 ? f->get_8() : (width == 2 ? f->get_16() : (width == 4 ? f->get_32() : f->get_64()));
+				ASSERT_EQ(got, expected) << "width " << width;
+				const bool past = pos + width > bytes.size();
+				ASSERT_EQ(f->eof_reached(), past);
+				pos = MIN(pos + width, uint64_t(bytes.size()));
+				if (past) {
+					f->seek(pos);
+				}
+			}
+			ASSERT_EQ(f->get_position(), pos);
+		}
+	}
+}
+
+// Wider reads of a file that cannot be read report each byte read, as
+// before.
+TEST_F(FileAccessTest, WideReadsOfAnUnreadableFileReportEachByte) {
+	ErrorCapture errors;
+	FileAccessRef f = FileAccess::open(path("w.bin"), FileAccess::WRITE);
+	ASSERT_TRUE(f);
+	EXPECT_EQ(f->get_32(), 0u);
+	EXPECT_EQ(f->get_16(), 0u);
+	EXPECT_EQ(errors.count(), 6u);
+	for (const ErrorRecord &r : errors.records) {
+		EXPECT_EQ(r.message, "File has not been opened in read mode.");
+		EXPECT_EQ(r.function, "get_8");
+	}
+}
+
 // The line collector keeps its bytes when it leaves the inline storage, and
 // at its cap drops what does not fit instead of writing past its buffer.
 TEST(FileAccessLineBuffer, GrowsFromInlineStorageAndStopsAtItsCap) {
@@ -985,7 +1095,6 @@ TEST_F(FileAccessTest, FileDigests) {
 	EXPECT_EQ(u8(FileAccess::get_sha256(path("none"))), "");
 	EXPECT_EQ(errors.count(), 0u);
 }
-
 
 // Files longer than one 32 KiB chunk, with a tail of every size class.
 TEST_F(FileAccessTest, DigestsOfMultiChunkFiles) {
