@@ -622,18 +622,27 @@ TEST(OSLinux, HeadlessPlatform) {
 		bool has;
 	};
 	const Case tags[] = {
-		{ "X11", true },
+		{ "Linux", true },
 		{ "pc", true },
 		{ "Unix", false },
 		{ "mobile", false },
-		{ "Linux", false },
+		{ "X11", false },
 	};
 	for (const Case &c : tags) {
 		EXPECT_EQ(os.has_feature(c.tag), c.has) << c.tag;
 	}
-	EXPECT_EQ(u8(os.get_name()), "X11");
+	EXPECT_EQ(u8(os.get_name()), "Linux");
 	EXPECT_FALSE(os.can_draw());
 
+	{
+		// No window can be opened: the run cannot start.
+		ErrorCapture errors;
+		EXPECT_EQ(os.initialize(OS::VideoMode(), OS::VIDEO_DRIVER_GLES3, 0), ERR_UNAVAILABLE);
+		ASSERT_EQ(errors.count(), 1u);
+		EXPECT_EQ(errors.last().error, "Condition \"window_object == nullptr\" is true. Returned: ERR_UNAVAILABLE");
+	}
+
+	os.set_no_window_mode(true);
 	EXPECT_EQ(os.initialize(OS::VideoMode(640, 480, true), OS::VIDEO_DRIVER_GLES2, 0), OK);
 	EXPECT_EQ(os.get_current_video_driver(), OS::VIDEO_DRIVER_GLES2);
 	EXPECT_EQ(os.get_window_size(), Size2(640, 480));
