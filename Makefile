@@ -71,9 +71,14 @@ bench: setup
 		echo "bench: no benchmarks yet (bench/bench_*.cpp)"; \
 	fi
 
-# Stand-in until start-up layer: build and run the engine's main job.
-run:
-	@echo "run: the engine's start-up path (main/main.cpp) is not built yet; nothing to run."
+# The engine's main job: the example project, headless, for one frame with
+# verbose output (argument listing, banner, API hashes).
+run: setup
+	@$(CMAKE_CONFIGURE) -B build/run \
+		-DCMAKE_BUILD_TYPE=Release \
+		-DCMAKE_CXX_FLAGS_RELEASE="-O2 -DNDEBUG"
+	cmake --build build/run -j $(NPROC) --target quarn
+	bin/quarn --no-window --path examples/minimal -q -v
 
 clean:
 	rm -rf build bin

@@ -14,6 +14,9 @@ class String;
 // platform hooks (naming, priority, per-thread set-up and tear-down) that run
 // in every started thread.
 class Thread {
+	// Start-up may name another thread the main one.
+	friend class Main;
+
 public:
 	typedef void (*Callback)(void *p_userdata);
 

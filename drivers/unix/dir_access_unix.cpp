@@ -1,11 +1,14 @@
 #include "drivers/unix/dir_access_unix.h"
 
+#include "core/error_macros.h"
 #include "core/os/mutex.h"
 #include "core/vector.h"
 
 #include <errno.h>
 #include <limits.h>
 #include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
 #include <sys/stat.h>
 #include <sys/statfs.h>
 #include <sys/statvfs.h>
@@ -128,12 +131,59 @@ void DirAccessUnix::list_dir_end() {
 	_cishidden = false;
 }
 
+// The "drives" of a file dialog: the root, the home folder and the desktop's
+// bookmarked folders, sorted. Built afresh on every call: callers ask rarely.
+static Vector<String> _drive_list() {
+	Vector<String> list;
+	list.push_back("/");
+
+	const char *home = getenv("HOME");
+	if (home) {
+		const String h = _from_host_name(home);
+		if (list.find(h) == -1) {
+			list.push_back(h);
+		}
+
+		char path[1024];
+		snprintf(path, sizeof(path), "%s/.config/gtk-3.0/bookmarks", home);
+		FILE *fd = fopen(path, "re");
+		if (fd) {
+			char line[1024];
+			while (fgets(line, sizeof(line), fd)) {
+				if (strncmp(line, "file://", 7) != 0) {
+					continue;
+				}
+				// The path, then an optional label after a space.
+				String rest = String(line + 7).strip_edges();
+				const String first = rest.get_slice(" ", 0);
+				if (first.empty()) {
+					continue;
+				}
+				const String decoded = first.percent_decode();
+				if (list.find(decoded) == -1) {
+					list.push_back(decoded);
+				}
+			}
+			fclose(fd);
+		}
+	}
+
+	list.sort();
+	return list;
+}
+
 int DirAccessUnix::get_drive_count() {
-	return 0;
+	return _drive_list().size();
 }
 
 String DirAccessUnix::get_drive(int p_drive) {
-	return "";
+	const Vector<String> list = _drive_list();
+	ERR_FAIL_INDEX_V(p_drive, list.size(), "");
+	return list[p_drive];
+}
+
+bool DirAccessUnix::drives_are_shortcuts() {
+	return true;
 }
 
 Error DirAccessUnix::change_dir(String p_dir) {

@@ -35,6 +35,7 @@ public:
 
 	virtual int get_drive_count() override;
 	virtual String get_drive(int p_drive) override;
+	virtual bool drives_are_shortcuts() override;
 
 	virtual Error change_dir(String p_dir) override;
 	virtual String get_current_dir() override;

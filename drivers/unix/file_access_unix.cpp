@@ -1,5 +1,7 @@
 #include "drivers/unix/file_access_unix.h"
 
+#include "core/print_string.h"
+
 #include <errno.h>
 #include <fcntl.h>
 #include <stdio.h>
@@ -373,17 +375,22 @@ bool FileAccessUnix::file_exists(const String &p_path) {
 uint64_t FileAccessUnix::_get_modified_time(const String &p_file) {
 	String file = fix_path(p_file);
 	struct stat st;
-	int err = stat(file.utf8().get_data(), &st);
-	ERR_FAIL_COND_V_MSG(err != 0, 0, "Failed to get modified time for: '" + file + "'.");
+	if (stat(file.utf8().get_data(), &st) != 0) {
+		print_verbose("Failed to get modified time for: " + p_file);
+		return 0;
+	}
 	return st.st_mtime;
 }
 
 uint32_t FileAccessUnix::_get_unix_permissions(const String &p_file) {
 	String file = fix_path(p_file);
 	struct stat st;
-	int err = stat(file.utf8().get_data(), &st);
-	ERR_FAIL_COND_V_MSG(err != 0, 0, "Failed to get unix permissions for: '" + file + "'.");
-	return st.st_mode & 07777;
+	if (stat(file.utf8().get_data(), &st) != 0) {
+		ERR_FAIL_V_MSG(0, "Failed to get unix permissions for: " + p_file + ".");
+	}
+	// The permission, sticky and set-group-id bits; set-user-id is not
+	// reported.
+	return st.st_mode & 0x7FF;
 }
 
 Error FileAccessUnix::_set_unix_permissions(const String &p_file, uint32_t p_permissions) {

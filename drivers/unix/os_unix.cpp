@@ -4,6 +4,7 @@
 #include "core/os/memory.h"
 #include "core/os/mutex.h"
 #include "core/project_settings.h"
+#include "core/script_debugger.h"
 #include "drivers/unix/dir_access_unix.h"
 #include "drivers/unix/file_access_unix.h"
 #include "drivers/unix/ip_unix.h"
@@ -65,8 +66,59 @@ void OS_Unix::initialize_core() {
 	IP_Unix::make_default();
 }
 
+// Children started without waiting for them. Each is reaped once it has
+// ended (at the next start of a program, a query or shut-down), so that
+// none stays behind as a zombie however long the engine runs.
+static Mutex _children_mutex;
+static Vector<pid_t> _children;
+
+static void _track_child(pid_t p_pid) {
+	MutexLock lock(_children_mutex);
+	_children.push_back(p_pid);
+}
+
+static void _forget_child(pid_t p_pid) {
+	MutexLock lock(_children_mutex);
+	_children.erase(p_pid);
+}
+
+static void _reap_finished_children() {
+	MutexLock lock(_children_mutex);
+	for (int i = _children.size() - 1; i >= 0; i--) {
+		int status;
+		const pid_t ret = waitpid(_children[i], &status, WNOHANG);
+		// Ended (now reaped), or no longer ours to wait for.
+		if (ret == _children[i] || (ret < 0 && errno == ECHILD)) {
+			_children.remove(i);
+		}
+	}
+}
+
 void OS_Unix::finalize_core() {
+	_reap_finished_children();
 	NetSocketPosix::cleanup();
+}
+
+static void _debugger_interrupt(int p_signal) {
+	ScriptDebugger *debugger = ScriptDebugger::get_singleton();
+	if (!debugger) {
+		return;
+	}
+	// Stop at the next line of the running script.
+	debugger->set_depth(-1);
+	debugger->set_lines_left(1);
+}
+
+void OS_Unix::initialize_debugging() {
+	if (!ScriptDebugger::get_singleton()) {
+		return;
+	}
+	struct sigaction action;
+	memset(&action, 0, sizeof(action));
+	sigemptyset(&action.sa_mask);
+	action.sa_handler = _debugger_interrupt;
+	action.sa_flags = 0;
+	sigaction(SIGINT, &action, nullptr);
 }
 
 // --- Console ---
@@ -200,6 +252,8 @@ static void _close_fd(int &r_fd) {
 }
 
 Error OS_Unix::execute(const String &p_path, const List<String> &p_arguments, bool p_blocking, ProcessID *r_child_id, String *r_pipe, int *r_exitcode, bool read_stderr, Mutex *p_pipe_mutex, bool p_open_console) {
+	_reap_finished_children();
+
 	// The argument vector is made before the fork: between fork and exec the
 	// child may only make async-signal-safe calls, so it must not allocate.
 	// The program runs directly, never through a shell, so no argument is
@@ -375,8 +429,11 @@ Error OS_Unix::execute(const String &p_path, const List<String> &p_arguments, bo
 		if (r_exitcode) {
 			*r_exitcode = _exit_code_from_status(status);
 		}
-	} else if (r_child_id) {
-		*r_child_id = pid;
+	} else {
+		_track_child(pid);
+		if (r_child_id) {
+			*r_child_id = pid;
+		}
 	}
 
 	return OK;
@@ -393,6 +450,7 @@ Error OS_Unix::kill(const ProcessID &p_pid) {
 	}
 	int status;
 	_wait_for_child(pid_t(p_pid), &status);
+	_forget_child(pid_t(p_pid));
 	return OK;
 }
 
@@ -407,7 +465,11 @@ bool OS_Unix::is_process_running(const ProcessID &p_pid) const {
 		return false;
 	}
 	int status = 0;
-	return waitpid(pid_t(p_pid), &status, WNOHANG) == 0;
+	if (waitpid(pid_t(p_pid), &status, WNOHANG) == 0) {
+		return true;
+	}
+	_forget_child(pid_t(p_pid));
+	return false;
 }
 
 Error OS_Unix::set_cwd(const String &p_cwd) {

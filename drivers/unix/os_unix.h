@@ -25,6 +25,9 @@ protected:
 public:
 	virtual void initialize_core() override;
 	virtual void finalize_core() override;
+	// Ctrl+C stops a running script in the debugger, when one exists,
+	// instead of ending the process.
+	virtual void initialize_debugging() override;
 
 	virtual void alert(const String &p_alert, const String &p_title = "ALERT!") override;
 	// A blocking read returns one line of standard input with its line end,

@@ -1,6 +1,8 @@
 #include "platform/linux/os_linux.h"
 
+#include "core/error_macros.h"
 #include "core/os/main_loop.h"
+#include "main/main.h"
 
 void OS_Linux::initialize_core() {
 	// Threads, the host file and directory classes and the clocks.
@@ -8,9 +10,18 @@ void OS_Linux::initialize_core() {
 }
 
 Error OS_Linux::initialize(const VideoMode &p_desired, int p_video_driver, int p_audio_driver) {
-	// Stand-in until window layer: open the window and its GL context; until
-	// then the request is only remembered, so that the video-mode and
-	// window-size queries report it.
+	if (!is_no_window_mode_enabled()) {
+		// Stand-in until window layer: connect to the X display and create the
+		// window with its GL context; until then there is no window to open.
+		void *window_object = nullptr;
+		ERR_FAIL_COND_V(window_object == nullptr, ERR_UNAVAILABLE);
+	}
+
+	// Stand-in until window layer: the surfaceless GL context of no-window
+	// mode, the visual server and the renderer choice.
+	// Stand-in until audio driver layer: AudioDriverManager::initialize(p_audio_driver).
+	// Stand-in until input state layer: the InputDefault, the joypads and the
+	// power reader.
 	current_videomode = p_desired;
 	video_driver_index = (p_video_driver >= 0 && p_video_driver < VIDEO_DRIVER_MAX) ? p_video_driver : VIDEO_DRIVER_GLES3;
 	return OK;
@@ -75,9 +86,8 @@ Size2 OS_Linux::get_window_size() const {
 }
 
 String OS_Linux::get_name() const {
-	// The name that Linux feature tags, setting overrides ("X11.64") and the
-	// Linux exporter use.
-	return "X11";
+	// Also the feature tag of setting overrides such as "game/width.Linux".
+	return "Linux";
 }
 
 bool OS_Linux::can_draw() const {
@@ -111,6 +121,22 @@ String OS_Linux::get_config_path() const {
 
 String OS_Linux::get_cache_path() const {
 	return _xdg_dir("XDG_CACHE_HOME", ".cache");
+}
+
+void OS_Linux::run() {
+	if (!main_loop) {
+		return;
+	}
+
+	main_loop->init();
+
+	// Stand-in until window layer: each pass first drains the X events and
+	// flushes the key and input events; stand-in until joypad layer: then
+	// polls the joypads.
+	while (!Main::iteration()) {
+	}
+
+	main_loop->finish();
 }
 
 OS_Linux::OS_Linux() {

@@ -4,9 +4,10 @@
 #include "drivers/unix/os_unix.h"
 
 // The Linux platform layer.
-// Stand-in until window layer: headless, there is no window, so the display
-// and input queries answer neutrally, nothing can be drawn, and the video
-// mode asked for is only remembered.
+// Stand-in until window layer: headless only; without "--no-window" no
+// window can be opened yet, and with it the display and input queries
+// answer neutrally, nothing is drawn, and the video mode asked for is only
+// remembered.
 class OS_Linux : public OS_Unix {
 	MainLoop *main_loop = nullptr;
 	VideoMode current_videomode;
@@ -48,6 +49,9 @@ public:
 	virtual String get_data_path() const override;
 	virtual String get_config_path() const override;
 	virtual String get_cache_path() const override;
+
+	// Runs frames until the main loop asks to quit.
+	void run();
 
 	OS_Linux();
 	virtual ~OS_Linux() {}

@@ -349,13 +349,13 @@ TEST_F(ProjectSettingsTest, CustomFeaturesAreSplitNotTrimmed) {
 }
 
 TEST_F(ProjectSettingsTest, ActiveTagsOverrideThePlainName) {
-	// "X11" is this platform's name; "mobile" is not active here.
+	// "Linux" is this platform's name; "mobile" is not active here.
 	ps->set_setting("game/width", 1);
-	ps->set_setting("game/width.X11", 2);
+	ps->set_setting("game/width.Linux", 2);
 	EXPECT_EQ(int(ps->get_setting("game/width")), 2);
-	EXPECT_EQ(int(ps->get_setting("game/width.X11")), 2);
+	EXPECT_EQ(int(ps->get_setting("game/width.Linux")), 2);
 	EXPECT_TRUE(ps->has_setting("game/width"));
-	EXPECT_TRUE(ps->has_setting("game/width.X11"));
+	EXPECT_TRUE(ps->has_setting("game/width.Linux"));
 
 	// A later write of the plain name changes its own record only.
 	ps->set_setting("game/width", 3);
@@ -366,7 +366,7 @@ TEST_F(ProjectSettingsTest, ActiveTagsOverrideThePlainName) {
 
 	// One active tag among several is enough; all inactive is no override.
 	ps->set_setting("game/height", 10);
-	ps->set_setting("game/height.mobile.X11", 20);
+	ps->set_setting("game/height.mobile.Linux", 20);
 	EXPECT_EQ(int(ps->get_setting("game/height")), 20);
 	ps->set_setting("game/depth.mobile", 5);
 	ErrorCapture errors;
@@ -378,21 +378,21 @@ TEST_F(ProjectSettingsTest, ActiveTagsOverrideThePlainName) {
 	// With overrides disabled writes record none.
 	ps->set_disable_feature_overrides(true);
 	ps->set_setting("game/speed", 1);
-	ps->set_setting("game/speed.X11", 9);
+	ps->set_setting("game/speed.Linux", 9);
 	ps->set_disable_feature_overrides(false);
 	EXPECT_EQ(int(ps->get_setting("game/speed")), 1);
 }
 
 TEST_F(ProjectSettingsTest, RemovingAnOverrideFallsBack) {
 	ps->set_setting("game/size", 1);
-	ps->set_setting("game/size.X11", 2);
+	ps->set_setting("game/size.Linux", 2);
 	ps->set_setting("game/size.pc", 3); // Written last: it wins.
 	EXPECT_EQ(int(ps->get_setting("game/size")), 3);
 
 	ErrorCapture errors;
 	ps->set_setting("game/size.pc", Variant());
 	EXPECT_EQ(int(ps->get_setting("game/size")), 2);
-	ps->clear("game/size.X11");
+	ps->clear("game/size.Linux");
 	EXPECT_TRUE(ps->has_setting("game/size"));
 	EXPECT_EQ(int(ps->get_setting("game/size")), 1);
 	EXPECT_EQ(errors.count(), 0u);
@@ -401,7 +401,7 @@ TEST_F(ProjectSettingsTest, RemovingAnOverrideFallsBack) {
 TEST_F(ProjectSettingsTest, GlobalDefKeepsLoadedValuesAndRecordsDefaults) {
 	// Only the tagged form was loaded: the plain name is created with the
 	// default, and the tagged value is what built-in code reads.
-	ps->set_setting("game/scale.X11", 7);
+	ps->set_setting("game/scale.Linux", 7);
 	EXPECT_EQ(int(_GLOBAL_DEF("game/scale", 1)), 7);
 	EXPECT_TRUE(ps->has_setting("game/scale"));
 	ps->set_disable_feature_overrides(true);

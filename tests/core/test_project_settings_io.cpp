@@ -9,6 +9,7 @@
 #include "core/io/config_file.h"
 #include "core/io/file_access_pack.h"
 #include "core/io/marshalls.h"
+#include "core/variant_writer.h"
 #include "core/io/pck_packer.h"
 #include "core/os/keyboard.h"
 #include "core/variant_parser.h"

@@ -5,6 +5,7 @@
 
 #include "core/os/semaphore.h"
 
+#include "tests/core/test_os.h"
 #include "tests/core/io/net_test_utils.h"
 #include "tests/core/test_os.h"
 

@@ -6,6 +6,7 @@
 #include "core/project_settings.h"
 #include "core/register_core_types.h"
 
+#include "tests/core/test_os.h"
 #include "tests/core/io/net_test_utils.h"
 #include "tests/core/test_os.h"
 

@@ -2,6 +2,7 @@
 // the record queue and its limits, and a server routing datagrams to one
 // peer per remote address and port.
 
+#include "tests/core/test_os.h"
 #include "tests/core/io/net_test_utils.h"
 #include "tests/core/test_os.h"
 

@@ -4,6 +4,7 @@
 
 #include "core/os/os.h"
 
+#include "tests/core/test_os.h"
 #include "tests/core/io/net_test_utils.h"
 #include "tests/core/test_os.h"
 

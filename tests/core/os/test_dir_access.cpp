@@ -544,3 +544,44 @@ TEST_F(DirAccessTest, CopyDirOfAFolderOutsideTheRootCopiesNothingElse) {
 }
 
 } // namespace
+
+TEST_F(DirAccessTest, DriveListFromHomeAndBookmarks) {
+	const char *old_home = getenv("HOME");
+	const std::string saved = old_home ? old_home : "";
+	const std::string home = dir + "/home";
+	ASSERT_EQ(mkdir(home.c_str(), 0755), 0);
+	ASSERT_EQ(mkdir((home + "/.config").c_str(), 0755), 0);
+	ASSERT_EQ(mkdir((home + "/.config/gtk-3.0").c_str(), 0755), 0);
+	write_file(home + "/.config/gtk-3.0/bookmarks",
+	    "file:///srv/My%20Games Games label\n"
+	    "sftp://host/ignored\n"
+	    "file://\n"
+	    "file:///" +
+	        home.substr(1) + "\n"
+	                         "file:///a/b\n");
+
+	DirAccessRef d = DirAccess::create(DirAccess::ACCESS_FILESYSTEM);
+	setenv("HOME", home.c_str(), 1);
+	std::vector<std::string> drives;
+	for (int i = 0; i < d->get_drive_count(); i++) {
+		drives.push_back(u8(d->get_drive(i)));
+	}
+	// Sorted, each once; the label and the other schemes dropped.
+	std::vector<std::string> expected = { "/", "/a/b", "/srv/My Games", home };
+	std::sort(expected.begin(), expected.end());
+	EXPECT_EQ(drives, expected);
+	EXPECT_TRUE(d->drives_are_shortcuts());
+
+	{
+		ErrorCapture errors;
+		EXPECT_EQ(u8(d->get_drive(99)), "");
+		EXPECT_EQ(errors.count(), 1u);
+	}
+
+	unsetenv("HOME");
+	EXPECT_EQ(d->get_drive_count(), 1);
+	EXPECT_EQ(u8(d->get_drive(0)), "/");
+	if (old_home) {
+		setenv("HOME", saved.c_str(), 1);
+	}
+}

@@ -4,6 +4,7 @@
 #include "core/os/file_access.h"
 #include "core/os/mutex.h"
 #include "core/project_settings.h"
+#include "core/script_debugger_local.h"
 #include "drivers/unix/dir_access_unix.h"
 #include "drivers/unix/file_access_unix.h"
 #include "platform/linux/os_linux.h"
@@ -623,18 +624,27 @@ TEST(OSLinux, HeadlessPlatform) {
 		bool has;
 	};
 	const Case tags[] = {
-		{ "X11", true },
+		{ "Linux", true },
 		{ "pc", true },
 		{ "Unix", false },
 		{ "mobile", false },
-		{ "Linux", false },
+		{ "X11", false },
 	};
 	for (const Case &c : tags) {
 		EXPECT_EQ(os.has_feature(c.tag), c.has) << c.tag;
 	}
-	EXPECT_EQ(u8(os.get_name()), "X11");
+	EXPECT_EQ(u8(os.get_name()), "Linux");
 	EXPECT_FALSE(os.can_draw());
 
+	{
+		// No window can be opened: the run cannot start.
+		ErrorCapture errors;
+		EXPECT_EQ(os.initialize(OS::VideoMode(), OS::VIDEO_DRIVER_GLES3, 0), ERR_UNAVAILABLE);
+		ASSERT_EQ(errors.count(), 1u);
+		EXPECT_EQ(errors.last().error, "Condition \"window_object == nullptr\" is true. Returned: ERR_UNAVAILABLE");
+	}
+
+	os.set_no_window_mode(true);
 	EXPECT_EQ(os.initialize(OS::VideoMode(640, 480, true), OS::VIDEO_DRIVER_GLES2, 0), OK);
 	EXPECT_EQ(os.get_current_video_driver(), OS::VIDEO_DRIVER_GLES2);
 	EXPECT_EQ(os.get_window_size(), Size2(640, 480));
@@ -751,3 +761,58 @@ TEST(OSUnix, PlatformReportsReachTheTerminal) {
 }
 
 } // namespace
+
+// The state letter of a process in /proc ('Z' for a zombie), or 0 when the
+// process is gone.
+static char _proc_state(pid_t p_pid) {
+	FILE *f = fopen(("/proc/" + std::to_string(p_pid) + "/stat").c_str(), "r");
+	if (!f) {
+		return 0;
+	}
+	char buf[512] = {};
+	size_t n = fread(buf, 1, sizeof(buf) - 1, f);
+	fclose(f);
+	const char *close = strrchr(buf, ')');
+	return (n && close && close[1] == ' ') ? close[2] : 0;
+}
+
+TEST(OSUnixProcesses, EndedChildrenStartedWithoutWaitingAreReaped) {
+	TestOS os;
+	OS::ProcessID pid = 0;
+	ASSERT_EQ(os.execute("true", List<String>(), false, &pid), OK);
+	ASSERT_GT(pid, 0);
+	// Ended but not waited for: a zombie until someone reaps it.
+	for (int i = 0; i < 500 && _proc_state(pid_t(pid)) != 'Z'; i++) {
+		usleep(10000);
+	}
+	ASSERT_EQ(_proc_state(pid_t(pid)), 'Z');
+
+	// The next program started reaps it.
+	int code = -1;
+	ASSERT_EQ(os.execute("true", List<String>(), true, nullptr, nullptr, &code), OK);
+	EXPECT_EQ(code, 0);
+	EXPECT_EQ(_proc_state(pid_t(pid)), 0);
+	EXPECT_FALSE(os.is_process_running(pid));
+}
+
+TEST(OSUnixProcesses, InterruptStopsScriptInDebugger) {
+	TestOS os;
+	struct sigaction old_action;
+	sigaction(SIGINT, nullptr, &old_action);
+
+	// Without a debugger Ctrl+C keeps its usual meaning.
+	os.initialize_debugging();
+	struct sigaction now;
+	sigaction(SIGINT, nullptr, &now);
+	EXPECT_EQ(now.sa_handler, old_action.sa_handler);
+
+	ScriptDebuggerLocal debugger;
+	debugger.set_depth(3);
+	debugger.set_lines_left(-1);
+	os.initialize_debugging();
+	raise(SIGINT);
+	EXPECT_EQ(debugger.get_depth(), -1);
+	EXPECT_EQ(debugger.get_lines_left(), 1);
+
+	sigaction(SIGINT, &old_action, nullptr);
+}
