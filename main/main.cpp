@@ -4,6 +4,7 @@
 #include "core/engine.h"
 #include "core/error_macros.h"
 #include "core/input_map.h"
+#include "core/io/file_access_network.h"
 #include "core/io/file_access_pack.h"
 #include "core/io/file_access_zip.h"
 #include "core/io/image_loader.h"
@@ -43,6 +44,7 @@ static Time *time_singleton = nullptr;
 static TranslationServer *translation_server = nullptr;
 static Performance *performance = nullptr;
 static PackedData *packed_data = nullptr;
+static FileAccessNetworkClient *network_client = nullptr;
 static ZipArchive *zip_archive = nullptr;
 static ScriptDebugger *script_debugger = nullptr;
 static MessageQueue *message_queue = nullptr;
@@ -629,6 +631,10 @@ static Error _setup_failed(Error p_code, const char *p_execpath, SetupArgs &r_ar
 		packed_data = nullptr;
 		zip_archive = nullptr;
 	}
+	if (network_client) {
+		memdelete(network_client);
+		network_client = nullptr;
+	}
 
 	unregister_core_driver_types();
 	unregister_core_types();
@@ -701,19 +707,21 @@ Error Main::setup(const char *execpath, int argc, char *argv[], bool p_second_ph
 		return _setup_failed(ERR_INVALID_PARAMETER, execpath, sa, args, main_args);
 	}
 
-	// Stand-in until remote file system client layer: FileAccessNetwork::configure()
-	// and, with an address, a FileAccessNetworkClient that serves "res://";
-	// without one no connection can be made, so the run stops as a failed
-	// connection does.
+	FileAccessNetwork::configure();
+
 	if (!sa.remotefs.empty()) {
+		network_client = memnew(FileAccessNetworkClient);
 		int port = 6010;
 		String host = sa.remotefs;
 		if (host.find(":") != -1) {
 			port = host.get_slicec(':', 1).to_int();
 			host = host.get_slicec(':', 0);
 		}
-		os->printerr("Could not connect to remotefs: %s:%i.\n", host.utf8().get_data(), port);
-		return _setup_failed(ERR_INVALID_PARAMETER, execpath, sa, args, main_args);
+		if (network_client->connect(host, port, sa.remotefs_pass) != OK) {
+			os->printerr("Could not connect to remotefs: %s:%i.\n", host.utf8().get_data(), port);
+			return _setup_failed(ERR_INVALID_PARAMETER, execpath, sa, args, main_args);
+		}
+		FileAccess::make_default<FileAccessNetwork>(FileAccess::ACCESS_RESOURCES);
 	}
 
 	const bool project_found = project_settings->setup(sa.project_path, sa.main_pack, sa.upwards, editor_mode) == OK;
@@ -1485,6 +1493,10 @@ void Main::cleanup(bool p_force) {
 		memdelete(packed_data);
 		packed_data = nullptr;
 		zip_archive = nullptr;
+	}
+	if (network_client) {
+		memdelete(network_client);
+		network_client = nullptr;
 	}
 	if (performance) {
 		memdelete(performance);

@@ -2,6 +2,7 @@
 
 #include "core/class_db.h"
 #include "core/dictionary.h"
+#include "core/io/stream_peer_ssl.h"
 #include "core/os/os.h"
 #include "core/version.h"
 
@@ -441,24 +442,60 @@ Error HTTPClient::_poll_tunnel() {
 }
 
 Error HTTPClient::_poll_tls() {
-	// Stand-in until TLS stream: create a StreamPeerSSL, switch its blocking
-	// handshake off, start it with connect_to_stream(tcp_peer, verify_host,
-	// conn_host) and make it the connection (tls_handshaking = true); poll it
-	// while handshaking and go to STATUS_CONNECTED once it is connected.
-	// Without a TLS stream the handshake cannot start, which ends the client
-	// as a failed handshake does.
-	close();
-	status = STATUS_SSL_HANDSHAKE_ERROR;
-	return ERR_CANT_CONNECT;
+	Ref<StreamPeerSSL> tls;
+	if (!tls_handshaking) {
+		// No TLS implementation means no handshake can start: the client ends
+		// as a failed handshake does.
+		tls = Ref<StreamPeerSSL>(StreamPeerSSL::create());
+		if (tls.is_null()) {
+			close();
+			status = STATUS_SSL_HANDSHAKE_ERROR;
+			return ERR_CANT_CONNECT;
+		}
+		tls->set_blocking_handshake_enabled(false);
+		if (tls->connect_to_stream(tcp_peer, verify_host, conn_host) != OK) {
+			close();
+			status = STATUS_SSL_HANDSHAKE_ERROR;
+			return ERR_CANT_CONNECT;
+		}
+		connection = tls;
+		tls_handshaking = true;
+	} else {
+		tls = connection;
+		if (tls.is_null()) {
+			close();
+			status = STATUS_SSL_HANDSHAKE_ERROR;
+			return ERR_CANT_CONNECT;
+		}
+		tls->poll();
+	}
+
+	switch (tls->get_status()) {
+		case StreamPeerSSL::STATUS_CONNECTED:
+			tls_handshaking = false;
+			address_candidates.clear();
+			status = STATUS_CONNECTED;
+			return OK;
+		case StreamPeerSSL::STATUS_HANDSHAKING:
+			return OK;
+		default:
+			close();
+			status = STATUS_SSL_HANDSHAKE_ERROR;
+			return ERR_CANT_CONNECT;
+	}
 }
 
 Error HTTPClient::_poll_liveness() {
 	if (use_ssl) {
-		// Stand-in until TLS stream: poll the StreamPeerSSL held in connection
-		// and require its STATUS_CONNECTED. No TLS connection can be up
-		// without it.
-		status = STATUS_CONNECTION_ERROR;
-		return ERR_CONNECTION_ERROR;
+		Ref<StreamPeerSSL> tls = connection;
+		if (tls.is_valid()) {
+			tls->poll();
+		}
+		if (tls.is_null() || tls->get_status() != StreamPeerSSL::STATUS_CONNECTED) {
+			status = STATUS_CONNECTION_ERROR;
+			return ERR_CONNECTION_ERROR;
+		}
+		return OK;
 	}
 
 	// The stream to judge is the one in use: the client's own TCP peer, or

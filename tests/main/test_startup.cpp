@@ -5,8 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
 #include <fcntl.h>
+#include <netinet/in.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -263,6 +266,27 @@ TEST_F(StartupTest, ArgumentsAreListedFirstWithThePasswordHidden) {
 	EXPECT_EQ(r.status, 0);
 	EXPECT_EQ(r.out, "arguments\n0: " + bin + "\n1: --remote-fs-password\n2: ********\n3: --version\nCurrent path: " + dir.string() + "\n3.5.2.stable.official\n");
 	EXPECT_FALSE(contains(r.out + r.err, "hunter2"));
+}
+
+// A remote file system that cannot be reached ends set-up: the client tries
+// the address (nothing listens on a port just freed) and the run stops.
+TEST_F(StartupTest, UnreachableRemoteFileSystemAborts) {
+	int fd = socket(AF_INET, SOCK_STREAM, 0);
+	ASSERT_GE(fd, 0);
+	sockaddr_in addr = {};
+	addr.sin_family = AF_INET;
+	addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+	socklen_t len = sizeof(addr);
+	ASSERT_EQ(bind(fd, (sockaddr *)&addr, sizeof(addr)), 0);
+	ASSERT_EQ(getsockname(fd, (sockaddr *)&addr, &len), 0);
+	const int port = ntohs(addr.sin_port);
+	close(fd);
+
+	RunResult r = run({ "--no-window", "--remote-fs", "127.0.0.1:" + std::to_string(port), "--remote-fs-password", "pw" });
+	ASSERT_TRUE(r.exited);
+	EXPECT_EQ(r.status, 255);
+	EXPECT_TRUE(contains(r.err, "Could not connect to remotefs: 127.0.0.1:" + std::to_string(port) + ".\n")) << r.err;
+	EXPECT_FALSE(contains(r.out + r.err, "pw\n"));
 }
 
 TEST_F(StartupTest, MissingValuesAbort) {

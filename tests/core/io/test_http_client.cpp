@@ -34,7 +34,7 @@ public:
 	~LoopbackIP() override { _stop_resolver(); }
 };
 
-const std::string USER_AGENT = "User-Agent: QuarnEngine/3.5.2.stable.official (X11)\r\n";
+const std::string USER_AGENT = "User-Agent: QuarnEngine/3.5.2.stable.official (Linux)\r\n";
 
 std::string hex(const std::string &p_bytes) {
 	static const char *digits = "0123456789abcdef";

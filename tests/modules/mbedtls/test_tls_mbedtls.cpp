@@ -1,4 +1,6 @@
+#include "core/io/http_client.h"
 #include "modules/mbedtls/crypto_mbedtls.h"
+#include "tests/core/io/net_test_utils.h"
 #include "tests/modules/mbedtls/mbedtls_test_utils.h"
 
 #include <gtest/gtest.h>
@@ -361,3 +363,80 @@ TEST(MbedTLSRegistration, UnregisterClearsEveryHook) {
 }
 
 } // namespace
+
+namespace {
+
+// Resolves "localhost", the name the test certificates carry, to the IPv4
+// loopback address.
+class LocalhostIP : public IP {
+public:
+	void _resolve_hostname(List<IP_Address> &r_addresses, const String &p_hostname, Type p_type) const override {
+		if (p_hostname == "localhost" && p_type != TYPE_IPV6) {
+			r_addresses.push_back(IP_Address("127.0.0.1"));
+		}
+	}
+	void get_local_interfaces(Map<String, Interface_Info> *r_interfaces) const override {}
+	~LocalhostIP() override { _stop_resolver(); }
+};
+
+// Polls an HTTP client until it leaves p_status (about five seconds at most).
+HTTPClient::Status poll_while(const Ref<HTTPClient> &p_client, HTTPClient::Status p_status) {
+	wait_until([&]() {
+		p_client->poll();
+		return p_client->get_status() != p_status;
+	});
+	return p_client->get_status();
+}
+
+} // namespace
+
+// The HTTP client's TLS step over the module's TLS stream: a request to an
+// openssl server whose certificate the trusted set vouches for, and a refused
+// handshake with one it does not.
+TEST_F(TLSTest, HTTPClientOverTLS) {
+	ASSERT_TRUE(TestPKI::get().ok);
+	net_test_setup();
+	ClassDB::register_class<HTTPClient>();
+	LocalhostIP *ip = memnew(LocalhostIP);
+	CryptoMbedTLS::load_default_certificates(String(TestPKI::get().path("ca.crt").c_str()));
+
+	ChildProcess trusted;
+	const uint16_t port = free_port(true);
+	ASSERT_TRUE(trusted.start({ "openssl", "s_server", "-accept", "127.0.0.1:" + std::to_string(port), "-cert", TestPKI::get().path("server.crt"), "-key", TestPKI::get().path("server.key"), "-tls1_2", "-www", "-quiet" }));
+
+	Ref<HTTPClient> client;
+	client.instance();
+	ASSERT_EQ(client->connect_to_host("https://localhost", port), OK);
+	poll_while(client, HTTPClient::STATUS_RESOLVING);
+	ASSERT_EQ(poll_while(client, HTTPClient::STATUS_CONNECTING), HTTPClient::STATUS_CONNECTED);
+	EXPECT_TRUE(Object::cast_to<StreamPeerSSL>(client->get_connection().ptr()) != nullptr);
+	ASSERT_EQ(client->request(HTTPClient::METHOD_GET, "/", Vector<String>()), OK);
+	poll_while(client, HTTPClient::STATUS_REQUESTING);
+	ASSERT_TRUE(client->has_response());
+	EXPECT_EQ(client->get_response_code(), 200);
+	std::string body;
+	wait_until([&]() {
+		client->poll();
+		const PoolVector<uint8_t> piece = client->read_response_body_chunk();
+		PoolVector<uint8_t>::Read r = piece.read();
+		body.append((const char *)r.ptr(), size_t(piece.size()));
+		return client->get_status() != HTTPClient::STATUS_BODY;
+	});
+	// The server's status page names the command that started it.
+	EXPECT_NE(body.find("s_server"), std::string::npos) << body;
+	client->close();
+
+	// A self-signed certificate outside the trusted set ends the handshake.
+	ChildProcess untrusted;
+	const uint16_t other_port = free_port(true);
+	ASSERT_TRUE(untrusted.start({ "openssl", "s_server", "-accept", "127.0.0.1:" + std::to_string(other_port), "-cert", TestPKI::get().path("other.crt"), "-key", TestPKI::get().path("other.key"), "-tls1_2", "-www", "-quiet" }));
+	{
+		ErrorCapture errors;
+		ASSERT_EQ(client->connect_to_host("localhost", other_port, true, true), OK);
+		poll_while(client, HTTPClient::STATUS_RESOLVING);
+		EXPECT_EQ(poll_while(client, HTTPClient::STATUS_CONNECTING), HTTPClient::STATUS_SSL_HANDSHAKE_ERROR);
+		EXPECT_EQ(client->get_connection().is_null(), true);
+	}
+	client.unref();
+	memdelete(ip);
+}
