@@ -67,7 +67,7 @@ static void _decode_base64(const uint8_t *p_data, size_t p_size) {
 	m->base64_to_variant(text, false);
 	if (raw.size() > 0) {
 		// Whatever decodes encodes back to the canonical text of its bytes.
-		FUZZ_CHECK(m->base64_to_raw(m->raw_to_base64(raw)) == raw);
+		FUZZ_CHECK(Variant(m->base64_to_raw(m->raw_to_base64(raw))) == Variant(raw));
 	}
 }
 
@@ -106,6 +106,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *p_data, size_t p_size) {
 	static bool ready = false;
 	if (!ready) {
 		fuzz_silence_engine();
+		StringName::setup();
+		MemoryPool::setup();
 		FileAccessUnix::make_default_unix();
 		memnew(_OS);
 		memnew(_Marshalls);

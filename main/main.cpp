@@ -1252,7 +1252,9 @@ bool Main::start() {
 
 	// Stand-in until scene tree layer: when the main loop is a SceneTree, the
 	// autoloads, the editor (with its export job) or the project manager,
-	// the window settings and the main scene.
+	// the window settings, the default TLS certificates
+	// (Crypto::load_default_certificates with "network/ssl/certificates" for
+	// a running project) and the main scene.
 	(void)export_debug;
 	(void)export_pack_only;
 

@@ -1406,7 +1406,7 @@ PoolVector<uint8_t> _File::get_buffer(int64_t p_length) const {
 	}
 
 	PoolVector<uint8_t>::Write w = data.write();
-	int64_t len_read = f->get_buffer(&w[0], alloc);
+	int64_t len_read = f->get_buffer(w.ptr(), alloc);
 	ERR_FAIL_COND_V(len_read < 0, PoolVector<uint8_t>());
 
 	w.release();
@@ -1537,7 +1537,7 @@ void _File::store_buffer(const PoolVector<uint8_t> &p_buffer) {
 
 	PoolVector<uint8_t>::Read r = p_buffer.read();
 
-	f->store_buffer(&r[0], len);
+	f->store_buffer(r.ptr(), len);
 }
 
 bool _File::file_exists(const String &p_name) const {
@@ -1554,7 +1554,7 @@ void _File::store_var(const Variant &p_var, bool p_full_objects) {
 	buff.resize(len);
 
 	PoolVector<uint8_t>::Write w = buff.write();
-	err = encode_variant(p_var, &w[0], len, p_full_objects);
+	err = encode_variant(p_var, w.ptr(), len, p_full_objects);
 	ERR_FAIL_COND_MSG(err != OK, "Error when trying to encode Variant.");
 	w.release();
 
@@ -1571,7 +1571,7 @@ Variant _File::get_var(bool p_allow_objects) const {
 	PoolVector<uint8_t>::Read r = buff.read();
 
 	Variant v;
-	Error err = decode_variant(v, &r[0], len, nullptr, p_allow_objects);
+	Error err = decode_variant(v, r.ptr(), len, nullptr, p_allow_objects);
 	ERR_FAIL_COND_V_MSG(err != OK, Variant(), "Error when trying to decode Variant.");
 
 	return v;
@@ -1964,7 +1964,7 @@ Error _Thread::start(Object *p_instance, const StringName &p_method, const Varia
 	ERR_FAIL_COND_V_MSG(is_active(), ERR_ALREADY_IN_USE, "Thread already started.");
 	ERR_FAIL_COND_V(!p_instance, ERR_INVALID_PARAMETER);
 	ERR_FAIL_COND_V(p_method == StringName() || !p_instance->has_method(p_method), ERR_INVALID_PARAMETER);
-	ERR_FAIL_INDEX_V(uint32_t(p_priority), uint32_t(PRIORITY_MAX), ERR_INVALID_PARAMETER);
+	ERR_FAIL_INDEX_V(int(p_priority), int(PRIORITY_MAX), ERR_INVALID_PARAMETER);
 
 	result = Variant();
 	target_method = p_method;
@@ -2067,10 +2067,10 @@ String _Marshalls::variant_to_base64(const Variant &p_var, bool p_full_objects) 
 	buff.resize(len);
 	PoolVector<uint8_t>::Write w = buff.write();
 
-	err = encode_variant(p_var, &w[0], len, p_full_objects);
+	err = encode_variant(p_var, w.ptr(), len, p_full_objects);
 	ERR_FAIL_COND_V_MSG(err != OK, "", "Error when trying to encode Variant.");
 
-	String ret = CryptoCore::b64_encode_str(&w[0], len);
+	String ret = CryptoCore::b64_encode_str(w.ptr(), len);
 	ERR_FAIL_COND_V(ret == "", ret);
 
 	return ret;
@@ -2101,10 +2101,10 @@ Variant _Marshalls::base64_to_variant(const String &p_str, bool p_allow_objects)
 	PoolVector<uint8_t>::Write w = buf.write();
 
 	size_t len = 0;
-	ERR_FAIL_COND_V(CryptoCore::b64_decode(&w[0], buf.size(), &len, (unsigned char *)cstr.get_data(), strlen) != OK, Variant());
+	ERR_FAIL_COND_V(CryptoCore::b64_decode(w.ptr(), buf.size(), &len, (unsigned char *)cstr.get_data(), strlen) != OK, Variant());
 
 	Variant v;
-	Error err = decode_variant(v, &w[0], len, nullptr, p_allow_objects);
+	Error err = decode_variant(v, w.ptr(), len, nullptr, p_allow_objects);
 	ERR_FAIL_COND_V_MSG(err != OK, Variant(), "Error when trying to decode Variant.");
 
 	return v;
@@ -2123,10 +2123,10 @@ PoolVector<uint8_t> _Marshalls::base64_to_raw(const String &p_str) {
 	size_t arr_len = 0;
 	PoolVector<uint8_t> buf;
 	{
-		buf.resize(strlen / 4 * 3 + 1);
+		ERR_FAIL_COND_V(buf.resize(strlen / 4 * 3 + 1) != OK, PoolVector<uint8_t>());
 		PoolVector<uint8_t>::Write w = buf.write();
 
-		ERR_FAIL_COND_V(CryptoCore::b64_decode(&w[0], buf.size(), &arr_len, (unsigned char *)cstr.get_data(), strlen) != OK, PoolVector<uint8_t>());
+		ERR_FAIL_COND_V(CryptoCore::b64_decode(w.ptr(), buf.size(), &arr_len, (unsigned char *)cstr.get_data(), strlen) != OK, PoolVector<uint8_t>());
 	}
 	buf.resize(arr_len);
 
@@ -2149,10 +2149,10 @@ String _Marshalls::base64_to_utf8(const String &p_str) {
 	PoolVector<uint8_t>::Write w = buf.write();
 
 	size_t len = 0;
-	ERR_FAIL_COND_V(CryptoCore::b64_decode(&w[0], buf.size(), &len, (unsigned char *)cstr.get_data(), strlen) != OK, String());
+	ERR_FAIL_COND_V(CryptoCore::b64_decode(w.ptr(), buf.size(), &len, (unsigned char *)cstr.get_data(), strlen) != OK, String());
 
 	w[len] = 0;
-	String ret = String::utf8((char *)&w[0]);
+	String ret = String::utf8((char *)w.ptr());
 
 	return ret;
 }

@@ -460,14 +460,18 @@ int64_t FileAccessNetwork::get_buffer(uint8_t *p_dst, int64_t p_length) const {
 				}
 				buffer_mutex.unlock();
 				// Woken when the page has come, or when the connection failed.
+				// A page that came before a later failure is still read.
 				while (true) {
-					if (!_wait(page_sem)) {
+					const bool connected = _wait(page_sem);
+					{
+						MutexLock lock(buffer_mutex);
+						if (pages.has(page) && pages[page].buffer.size()) {
+							break;
+						}
+					}
+					if (!connected) {
 						eof_flag = true;
 						return done;
-					}
-					MutexLock lock(buffer_mutex);
-					if (pages.has(page) && pages[page].buffer.size()) {
-						break;
 					}
 				}
 				buffer_mutex.lock();

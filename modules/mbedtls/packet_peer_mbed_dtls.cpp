@@ -2,10 +2,6 @@
 
 #include <cstring>
 
-static _FORCE_INLINE_ bool _is_want(int p_ret) {
-	return p_ret == MBEDTLS_ERR_SSL_WANT_READ || p_ret == MBEDTLS_ERR_SSL_WANT_WRITE;
-}
-
 int PacketPeerMbedDTLS::bio_send(void *p_ctx, const unsigned char *p_buf, size_t p_len) {
 	if (p_buf == nullptr || p_len == 0) {
 		return 0;
@@ -71,7 +67,7 @@ Error PacketPeerMbedDTLS::_do_handshake() {
 		status = STATUS_CONNECTED;
 		return OK;
 	}
-	if (_is_want(ret)) {
+	if (SSLContextMbedTLS::is_want(ret)) {
 		// Handshake is still in progress; poll goes on.
 		return OK;
 	}
@@ -144,7 +140,7 @@ Error PacketPeerMbedDTLS::put_packet(const uint8_t *p_buffer, int p_bytes) {
 	}
 
 	int ret = mbedtls_ssl_write(ssl_ctx->get_context(), p_buffer, p_bytes);
-	if (_is_want(ret)) {
+	if (SSLContextMbedTLS::is_want(ret)) {
 		// Not retried.
 	} else if (ret <= 0) {
 		SSLContextMbedTLS::print_mbedtls_error(ret);
@@ -160,7 +156,7 @@ Error PacketPeerMbedDTLS::get_packet(const uint8_t **r_buffer, int &r_bytes) {
 	r_bytes = 0;
 
 	int ret = mbedtls_ssl_read(ssl_ctx->get_context(), packet_buffer, PACKET_BUFFER_SIZE);
-	if (_is_want(ret)) {
+	if (SSLContextMbedTLS::is_want(ret)) {
 		ret = 0; // Nothing to read.
 	} else if (ret <= 0) {
 		if (ret == MBEDTLS_ERR_SSL_PEER_CLOSE_NOTIFY) {
@@ -190,7 +186,7 @@ void PacketPeerMbedDTLS::poll() {
 
 	int ret = mbedtls_ssl_read(ssl_ctx->get_context(), nullptr, 0);
 
-	if (ret < 0 && !_is_want(ret)) {
+	if (ret < 0 && !SSLContextMbedTLS::is_want(ret)) {
 		if (ret == MBEDTLS_ERR_SSL_PEER_CLOSE_NOTIFY) {
 			// Also send close notify back.
 			disconnect_from_peer();

@@ -41,6 +41,12 @@ protected:
 	static void _debug(void *p_ctx, int p_level, const char *p_file, int p_line, const char *p_str);
 
 public:
+	// True for the library's "call again later" answers of a non-blocking
+	// read, write or handshake step.
+	static _FORCE_INLINE_ bool is_want(int p_ret) {
+		return p_ret == MBEDTLS_ERR_SSL_WANT_READ || p_ret == MBEDTLS_ERR_SSL_WANT_WRITE;
+	}
+
 	static void print_mbedtls_error(int p_ret);
 
 	Ref<X509CertificateMbedTLS> certs;

@@ -2,10 +2,6 @@
 
 #include "core/io/stream_peer_tcp.h"
 
-static _FORCE_INLINE_ bool _is_want(int p_ret) {
-	return p_ret == MBEDTLS_ERR_SSL_WANT_READ || p_ret == MBEDTLS_ERR_SSL_WANT_WRITE;
-}
-
 int StreamPeerMbedTLS::bio_send(void *p_ctx, const unsigned char *p_buf, size_t p_len) {
 	if (p_buf == nullptr || p_len == 0) {
 		return 0;
@@ -52,7 +48,7 @@ void StreamPeerMbedTLS::_cleanup() {
 Error StreamPeerMbedTLS::_do_handshake() {
 	int ret = 0;
 	while ((ret = mbedtls_ssl_handshake(ssl_ctx->get_context())) != 0) {
-		if (!_is_want(ret)) {
+		if (!SSLContextMbedTLS::is_want(ret)) {
 			// An error occurred.
 			ERR_PRINT("TLS handshake error: " + itos(ret));
 			SSLContextMbedTLS::print_mbedtls_error(ret);
@@ -138,7 +134,7 @@ Error StreamPeerMbedTLS::put_partial_data(const uint8_t *p_data, int p_bytes, in
 	}
 
 	int ret = mbedtls_ssl_write(ssl_ctx->get_context(), p_data, p_bytes);
-	if (_is_want(ret)) {
+	if (SSLContextMbedTLS::is_want(ret)) {
 		// Non-blocking: nothing moved now.
 		ret = 0;
 	} else if (ret == MBEDTLS_ERR_SSL_PEER_CLOSE_NOTIFY) {
@@ -178,7 +174,7 @@ Error StreamPeerMbedTLS::get_partial_data(uint8_t *p_buffer, int p_bytes, int &r
 	}
 
 	int ret = mbedtls_ssl_read(ssl_ctx->get_context(), p_buffer, p_bytes);
-	if (_is_want(ret)) {
+	if (SSLContextMbedTLS::is_want(ret)) {
 		ret = 0; // Non-blocking: nothing arrived yet.
 	} else if (ret == MBEDTLS_ERR_SSL_PEER_CLOSE_NOTIFY) {
 		// Clean close.
@@ -210,7 +206,7 @@ void StreamPeerMbedTLS::poll() {
 		// Clean close.
 		disconnect_from_stream();
 		return;
-	} else if (ret < 0 && !_is_want(ret)) {
+	} else if (ret < 0 && !SSLContextMbedTLS::is_want(ret)) {
 		SSLContextMbedTLS::print_mbedtls_error(ret);
 		disconnect_from_stream();
 		return;

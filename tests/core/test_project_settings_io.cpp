@@ -97,7 +97,7 @@ protected:
 // --- folders ---
 
 TEST_F(ProjectLoadTest, FolderWithTextProjectAndOverride) {
-	write("proj/project.quarn", std::string(HEADER) + "config_version=4\n\nname_only=1\n\n[application]\n\nconfig/name=\"Demo\"\n\n[display]\n\nwindow/size/width=1280\nwindow/size/width.X11=1600\n");
+	write("proj/project.quarn", std::string(HEADER) + "config_version=4\n\nname_only=1\n\n[application]\n\nconfig/name=\"Demo\"\n\n[display]\n\nwindow/size/width=1280\nwindow/size/width.Linux=1600\n");
 	write("proj/override.cfg", "[display]\nwindow/size/height=720\n[game]\nfrom_override=true\n");
 
 	ASSERT_EQ(setup(dir + "/proj"), OK);

@@ -943,7 +943,7 @@ TEST_F(CoreBindTest, MarshallsRoundTripsAndRefusals) {
 	aliased += CharType(0x0143);
 	EXPECT_EQ(m.base64_to_raw(aliased).size(), 0);
 	ASSERT_EQ(errors.count(), 1u);
-	EXPECT_EQ(errors.records[0].error, "Condition \"CryptoCore::b64_decode(&w[0], buf.size(), &arr_len, (unsigned char *)cstr.get_data(), strlen) != OK\" is true. Returned: PoolVector<uint8_t>()");
+	EXPECT_EQ(errors.records[0].error, "Condition \"CryptoCore::b64_decode(w.ptr(), buf.size(), &arr_len, (unsigned char *)cstr.get_data(), strlen) != OK\" is true. Returned: PoolVector<uint8_t>()");
 }
 
 } // namespace

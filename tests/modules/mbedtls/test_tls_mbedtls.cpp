@@ -404,6 +404,9 @@ TEST_F(TLSTest, HTTPClientOverTLS) {
 	const uint16_t port = free_port(true);
 	ASSERT_TRUE(trusted.start({ "openssl", "s_server", "-accept", "127.0.0.1:" + std::to_string(port), "-cert", TestPKI::get().path("server.crt"), "-key", TestPKI::get().path("server.key"), "-tls1_2", "-www", "-quiet" }));
 
+	// Wait until the server listens: a plain connection that is dropped.
+	ASSERT_TRUE(tcp_connect_loopback(port).is_valid());
+
 	Ref<HTTPClient> client;
 	client.instance();
 	ASSERT_EQ(client->connect_to_host("https://localhost", port), OK);
@@ -430,6 +433,7 @@ TEST_F(TLSTest, HTTPClientOverTLS) {
 	ChildProcess untrusted;
 	const uint16_t other_port = free_port(true);
 	ASSERT_TRUE(untrusted.start({ "openssl", "s_server", "-accept", "127.0.0.1:" + std::to_string(other_port), "-cert", TestPKI::get().path("other.crt"), "-key", TestPKI::get().path("other.key"), "-tls1_2", "-www", "-quiet" }));
+	ASSERT_TRUE(tcp_connect_loopback(other_port).is_valid());
 	{
 		ErrorCapture errors;
 		ASSERT_EQ(client->connect_to_host("localhost", other_port, true, true), OK);
