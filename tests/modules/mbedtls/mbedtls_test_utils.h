@@ -106,7 +106,7 @@ struct TestPKI {
 		       run_quiet("openssl req" + ec + "-keyout " + d + "/server.key -out " + d + "/server.csr -subj /CN=localhost") == 0 &&
 		       run_quiet("openssl x509 -req -in " + d + "/server.csr -CA " + d + "/ca.crt -CAkey " + d + "/ca.key -CAcreateserial -out " + d + "/server.crt -days 30 -extfile " + d + "/ext.cnf") == 0 &&
 		       run_quiet("openssl req -x509" + ec + "-keyout " + d + "/other.key -out " + d + "/other.crt -days 30 -subj /CN=localhost -addext subjectAltName=DNS:localhost,IP:127.0.0.1") == 0 &&
-		       run_quiet("cat " + d + "/server.crt " + d + "/ca.crt " + d + "/server.crt > " + d + "/three.crt") == 0;
+		       run_quiet("sh -c 'cat " + d + "/server.crt " + d + "/ca.crt " + d + "/server.crt > " + d + "/three.crt'") == 0;
 		return p;
 	}
 };

@@ -214,7 +214,7 @@ TEST_F(MbedTLSTest, RsaKeysSaveLoadSignVerifyEncryptDecrypt) {
 	EXPECT_EQ(messages, expected);
 }
 
-TEST_F(MbedTLSTest, DISABLED_CertificatesChainsAndFailedLoads) {
+TEST_F(MbedTLSTest, CertificatesChainsAndFailedLoads) {
 	const TestPKI &pki = TestPKI::get();
 	ASSERT_TRUE(pki.ok);
 	const std::string dir = make_temp_dir("quarn_certs");

@@ -224,7 +224,7 @@ PacketPeerDTLS::Status finish_dtls(const Ref<PacketPeerDTLS> &p_peer) {
 	return p_peer->get_status();
 }
 
-TEST_F(TLSTest, DISABLED_DtlsHandshakeWithOpenssl) {
+TEST_F(TLSTest, DtlsHandshakeWithOpenssl) {
 	ASSERT_TRUE(TestPKI::get().ok);
 	const TestPKI &pki = TestPKI::get();
 	ChildProcess child;
@@ -240,6 +240,8 @@ TEST_F(TLSTest, DISABLED_DtlsHandshakeWithOpenssl) {
 		ASSERT_TRUE(dtls.is_valid());
 		ErrorCapture errors;
 		if (dtls->connect_to_peer(udp, true, "localhost", load_cert(pki.path("ca.crt"))) != OK) {
+			// The server was not up yet: its port refused the first datagram.
+			std::this_thread::sleep_for(std::chrono::milliseconds(100));
 			continue;
 		}
 		status = finish_dtls(dtls);
@@ -261,7 +263,7 @@ TEST_F(TLSTest, DISABLED_DtlsHandshakeWithOpenssl) {
 	EXPECT_EQ(status, PacketPeerDTLS::STATUS_CONNECTED);
 }
 
-TEST_F(TLSTest, DISABLED_DtlsServerCookieExchangeAndPackets) {
+TEST_F(TLSTest, DtlsServerCookieExchangeAndPackets) {
 	ASSERT_TRUE(TestPKI::get().ok);
 	const TestPKI &pki = TestPKI::get();
 	Ref<DTLSServer> dtls_server = Ref<DTLSServer>(DTLSServer::create());
@@ -336,8 +338,18 @@ TEST_F(TLSTest, DISABLED_DtlsServerCookieExchangeAndPackets) {
 	// The client's close-notify ends the server side.
 	client->disconnect_from_peer();
 	EXPECT_EQ(client->get_status(), PacketPeerDTLS::STATUS_DISCONNECTED);
+	// The server's UDP side routes the datagram to the peer's queue; packets
+	// still queued ahead of the alert (the client may have sent "quarn" more
+	// than once) are read first, as a polling reader consumes nothing.
 	EXPECT_TRUE(wait_until([&]() {
+		udp_server->poll();
 		server_peer->poll();
+		while (server_peer->get_status() == PacketPeerDTLS::STATUS_CONNECTED && server_peer->get_available_packet_count() > 0) {
+			const uint8_t *pkt;
+			int size = 0;
+			EXPECT_EQ(server_peer->get_packet(&pkt, size), OK);
+			EXPECT_EQ(std::string((const char *)pkt, size_t(size)), "quarn");
+		}
 		return server_peer->get_status() == PacketPeerDTLS::STATUS_DISCONNECTED;
 	}));
 }
