@@ -167,7 +167,7 @@ void SceneState::set_bundled_scene(const Dictionary &p_dictionary) {
 	if (p_dictionary.has("version")) {
 		version = p_dictionary["version"];
 	}
-	ERR_FAIL_COND_MSG(version > BUNDLE_VERSION, "Save format version too new.");
+	ERR_FAIL_COND_MSG(version > 2, "Save format version too new.");
 
 	const int node_count = p_dictionary["node_count"];
 	const PoolVector<int> snodes = p_dictionary["nodes"];

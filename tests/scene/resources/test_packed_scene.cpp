@@ -181,7 +181,7 @@ TEST_F(SceneStateTest, BadDictionariesLeaveTheStateAsItWas) {
 	};
 	const Case cases[] = {
 		{ "missing key", missing, "Condition \"!p_dictionary.has(\"conns\")\" is true.", "" },
-		{ "newer version", with(good, "version", 3), "Condition \"version > BUNDLE_VERSION\" is true.", "Save format version too new." },
+		{ "newer version", with(good, "version", 3), "Condition \"version > 2\" is true.", "Save format version too new." },
 		{ "short nodes", with(with(good, "node_count", 3), "nodes", ints({ -1, -1 })), "Condition \"snodes.size() < node_count\" is true.", "" },
 		{ "record past the end", with(with(good, "node_count", 1), "nodes", ints({ -1, -1, 0, 1, -1, 5, 0, 0 })), "Condition \"count < 0 || count > (in.size - in.pos) / 2\" is true.", "Corrupt scene dictionary: node 0 has a bad property count." },
 		{ "name out of table", with(with(good, "node_count", 1), "nodes", ints({ -1, -1, 0, 999, -1, 0, 0 })), "Condition \"nd.name >= name_count\" is true.", "Corrupt scene dictionary: node 0 has a bad name index." },
