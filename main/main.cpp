@@ -30,6 +30,7 @@
 #include "main/main_timer_sync.h"
 #include "main/performance.h"
 #include "modules/register_module_types.h"
+#include "scene/register_scene_types.h"
 
 // Where the engine lives on the web and where its bugs are reported.
 #define QUARN_WEBSITE "https://quarn-engine.org"
@@ -1054,7 +1055,7 @@ Error Main::setup2(uint64_t p_main_tid_override) {
 	ResourceLoader::load_translation_remaps();
 	ResourceLoader::load_path_remaps();
 
-	// Stand-in until scene type registration layer: register_scene_types().
+	register_scene_types();
 
 	ClassDB::set_current_api(ClassDB::API_EDITOR);
 	// Stand-in until editor layer: EditorNode::register_editor_types().
@@ -1481,7 +1482,7 @@ void Main::cleanup(bool p_force) {
 
 	unregister_driver_types();
 	unregister_module_types();
-	// Stand-in until scene type registration layer: unregister_scene_types().
+	unregister_scene_types();
 	// Stand-in until server type registration layer: unregister_server_types().
 	// Stand-in until audio server layer: audio_server->finish(), delete it.
 	// Stand-in until camera server layer: delete camera_server.
