@@ -7,6 +7,7 @@
 #include "core/project_settings.h"
 #include "core/script_language.h"
 #include "core/translation.h"
+#include "drivers/unix/dir_access_unix.h"
 #include "drivers/unix/file_access_unix.h"
 #include "tests/core/test_os.h"
 #include "tests/core/test_script_instance.h"
@@ -229,7 +230,10 @@ protected:
 	}
 
 	void SetUp() override {
+		// Localising a host path enters its folder through the file-system
+		// directory class, which no other test may be trusted to have set.
 		FileAccessUnix::make_default_unix();
+		DirAccessUnix::make_default_unix();
 		dir = make_temp_dir("quarn_resource_loader");
 		ASSERT_FALSE(dir.empty());
 		std::filesystem::create_directories(dir + "/project");
