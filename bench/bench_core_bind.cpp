@@ -12,6 +12,8 @@
 #include "drivers/unix/file_access_unix.h"
 #include "platform/linux/os_linux.h"
 
+#include "core/pool_vector.h"
+
 #include <benchmark/benchmark.h>
 #include <openssl/evp.h>
 
@@ -25,6 +27,15 @@
 #include <vector>
 
 namespace {
+
+// Pooled arrays need the pool's table before the first benchmark makes one;
+// without it every resize fails and the engine's side times empty arrays.
+const bool pool_ready = [] {
+	if (!MemoryPool::allocs) {
+		MemoryPool::setup();
+	}
+	return true;
+}();
 
 struct CoreBindFixture {
 	_OS *os_wrapper;
@@ -206,7 +217,7 @@ PoolVector<uint8_t> sample_bytes() {
 	return bytes;
 }
 
-void BM_Base64Encode_Quarn(benchmark::State &state) {
+void BM_MarshallsBase64Encode_Quarn(benchmark::State &state) {
 	CoreBindFixture &f = fixture();
 	const PoolVector<uint8_t> bytes = sample_bytes();
 	for (auto _ : state) {
@@ -215,9 +226,9 @@ void BM_Base64Encode_Quarn(benchmark::State &state) {
 	}
 	state.SetBytesProcessed(state.iterations() * bytes.size());
 }
-BENCHMARK(BM_Base64Encode_Quarn);
+BENCHMARK(BM_MarshallsBase64Encode_Quarn);
 
-void BM_Base64Encode_OpenSSL(benchmark::State &state) {
+void BM_MarshallsBase64Encode_OpenSSL(benchmark::State &state) {
 	const PoolVector<uint8_t> bytes = sample_bytes();
 	std::vector<unsigned char> out(size_t(bytes.size()) / 3 * 4 + 8);
 	for (auto _ : state) {
@@ -227,9 +238,9 @@ void BM_Base64Encode_OpenSSL(benchmark::State &state) {
 	}
 	state.SetBytesProcessed(state.iterations() * bytes.size());
 }
-BENCHMARK(BM_Base64Encode_OpenSSL);
+BENCHMARK(BM_MarshallsBase64Encode_OpenSSL);
 
-void BM_Base64Decode_Quarn(benchmark::State &state) {
+void BM_MarshallsBase64Decode_Quarn(benchmark::State &state) {
 	CoreBindFixture &f = fixture();
 	const PoolVector<uint8_t> bytes = sample_bytes();
 	const String text = f.marshalls->raw_to_base64(bytes);
@@ -239,9 +250,9 @@ void BM_Base64Decode_Quarn(benchmark::State &state) {
 	}
 	state.SetBytesProcessed(state.iterations() * bytes.size());
 }
-BENCHMARK(BM_Base64Decode_Quarn);
+BENCHMARK(BM_MarshallsBase64Decode_Quarn);
 
-void BM_Base64Decode_OpenSSL(benchmark::State &state) {
+void BM_MarshallsBase64Decode_OpenSSL(benchmark::State &state) {
 	CoreBindFixture &f = fixture();
 	const PoolVector<uint8_t> bytes = sample_bytes();
 	const CharString text = f.marshalls->raw_to_base64(bytes).ascii();
@@ -253,7 +264,7 @@ void BM_Base64Decode_OpenSSL(benchmark::State &state) {
 	}
 	state.SetBytesProcessed(state.iterations() * bytes.size());
 }
-BENCHMARK(BM_Base64Decode_OpenSSL);
+BENCHMARK(BM_MarshallsBase64Decode_OpenSSL);
 
 // --- lines of a 100 MB file ---
 

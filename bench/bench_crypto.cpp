@@ -8,6 +8,8 @@
 #include "core/crypto/crypto_core.h"
 #include "core/crypto/hashing_context.h"
 
+#include "core/pool_vector.h"
+
 #include <benchmark/benchmark.h>
 #include <mbedtls/aes.h>
 #include <mbedtls/base64.h>
@@ -19,6 +21,15 @@
 #include <vector>
 
 namespace {
+
+// Pooled arrays need the pool's table before the first benchmark makes one;
+// without it every resize fails and the engine's side times empty arrays.
+const bool pool_ready = [] {
+	if (!MemoryPool::allocs) {
+		MemoryPool::setup();
+	}
+	return true;
+}();
 
 constexpr size_t SIZE = 1 << 20;
 
