@@ -6,6 +6,7 @@
 #include "core/os/thread.h"
 #include "core/script_debugger.h"
 #include "core/sort_array.h"
+#include "core/variant_internal.h"
 #include "modules/qnscript/qnscript.h"
 
 #include <alloca.h>
@@ -232,6 +233,8 @@ static const uint32_t QN_MAX_STACK_AREA = 8192;
 		const int index_ = address_ & ADDR_MASK;                                                               \
 		if (likely((kind_ == ADDR_TYPE_STACK || kind_ == ADDR_TYPE_STACK_VARIABLE) && index_ < _stack_size)) { \
 			m_v = &stack[index_];                                                                              \
+		} else if (kind_ == ADDR_TYPE_LOCAL_CONSTANT && index_ < _constant_count) {                            \
+			m_v = &_constants_ptr[index_];                                                                     \
 		} else {                                                                                               \
 			m_v = _resolve_address(address_, frame, err_text);                                                 \
 			if (unlikely(!m_v)) {                                                                              \
@@ -241,6 +244,27 @@ static const uint32_t QN_MAX_STACK_AREA = 8192;
 	}
 
 namespace {
+
+// Stores written in place when the slot already holds the type.
+_FORCE_INLINE_ void _store_int_fast(Variant &r_dst, int64_t p_value) {
+	if (r_dst.get_type() == Variant::INT) {
+		*VariantInternal::get<int64_t>(r_dst) = p_value;
+	} else {
+		const Variant value(p_value);
+		r_dst = value;
+	}
+}
+_FORCE_INLINE_ void _store_bool_fast(Variant &r_dst, bool p_value) {
+	if (r_dst.get_type() == Variant::BOOL) {
+		*VariantInternal::get<bool>(r_dst) = p_value;
+	} else {
+		const Variant value(p_value);
+		r_dst = value;
+	}
+}
+_FORCE_INLINE_ bool _truth(const Variant &p_value) {
+	return p_value.get_type() == Variant::BOOL ? *VariantInternal::get<bool>(p_value) : p_value.booleanize();
+}
 
 // What address resolution needs of the running call.
 struct QNFrame {
@@ -430,6 +454,16 @@ Variant QNScriptFunction::call(QNScriptInstance *p_instance, const Variant **p_a
 
 	r_err.error = Variant::CallError::CALL_OK;
 
+	// The tables in locals of the same names: stores through value slots
+	// cannot then force the dispatch loop to reload them from the record.
+	const int *const _code_ptr = this->_code_ptr;
+	const int _code_size = this->_code_size;
+	const int _stack_size = this->_stack_size;
+	Variant *const _constants_ptr = this->_constants_ptr;
+	const int _constant_count = this->_constant_count;
+	const StringName *const _global_names_ptr = this->_global_names_ptr;
+	const int _global_names_count = this->_global_names_count;
+
 	QNScriptLanguage *lang = QNScriptLanguage::get_singleton();
 	Variant self;
 	Variant static_ref;
@@ -442,6 +476,10 @@ Variant QNScriptFunction::call(QNScriptInstance *p_instance, const Variant **p_a
 	QNScript *script = _script;
 	QNScriptInstance *instance = nullptr;
 	int ip = 0;
+	// What the debugger's record shows of ip. Taking ip's own address would
+	// keep it out of a register in the dispatch loop, so the handlers copy
+	// it here before anything that may enter the debugger.
+	int ip_live = 0;
 	int line = _initial_line;
 	String err_text;
 	int last_opcode = -1;
@@ -557,7 +595,7 @@ Variant QNScriptFunction::call(QNScriptInstance *p_instance, const Variant **p_a
 			sl.stack = stack;
 			sl.function = this;
 			sl.instance = instance;
-			sl.ip = &ip;
+			sl.ip = &ip_live;
 			sl.line = &line;
 			lang->_debug_call_stack_pos++;
 		} else {
@@ -652,6 +690,46 @@ Variant QNScriptFunction::call(QNScriptInstance *p_instance, const Variant **p_a
 		GET_VARIANT_PTR(a, 2);
 		GET_VARIANT_PTR(b, 3);
 		GET_VARIANT_PTR(dst, 4);
+		// Integer arithmetic and comparisons, which cannot fail, are done in
+		// place; they give what the evaluator gives.
+		if (a->get_type() == Variant::INT && b->get_type() == Variant::INT) {
+			const int64_t x = _int(*a);
+			const int64_t y = _int(*b);
+			bool done = true;
+			switch (op) {
+				case Variant::OP_ADD:
+					_store_int_fast(*dst, int64_t(uint64_t(x) + uint64_t(y)));
+					break;
+				case Variant::OP_SUBTRACT:
+					_store_int_fast(*dst, int64_t(uint64_t(x) - uint64_t(y)));
+					break;
+				case Variant::OP_LESS:
+					_store_bool_fast(*dst, x < y);
+					break;
+				case Variant::OP_LESS_EQUAL:
+					_store_bool_fast(*dst, x <= y);
+					break;
+				case Variant::OP_GREATER:
+					_store_bool_fast(*dst, x > y);
+					break;
+				case Variant::OP_GREATER_EQUAL:
+					_store_bool_fast(*dst, x >= y);
+					break;
+				case Variant::OP_EQUAL:
+					_store_bool_fast(*dst, x == y);
+					break;
+				case Variant::OP_NOT_EQUAL:
+					_store_bool_fast(*dst, x != y);
+					break;
+				default:
+					done = false;
+					break;
+			}
+			if (done) {
+				ip += 5;
+				DISPATCH_OPCODE;
+			}
+		}
 		bool valid;
 		Variant ret;
 		Variant::evaluate(Variant::Operator(op), *a, *b, ret, valid);
@@ -972,7 +1050,7 @@ Variant QNScriptFunction::call(QNScriptInstance *p_instance, const Variant **p_a
 	OPCODE(OPCODE_JUMP_IF) {
 		CHECK_SPACE(3);
 		GET_VARIANT_PTR(test, 1);
-		if (test->booleanize()) {
+		if (_truth(*test)) {
 			const int to = _code_ptr[ip + 2];
 			CHECK_JUMP(to);
 			ip = to;
@@ -985,7 +1063,7 @@ Variant QNScriptFunction::call(QNScriptInstance *p_instance, const Variant **p_a
 	OPCODE(OPCODE_JUMP_IF_NOT) {
 		CHECK_SPACE(3);
 		GET_VARIANT_PTR(test, 1);
-		if (!test->booleanize()) {
+		if (!_truth(*test)) {
 			const int to = _code_ptr[ip + 2];
 			CHECK_JUMP(to);
 			ip = to;
@@ -1034,6 +1112,7 @@ Variant QNScriptFunction::call(QNScriptInstance *p_instance, const Variant **p_a
 	DISPATCH_OPCODE;
 
 	OPCODE(OPCODE_BREAKPOINT) {
+		ip_live = ip;
 		if (ScriptDebugger::get_singleton() && lang) {
 			lang->debug_break("Breakpoint Statement", true);
 		}
@@ -1047,6 +1126,7 @@ Variant QNScriptFunction::call(QNScriptInstance *p_instance, const Variant **p_a
 		ip += 2;
 		ScriptDebugger *debugger = ScriptDebugger::get_singleton();
 		if (unlikely(debugger != nullptr)) {
+			ip_live = ip;
 			bool do_break = false;
 			if (debugger->get_lines_left() > 0) {
 				if (debugger->get_depth() <= 0) {
@@ -1067,6 +1147,7 @@ Variant QNScriptFunction::call(QNScriptInstance *p_instance, const Variant **p_a
 	}
 
 on_error:
+	ip_live = ip;
 	_report_runtime_error(this, instance, owner_id, script, line, err_text, last_opcode);
 	retvalue = Variant();
 

@@ -535,6 +535,12 @@ TEST_F(QNScriptVMTest, Operators) {
 		{ Variant::OP_MULTIPLY, 2.5, 2, 5.0, nullptr },
 		{ Variant::OP_NEGATE, 4, 4, -4, nullptr },
 		{ Variant::OP_LESS, 1, 2, true, nullptr },
+		// Integers wrap as the evaluator wraps them.
+		{ Variant::OP_ADD, int64_t(INT64_MAX), 1, int64_t(INT64_MIN), nullptr },
+		{ Variant::OP_SUBTRACT, int64_t(INT64_MIN), 1, int64_t(INT64_MAX), nullptr },
+		{ Variant::OP_GREATER_EQUAL, 3, 3, true, nullptr },
+		{ Variant::OP_NOT_EQUAL, 3, 3, false, nullptr },
+		{ Variant::OP_EQUAL, 3, 3.0, true, nullptr },
 		{ Variant::OP_DIVIDE, 1, 0, Variant(), "Division By Zero in operator '/'." },
 		{ Variant::OP_MODULE, 1, 0, Variant(), "Division By Zero in operator '%'." },
 		{ Variant::OP_ADD, 1, "a", Variant(), "Invalid operands 'int' and 'String' in operator '+'." },
