@@ -9,6 +9,7 @@
 #include "core/os/thread.h"
 #include "core/project_settings.h"
 #include "core/script_debugger.h"
+#include "modules/qnscript/qnscript_functions.h"
 
 #include <cmath>
 #include <limits>
@@ -182,8 +183,9 @@ void QNScriptLanguage::get_reserved_words(List<String> *p_words) const {
 	for (const char *w : words) {
 		p_words->push_back(w);
 	}
-	// Stand-in until QNScript built-in function table: the names of the 91
-	// built-in functions, in id order, follow the keywords.
+	for (int i = 0; i < QNScriptFunctions::FUNC_MAX; i++) {
+		p_words->push_back(QNScriptFunctions::get_func_name(QNScriptFunctions::Function(i)));
+	}
 }
 
 bool QNScriptLanguage::is_control_flow_keyword(String p_keyword) const {

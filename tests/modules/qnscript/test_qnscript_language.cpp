@@ -194,10 +194,13 @@ TEST_F(QNScriptLanguageTest, KeywordLists) {
 	for (const List<String>::Element *E = words.front(); E; E = E->next()) {
 		got.push_back(u8(E->get()));
 	}
-	ASSERT_GE(got.size(), 53u);
+	// The 53 keywords, then the 91 built-in functions in id order.
+	ASSERT_EQ(got.size(), 144u);
 	EXPECT_EQ(got[0], "and");
 	EXPECT_EQ(got[13], "self");
 	EXPECT_EQ(got[52], "puppetsync");
+	EXPECT_EQ(got[53], "sin");
+	EXPECT_EQ(got[143], "deep_equal");
 	EXPECT_EQ(std::count(got.begin(), got.end(), "while"), 1);
 
 	for (const char *w : { "break", "continue", "elif", "else", "if", "for", "match", "pass", "return", "while" }) {
