@@ -1149,7 +1149,7 @@ Variant QNScriptFunction::call(QNScriptInstance *p_instance, const Variant **p_a
 on_error:
 	ip_live = ip;
 	_report_runtime_error(this, instance, owner_id, script, line, err_text, last_opcode);
-	retvalue = Variant();
+	retvalue.clear();
 
 on_exit:
 	if (unlikely(profiling)) {

@@ -110,6 +110,21 @@ TEST_F(QNScriptVMTest, ArgumentCountsAndDefaultArguments) {
 	EXPECT_EQ(run(f, { 1, 2, 5 }, &err), Variant(6));
 }
 
+TEST_F(QNScriptVMTest, LargeFramesAndMissingDefaultTable) {
+	// A frame too large for the machine stack still runs.
+	Asm a;
+	a.w({ F::OPCODE_ASSIGN, stk(999), a.k("far") }).ret(stk(999));
+	EXPECT_EQ(run(keep(a.done(1000))), Variant("far"));
+
+	// Entering default-argument code without a default table ends the call.
+	Asm b;
+	b.w({ F::OPCODE_JUMP_TO_DEF_ARGUMENT, F::OPCODE_END });
+	ErrorCapture cap;
+	EXPECT_EQ(run(keep(b.done(0))).get_type(), Variant::NIL);
+	ASSERT_EQ(script_errors(cap).size(), 1u);
+	EXPECT_EQ(script_errors(cap)[0].text, "Internal script error! Opcode: 32 (please report).");
+}
+
 TEST_F(QNScriptVMTest, TypedArguments) {
 	Asm a;
 	a.ret(var(0));
