@@ -10,6 +10,7 @@
 #include "modules/opensimplex/register_types.h"
 #include "modules/pkm/register_types.h"
 #include "modules/pvr/register_types.h"
+#include "modules/qnscript/register_types.h"
 #include "modules/regex/register_types.h"
 #include "modules/squish/register_types.h"
 #include "modules/svg/register_types.h"
@@ -28,6 +29,7 @@ void register_module_types() {
 	register_opensimplex_types();
 	register_pkm_types();
 	register_pvr_types();
+	register_qnscript_types();
 	register_regex_types();
 	register_squish_types();
 	register_svg_types();
@@ -47,6 +49,7 @@ void unregister_module_types() {
 	unregister_opensimplex_types();
 	unregister_pkm_types();
 	unregister_pvr_types();
+	unregister_qnscript_types();
 	unregister_regex_types();
 	unregister_squish_types();
 	unregister_svg_types();

@@ -1,0 +1,256 @@
+#ifndef QNSCRIPT_H
+#define QNSCRIPT_H
+
+#include "core/map.h"
+#include "core/os/mutex.h"
+#include "core/reference.h"
+#include "core/script_language.h"
+#include "core/self_list.h"
+#include "core/set.h"
+#include "modules/qnscript/qnscript_function.h"
+
+#include <utility>
+
+class QNScriptFunctionState;
+
+// An engine class as scripts name it: reads the class's integer constants
+// and makes objects of it.
+class QNScriptNativeClass : public Reference {
+	QNCLASS(QNScriptNativeClass, Reference);
+
+	StringName name;
+
+protected:
+	bool _get(const StringName &p_name, Variant &r_ret) const;
+	static void _bind_methods();
+
+public:
+	_FORCE_INLINE_ const StringName &get_name() const { return name; }
+	Variant _new();
+	Object *instance();
+	QNScriptNativeClass(const StringName &p_name);
+};
+
+// One class written in the language: a script file or an inner class of
+// one, with its compiled member tables.
+class QNScript : public Script {
+	QNCLASS(QNScript, Script);
+
+public:
+	struct MemberSlot {
+		int index = 0;
+		StringName setter;
+		StringName getter;
+		int rpc_mode = 0; // MultiplayerAPI RPC mode.
+		QNScriptDataType data_type;
+	};
+
+	bool tool = false;
+	bool valid = false;
+
+	Ref<QNScriptNativeClass> native;
+	Ref<QNScript> base;
+	QNScript *base_direct = nullptr;
+	QNScript *outer_script = nullptr;
+
+	Set<StringName> members;
+	Map<StringName, Variant> constants;
+	Map<StringName, QNScriptFunction *> member_functions;
+	Map<StringName, MemberSlot> member_indices;
+	Map<StringName, Ref<QNScript>> subclasses;
+	Map<StringName, Vector<StringName>> signals;
+
+	Map<StringName, int> member_lines;
+	List<PropertyInfo> exported_properties;
+	Map<StringName, Variant> exported_defaults;
+	Ref<QNScript> editor_base;
+	Set<ObjectID> editor_inheriters;
+	bool source_changed = false;
+	bool placeholder_fallback = false;
+
+	Map<StringName, PropertyInfo> member_properties;
+	QNScriptFunction *initializer = nullptr;
+	Set<Object *> instances; // Under the language lock.
+	String source;
+	String path;
+	String name;
+	String qualified_name;
+	SelfList<QNScript> language_list_entry;
+	SelfList<QNScriptFunctionState>::List pending_func_states;
+	Set<PlaceHolderScriptInstance *> placeholders;
+	Map<ObjectID, List<std::pair<StringName, Variant>>> reload_saved_state;
+
+protected:
+	bool _get(const StringName &p_name, Variant &r_ret) const;
+	bool _set(const StringName &p_name, const Variant &p_value);
+	void _get_property_list(List<PropertyInfo> *p_properties) const;
+	static void _bind_methods();
+
+	virtual void _placeholder_erased(PlaceHolderScriptInstance *p_placeholder) override;
+
+public:
+	// A static call on the script object; non-static functions are refused.
+	virtual Variant call(const StringName &p_method, const Variant **p_args, int p_argcount, Variant::CallError &r_error) override;
+	using Object::call;
+
+	virtual bool can_instance() const override;
+	virtual Ref<Script> get_base_script() const override;
+	Ref<QNScript> get_base() const { return base; }
+	virtual bool inherits_script(const Ref<Script> &p_script) const override;
+	virtual StringName get_instance_base_type() const override;
+	virtual ScriptInstance *instance_create(Object *p_this) override;
+	virtual bool instance_has(const Object *p_this) const override;
+
+	virtual bool has_source_code() const override;
+	virtual String get_source_code() const override { return source; }
+	virtual void set_source_code(const String &p_code) override;
+	virtual Error reload(bool p_keep_state = false) override;
+
+	virtual bool has_method(const StringName &p_method) const override;
+	virtual MethodInfo get_method_info(const StringName &p_method) const override;
+
+	virtual bool is_tool() const override { return tool; }
+	virtual bool is_valid() const override { return valid; }
+	virtual ScriptLanguage *get_language() const override;
+
+	virtual bool has_script_signal(const StringName &p_signal) const override;
+	virtual void get_script_signal_list(List<MethodInfo> *r_signals) const override;
+	virtual bool get_property_default_value(const StringName &p_property, Variant &r_value) const override;
+	virtual void get_script_method_list(List<MethodInfo> *p_list) const override;
+	virtual void get_script_property_list(List<PropertyInfo> *p_list) const override;
+	virtual int get_member_line(const StringName &p_member) const override;
+	virtual void get_constants(Map<StringName, Variant> *p_constants) override;
+	virtual void get_members(Set<StringName> *p_members) override;
+	virtual bool uses_placeholder_fallback() const override { return placeholder_fallback; }
+
+	const Map<StringName, QNScriptFunction *> &debug_get_member_functions() const { return member_functions; }
+	StringName debug_get_member_by_index(int p_idx) const;
+
+	// The method description of a compiled function.
+	static MethodInfo _method_info_of(const QNScriptFunction *p_func);
+
+	QNScript();
+	~QNScript() override;
+};
+
+// The state of one script on one object: the member values by slot.
+class QNScriptInstance : public ScriptInstance {
+public:
+	Object *owner = nullptr; // Not owned.
+	bool base_ref = false;   // The owner is a Reference.
+	Ref<QNScript> script;
+	Vector<Variant> members;
+	Map<StringName, int> member_indices_cache;
+
+	virtual Object *get_owner_object() override { return owner; }
+	virtual RefPtr get_script() const override { return script; }
+	virtual ScriptLanguage *get_language() override;
+	Ref<QNScript> get_qnscript() const { return script; }
+
+	// Stand-in until QNScript script instance: property access, calls,
+	// notifications and member reloading; the operations stay abstract.
+};
+
+// The language: globals, the debugger's call stack, the lists of live
+// scripts and functions with profiling over the latter, the orphaned inner
+// classes kept for reloading, and the names instances look up every time.
+class QNScriptLanguage : public ScriptLanguage {
+	friend class QNScriptFunction;
+
+	static QNScriptLanguage *singleton;
+
+	Variant *_global_array = nullptr;
+	Vector<Variant> global_array;
+	Map<StringName, int> globals;
+	Map<StringName, Variant> named_globals;
+
+	Map<String, ObjectID> orphan_subclasses;
+
+	// The machine-stack bound of nested calls on one thread, with or without
+	// a debugger: the call-stack setting, at least 1.
+	int _max_call_depth = 1;
+
+	void _add_global(const StringName &p_name, const Variant &p_value);
+
+public:
+	// One record of the debugger's call stack.
+	struct StackLevel {
+		Variant *stack = nullptr;
+		QNScriptFunction *function = nullptr;
+		QNScriptInstance *instance = nullptr;
+		int *ip = nullptr;
+		int *line = nullptr;
+	};
+
+	int _debug_parse_err_line = -1;
+	String _debug_parse_err_file;
+	String _debug_error;
+	int _debug_call_stack_pos = 0;
+	int _debug_max_call_stack = 0;
+	StackLevel *_call_stack = nullptr;
+
+	Mutex lock;
+
+	SelfList<QNScript>::List script_list;
+	SelfList<QNScriptFunction>::List function_list;
+	bool profiling = false;
+	uint64_t script_frame_time = 0; // Microseconds.
+
+	struct {
+		StringName _init;
+		StringName _notification;
+		StringName _set;
+		StringName _get;
+		StringName _get_property_list;
+		StringName _script_source;
+	} strings;
+
+	_FORCE_INLINE_ static QNScriptLanguage *get_singleton() { return singleton; }
+
+	_FORCE_INLINE_ int get_global_array_size() const { return global_array.size(); }
+	_FORCE_INLINE_ Variant *get_global_array() { return _global_array; }
+	_FORCE_INLINE_ const Map<StringName, int> &get_global_map() const { return globals; }
+	_FORCE_INLINE_ const Map<StringName, Variant> &get_named_globals_map() const { return named_globals; }
+	_FORCE_INLINE_ int get_max_call_depth() const { return _max_call_depth; }
+
+	void add_orphan_subclass(const String &p_qualified_name, const ObjectID &p_subclass);
+	Ref<QNScript> get_orphan_subclass(const String &p_qualified_name);
+
+	// Hands a break to the debugger on the main thread; false when there is
+	// no debugger to hand it to.
+	bool debug_break(const String &p_error, bool p_allow_continue = true);
+
+	virtual String get_name() const override;
+	virtual void init() override;
+	virtual String get_type() const override;
+	virtual String get_extension() const override;
+	virtual Error execute_file(const String &p_path) override;
+	virtual void finish() override;
+
+	virtual void get_reserved_words(List<String> *p_words) const override;
+	virtual bool is_control_flow_keyword(String p_keyword) const override;
+	bool supports_file_inheritance() const { return true; }
+	virtual bool can_extend_script_file() override { return supports_file_inheritance(); }
+
+	virtual void add_global_constant(const StringName &p_variable, const Variant &p_value) override;
+	virtual void add_named_global_constant(const StringName &p_name, const Variant &p_value) override;
+	virtual void remove_named_global_constant(const StringName &p_name) override;
+
+	virtual String debug_get_error() const override { return _debug_error; }
+	virtual Vector<StackInfo> debug_get_call_stack() override { return debug_get_current_stack_info(); }
+	Vector<StackInfo> debug_get_current_stack_info();
+
+	virtual void profiling_start() override;
+	virtual void profiling_stop() override;
+	virtual int profiling_get_accumulated_data(ProfilingInfo *p_info_arr, int p_info_max) override;
+	virtual int profiling_get_frame_data(ProfilingInfo *p_info_arr, int p_info_max) override;
+	virtual void frame() override;
+
+	virtual bool handles_global_class_type(const String &p_type) const override;
+	virtual String get_global_class_name(const String &p_path, String *r_base_type = nullptr, String *r_icon_path = nullptr) const override;
+
+	QNScriptLanguage();
+	~QNScriptLanguage() override;
+};
+
+#endif // QNSCRIPT_H

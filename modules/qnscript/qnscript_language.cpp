@@ -1,0 +1,321 @@
+#include "modules/qnscript/qnscript.h"
+
+#include "core/class_db.h"
+#include "core/engine.h"
+#include "core/global_constants.h"
+#include "core/math/math_defs.h"
+#include "core/os/file_access.h"
+#include "core/os/os.h"
+#include "core/os/thread.h"
+#include "core/project_settings.h"
+#include "core/script_debugger.h"
+#include "modules/qnscript/qnscript_functions.h"
+
+#include <cmath>
+#include <limits>
+
+QNScriptLanguage *QNScriptLanguage::singleton = nullptr;
+
+QNScriptLanguage::QNScriptLanguage() {
+	ERR_FAIL_COND(singleton);
+	singleton = this;
+	strings._init = StaticCString::create("_init");
+	strings._notification = StaticCString::create("_notification");
+	strings._set = StaticCString::create("_set");
+	strings._get = StaticCString::create("_get");
+	strings._get_property_list = StaticCString::create("_get_property_list");
+	strings._script_source = StaticCString::create("script/source");
+	_debug_parse_err_line = -1;
+	_debug_parse_err_file = "";
+	profiling = false;
+	_debug_call_stack_pos = 0;
+
+	int dmcs = GLOBAL_DEF("debug/settings/qnscript/max_call_stack", 1024);
+	if (ProjectSettings::get_singleton()) {
+		ProjectSettings::get_singleton()->set_custom_property_info("debug/settings/qnscript/max_call_stack", PropertyInfo(Variant::INT, "debug/settings/qnscript/max_call_stack", PROPERTY_HINT_RANGE, "1024,4096,1,or_greater"));
+	}
+	// A hand-edited project may hold less than one level; frames live on the
+	// machine stack, so the same bound also holds without a debugger.
+	if (dmcs < 1) {
+		dmcs = 1;
+	}
+	_max_call_depth = dmcs;
+	if (ScriptDebugger::get_singleton()) {
+		_debug_max_call_stack = dmcs;
+		_call_stack = memnew_arr(StackLevel, _debug_max_call_stack + 1);
+	} else {
+		_debug_max_call_stack = 0;
+		_call_stack = nullptr;
+	}
+
+	GLOBAL_DEF("debug/qnscript/warnings/enable", true);
+	GLOBAL_DEF("debug/qnscript/warnings/treat_warnings_as_errors", false);
+	GLOBAL_DEF("debug/qnscript/warnings/exclude_addons", true);
+	GLOBAL_DEF("debug/qnscript/completion/autocomplete_setters_and_getters", false);
+	// Stand-in until QNScript warnings: one boolean setting per warning code,
+	// "debug/qnscript/warnings/" and the code's name in lower case.
+}
+
+QNScriptLanguage::~QNScriptLanguage() {
+	if (singleton != this) {
+		return;
+	}
+	if (_call_stack) {
+		memdelete_arr(_call_stack);
+		_call_stack = nullptr;
+	}
+
+	// Scripts that refer to each other through typed members and arguments
+	// keep each other alive; dropping those references lets them go.
+	SelfList<QNScript> *s = script_list.first();
+	while (s) {
+		Ref<QNScript> held(s->self());
+		for (Map<StringName, QNScriptFunction *>::Element *E = s->self()->member_functions.front(); E; E = E->next()) {
+			QNScriptFunction *func = E->get();
+			for (int i = 0; i < func->argument_types.size(); i++) {
+				func->argument_types.write[i].script_type_ref = Ref<Script>();
+			}
+			func->return_type.script_type_ref = Ref<Script>();
+		}
+		for (Map<StringName, QNScript::MemberSlot>::Element *E = s->self()->member_indices.front(); E; E = E->next()) {
+			E->get().data_type.script_type_ref = Ref<Script>();
+		}
+		s = s->next();
+		held = Ref<QNScript>();
+	}
+
+	singleton = nullptr;
+}
+
+void QNScriptLanguage::_add_global(const StringName &p_name, const Variant &p_value) {
+	Map<StringName, int>::Element *E = globals.find(p_name);
+	if (E) {
+		global_array.write[E->get()] = p_value;
+		_global_array = global_array.ptrw();
+		return;
+	}
+	globals[p_name] = global_array.size();
+	global_array.push_back(p_value);
+	_global_array = global_array.ptrw();
+}
+
+void QNScriptLanguage::add_global_constant(const StringName &p_variable, const Variant &p_value) {
+	_add_global(p_variable, p_value);
+}
+
+void QNScriptLanguage::add_named_global_constant(const StringName &p_name, const Variant &p_value) {
+	named_globals[p_name] = p_value;
+}
+
+void QNScriptLanguage::remove_named_global_constant(const StringName &p_name) {
+	ERR_FAIL_COND(!named_globals.has(p_name));
+	named_globals.erase(p_name);
+}
+
+void QNScriptLanguage::init() {
+	for (int i = 0; i < GlobalConstants::get_global_constant_count(); i++) {
+		_add_global(StaticCString::create(GlobalConstants::get_global_constant_name(i)), int64_t(GlobalConstants::get_global_constant_value(i)));
+	}
+
+	_add_global("PI", double(3.141592653589793));
+	_add_global("TAU", double(6.283185307179586));
+	_add_global("INF", double(std::numeric_limits<float>::infinity()));
+	_add_global("NAN", double(std::numeric_limits<float>::quiet_NaN()));
+
+	List<StringName> class_list;
+	ClassDB::get_class_list(&class_list);
+	for (List<StringName>::Element *E = class_list.front(); E; E = E->next()) {
+		StringName n = E->get();
+		String s = String(n);
+		if (s.begins_with("_")) {
+			n = s.substr(1, s.length());
+		}
+		// A class registered under the plain name keeps it, whichever of the
+		// two the registry lists first.
+		if (globals.has(n) || (n != E->get() && ClassDB::class_exists(n))) {
+			continue;
+		}
+		Ref<QNScriptNativeClass> nc = memnew(QNScriptNativeClass(E->get()));
+		_add_global(n, RefPtr(nc));
+	}
+
+	if (Engine::get_singleton()) {
+		List<Engine::Singleton> singletons;
+		Engine::get_singleton()->get_singletons(&singletons);
+		for (List<Engine::Singleton>::Element *E = singletons.front(); E; E = E->next()) {
+			_add_global(E->get().name, E->get().ptr);
+		}
+	}
+}
+
+String QNScriptLanguage::get_name() const {
+	return "QNScript";
+}
+
+String QNScriptLanguage::get_type() const {
+	return "QNScript";
+}
+
+String QNScriptLanguage::get_extension() const {
+	return "qn";
+}
+
+Error QNScriptLanguage::execute_file(const String &p_path) {
+	return OK;
+}
+
+void QNScriptLanguage::finish() {
+}
+
+void QNScriptLanguage::get_reserved_words(List<String> *p_words) const {
+	static const char *const words[] = {
+		// operators
+		"and", "in", "not", "or",
+		// types and values
+		"false", "float", "int", "bool", "null", "PI", "TAU", "INF", "NAN", "self", "true", "void",
+		// functions
+		"as", "assert", "breakpoint", "class", "class_name", "extends", "is", "func", "preload", "setget", "signal", "tool", "yield",
+		// var
+		"const", "enum", "export", "onready", "static", "var",
+		// control flow
+		"break", "continue", "if", "elif", "else", "for", "pass", "return", "match", "while", "remote", "sync", "master", "puppet", "slave", "remotesync", "mastersync", "puppetsync"
+	};
+	for (const char *w : words) {
+		p_words->push_back(w);
+	}
+	for (int i = 0; i < QNScriptFunctions::FUNC_MAX; i++) {
+		p_words->push_back(QNScriptFunctions::get_func_name(QNScriptFunctions::Function(i)));
+	}
+}
+
+bool QNScriptLanguage::is_control_flow_keyword(String p_keyword) const {
+	return p_keyword == "break" || p_keyword == "continue" || p_keyword == "elif" || p_keyword == "else" || p_keyword == "if" || p_keyword == "for" || p_keyword == "match" || p_keyword == "pass" || p_keyword == "return" || p_keyword == "while";
+}
+
+void QNScriptLanguage::add_orphan_subclass(const String &p_qualified_name, const ObjectID &p_subclass) {
+	orphan_subclasses[p_qualified_name] = p_subclass;
+}
+
+Ref<QNScript> QNScriptLanguage::get_orphan_subclass(const String &p_qualified_name) {
+	Map<String, ObjectID>::Element *E = orphan_subclasses.find(p_qualified_name);
+	if (!E) {
+		return Ref<QNScript>();
+	}
+	ObjectID id = E->get();
+	orphan_subclasses.erase(p_qualified_name);
+	Object *obj = ObjectDB::get_instance(id);
+	return Ref<QNScript>(Object::cast_to<QNScript>(obj));
+}
+
+bool QNScriptLanguage::debug_break(const String &p_error, bool p_allow_continue) {
+	if (ScriptDebugger::get_singleton() && Thread::get_caller_id() == Thread::get_main_id()) {
+		_debug_parse_err_line = -1;
+		_debug_parse_err_file = "";
+		_debug_error = p_error;
+		ScriptDebugger::get_singleton()->debug(this, p_allow_continue, p_error != "Breakpoint");
+		return true;
+	}
+	return false;
+}
+
+Vector<ScriptLanguage::StackInfo> QNScriptLanguage::debug_get_current_stack_info() {
+	Vector<StackInfo> csi;
+	if (Thread::get_caller_id() != Thread::get_main_id() || !_call_stack) {
+		return csi;
+	}
+	csi.resize(_debug_call_stack_pos);
+	for (int i = 0; i < _debug_call_stack_pos; i++) {
+		StackInfo &info = csi.write[_debug_call_stack_pos - i - 1];
+		info.line = _call_stack[i].line ? *_call_stack[i].line : 0;
+		if (_call_stack[i].function) {
+			info.function = _call_stack[i].function->get_name();
+			QNScript *script = _call_stack[i].function->get_script();
+			info.source = script ? script->path : String();
+		}
+	}
+	return csi;
+}
+
+void QNScriptLanguage::profiling_start() {
+	MutexLock<Mutex> guard(lock);
+	for (SelfList<QNScriptFunction> *elem = function_list.first(); elem; elem = elem->next()) {
+		QNScriptFunction::Profile &p = elem->self()->profile;
+		p.call_count = 0;
+		p.self_time = 0;
+		p.total_time = 0;
+		p.frame_call_count = 0;
+		p.frame_self_time = 0;
+		p.frame_total_time = 0;
+		p.last_frame_call_count = 0;
+		p.last_frame_self_time = 0;
+		p.last_frame_total_time = 0;
+	}
+	profiling = true;
+}
+
+void QNScriptLanguage::profiling_stop() {
+	MutexLock<Mutex> guard(lock);
+	profiling = false;
+}
+
+int QNScriptLanguage::profiling_get_accumulated_data(ProfilingInfo *p_info_arr, int p_info_max) {
+	int current = 0;
+	MutexLock<Mutex> guard(lock);
+	for (SelfList<QNScriptFunction> *elem = function_list.first(); elem && current < p_info_max; elem = elem->next()) {
+		const QNScriptFunction::Profile &p = elem->self()->profile;
+		p_info_arr[current].function_signature = p.signature;
+		p_info_arr[current].calls = p.call_count;
+		p_info_arr[current].total_usec = p.total_time;
+		p_info_arr[current].self_usec = p.self_time;
+		current++;
+	}
+	return current;
+}
+
+int QNScriptLanguage::profiling_get_frame_data(ProfilingInfo *p_info_arr, int p_info_max) {
+	int current = 0;
+	MutexLock<Mutex> guard(lock);
+	for (SelfList<QNScriptFunction> *elem = function_list.first(); elem && current < p_info_max; elem = elem->next()) {
+		const QNScriptFunction::Profile &p = elem->self()->profile;
+		if (p.last_frame_call_count == 0) {
+			continue;
+		}
+		p_info_arr[current].function_signature = p.signature;
+		p_info_arr[current].calls = p.last_frame_call_count;
+		p_info_arr[current].total_usec = p.last_frame_total_time;
+		p_info_arr[current].self_usec = p.last_frame_self_time;
+		current++;
+	}
+	return current;
+}
+
+void QNScriptLanguage::frame() {
+	if (!profiling) {
+		return;
+	}
+	MutexLock<Mutex> guard(lock);
+	for (SelfList<QNScriptFunction> *elem = function_list.first(); elem; elem = elem->next()) {
+		QNScriptFunction::Profile &p = elem->self()->profile;
+		p.last_frame_call_count = p.frame_call_count;
+		p.last_frame_self_time = p.frame_self_time;
+		p.last_frame_total_time = p.frame_total_time;
+		p.frame_call_count = 0;
+		p.frame_self_time = 0;
+		p.frame_total_time = 0;
+	}
+}
+
+bool QNScriptLanguage::handles_global_class_type(const String &p_type) const {
+	return p_type == "QNScript";
+}
+
+String QNScriptLanguage::get_global_class_name(const String &p_path, String *r_base_type, String *r_icon_path) const {
+	FileAccessRef f = FileAccess::open(p_path, FileAccess::READ);
+	if (!f) {
+		return String();
+	}
+	// Stand-in until QNScript parser: the text is parsed dependencies-only
+	// and the declared class name, base type and icon path are read from the
+	// parse tree; until then no file declares a global class.
+	return String();
+}

@@ -1,0 +1,891 @@
+#include "tests/modules/qnscript/qnscript_test_utils.h"
+
+#include "core/array.h"
+#include "core/dictionary.h"
+#include "core/method_bind.h"
+#include "core/script_debugger.h"
+#include "tests/core/test_os.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+using namespace qnscript_test;
+
+namespace {
+
+const char *const INTERNAL_0 = "Internal script error! Opcode: 0 (please report).";
+
+// An object whose property reads run a function again, so that a script
+// can recurse without the call opcodes.
+class Recurser : public Object {
+	QNCLASS(Recurser, Object);
+
+public:
+	F *func = nullptr;
+	int depth = 0;
+	int deepest = 0;
+
+protected:
+	bool _get(const StringName &p_name, Variant &r_ret) const {
+		Recurser *self = const_cast<Recurser *>(this);
+		self->depth++;
+		if (self->depth > self->deepest) {
+			self->deepest = self->depth;
+		}
+		Variant::CallError err;
+		r_ret = func->call(nullptr, nullptr, 0, err);
+		self->depth--;
+		return true;
+	}
+};
+
+// A class with a property that can be read but not written.
+class ReadOnlyProp : public Object {
+	QNCLASS(ReadOnlyProp, Object);
+
+public:
+	int get_size() const { return 7; }
+
+protected:
+	static void _bind_methods() {
+		ClassDB::bind_method(D_METHOD("get_size"), &ReadOnlyProp::get_size);
+		ADD_PROPERTY(PropertyInfo(Variant::INT, "size"), "", "get_size");
+	}
+};
+
+// Records the debugger's breaks.
+class RecordingDebugger : public ScriptDebugger {
+public:
+	std::vector<std::string> breaks; // "<error text>|<can continue>|<error break>"
+	virtual void debug(ScriptLanguage *p_script, bool p_can_continue, bool p_is_error_breakpoint) override {
+		breaks.push_back(u8(p_script->debug_get_error()) + "|" + (p_can_continue ? "1" : "0") + "|" + (p_is_error_breakpoint ? "1" : "0"));
+	}
+	virtual void send_message(const String &p_message, const Array &p_args) override {}
+	virtual void send_error(const String &p_func, const String &p_file, int p_line, const String &p_err, const String &p_descr, ErrorHandlerType p_type, const Vector<ScriptLanguage::StackInfo> &p_stack_info) override {}
+	virtual bool is_profiling() const override { return false; }
+	virtual void add_profiling_frame_data(const StringName &p_name, const Array &p_data) override {}
+	virtual void profiling_start() override {}
+	virtual void profiling_end() override {}
+	virtual void profiling_set_frame_times(float p_frame_time, float p_idle_time, float p_physics_time, float p_physics_frame_time) override {}
+};
+
+class QNScriptVMTest : public QNScriptTest {};
+
+// --- the frame: entry, arguments, exits ---
+
+TEST_F(QNScriptVMTest, NoCodeReturnsNilAndLeavesTheCallErrorAlone) {
+	F *f = keep(memnew(F));
+	Variant::CallError err;
+	err.error = Variant::CallError::CALL_ERROR_INVALID_METHOD;
+	EXPECT_EQ(f->call(nullptr, nullptr, 0, err).get_type(), Variant::NIL);
+	EXPECT_EQ(err.error, Variant::CallError::CALL_ERROR_INVALID_METHOD);
+}
+
+TEST_F(QNScriptVMTest, ArgumentCountsAndDefaultArguments) {
+	// f(a, b, c = 30): the default-value code stores 30 in slot 2; the body
+	// returns a + c.
+	Asm a;
+	int thirty = a.k(30);
+	a.w({ F::OPCODE_JUMP_TO_DEF_ARGUMENT });
+	int def_c = a.pos();
+	a.w({ F::OPCODE_ASSIGN, var(2), thirty });
+	int body = a.pos();
+	a.w({ F::OPCODE_OPERATOR, Variant::OP_ADD, var(0), var(2), stk(3) }).ret(stk(3));
+	a.f->default_arguments.push_back(body);
+	a.f->default_arguments.push_back(def_c);
+	F *f = keep(a.done(4, 3));
+	EXPECT_EQ(f->get_default_argument_count(), 1);
+
+	Variant::CallError err;
+	EXPECT_EQ(run(f, { 1, 2, 3, 4 }, &err).get_type(), Variant::NIL);
+	EXPECT_EQ(err.error, Variant::CallError::CALL_ERROR_TOO_MANY_ARGUMENTS);
+	EXPECT_EQ(err.argument, 3);
+	run(f, { 1 }, &err);
+	EXPECT_EQ(err.error, Variant::CallError::CALL_ERROR_TOO_FEW_ARGUMENTS);
+	EXPECT_EQ(err.argument, 2);
+	EXPECT_EQ(run(f, { 1, 2 }, &err), Variant(31));
+	EXPECT_EQ(err.error, Variant::CallError::CALL_OK);
+	EXPECT_EQ(run(f, { 1, 2, 5 }, &err), Variant(6));
+}
+
+TEST_F(QNScriptVMTest, LargeFramesAndMissingDefaultTable) {
+	// A frame too large for the machine stack still runs.
+	Asm a;
+	a.w({ F::OPCODE_ASSIGN, stk(999), a.k("far") }).ret(stk(999));
+	EXPECT_EQ(run(keep(a.done(1000))), Variant("far"));
+
+	// Entering default-argument code without a default table ends the call.
+	Asm b;
+	b.w({ F::OPCODE_JUMP_TO_DEF_ARGUMENT, F::OPCODE_END });
+	ErrorCapture cap;
+	EXPECT_EQ(run(keep(b.done(0))).get_type(), Variant::NIL);
+	ASSERT_EQ(script_errors(cap).size(), 1u);
+	EXPECT_EQ(script_errors(cap)[0].text, "Internal script error! Opcode: 32 (please report).");
+}
+
+TEST_F(QNScriptVMTest, TypedArguments) {
+	Asm a;
+	a.ret(var(0));
+	F *f = keep(a.done(1, 1));
+	QNScriptDataType t;
+	t.has_type = true;
+	f->argument_types.push_back(t);
+
+	struct Case {
+		QNScriptDataType::Kind kind;
+		Variant::Type builtin;
+		Variant arg;
+		Variant::CallError::Error error;
+		Variant::Type expected; // Of the call error, or of the result.
+		Variant result;
+	};
+	const Case cases[] = {
+		// A float argument takes an int, converted.
+		{ QNScriptDataType::BUILTIN, Variant::REAL, 3, Variant::CallError::CALL_OK, Variant::REAL, 3.0 },
+		{ QNScriptDataType::BUILTIN, Variant::INT, "x", Variant::CallError::CALL_ERROR_INVALID_ARGUMENT, Variant::INT, Variant() },
+		// Class types admit nil, so a wrong value arrives as nil.
+		{ QNScriptDataType::NATIVE, Variant::NIL, 5, Variant::CallError::CALL_OK, Variant::NIL, Variant() },
+		{ QNScriptDataType::UNINITIALIZED, Variant::NIL, 5, Variant::CallError::CALL_ERROR_INVALID_ARGUMENT, Variant::OBJECT, Variant() },
+	};
+	for (const Case &c : cases) {
+		f->argument_types.write[0].kind = c.kind;
+		f->argument_types.write[0].builtin_type = c.builtin;
+		f->argument_types.write[0].native_type = "Node";
+		Variant::CallError err;
+		Variant ret = run(f, { c.arg }, &err);
+		EXPECT_EQ(err.error, c.error) << text(c.arg);
+		if (c.error == Variant::CallError::CALL_OK) {
+			EXPECT_EQ(ret.get_type(), c.expected);
+			EXPECT_EQ(ret, c.result);
+		} else {
+			EXPECT_EQ(err.argument, 0);
+			EXPECT_EQ(err.expected, c.expected);
+		}
+	}
+}
+
+TEST_F(QNScriptVMTest, RuntimeErrorNamesFileFunctionAndLine) {
+	Asm a("divide");
+	a.line(12).w({ F::OPCODE_OPERATOR, Variant::OP_DIVIDE, a.k(1), a.k(0), stk(0) }).end();
+	F *f = keep(a.done(1));
+
+	ErrorCapture cap;
+	Variant::CallError err;
+	EXPECT_EQ(run(f, {}, &err).get_type(), Variant::NIL);
+	EXPECT_EQ(err.error, Variant::CallError::CALL_OK);
+	ASSERT_EQ(script_errors(cap), (std::vector<ScriptError>{ { "divide", "<built-in>", 12, "Division By Zero in operator '/'." } }));
+
+	// The script's path names the file; a named instance script also names
+	// the class.
+	Ref<QNScript> s;
+	s.instance();
+	s->path = "res://calc.qn";
+	s->valid = true;
+	s->name = "Calc";
+	f->_script = s.ptr();
+	cap.clear();
+	run(f);
+	EXPECT_EQ(script_errors(cap), (std::vector<ScriptError>{ { "divide", "res://calc.qn", 12, "Division By Zero in operator '/'." } }));
+	Object *owner = memnew(Object);
+	TestInstance *si = attach(owner, s);
+	cap.clear();
+	run(f, {}, nullptr, si);
+	EXPECT_EQ(script_errors(cap), (std::vector<ScriptError>{ { "Calc.divide", "res://calc.qn", 12, "Division By Zero in operator '/'." } }));
+	memdelete(owner);
+}
+
+TEST_F(QNScriptVMTest, AddressResolutionFailures) {
+	struct Case {
+		int address;
+		std::vector<std::string> engine;
+		std::string script_error;
+	};
+	const Case cases[] = {
+		{ int(0x0A000000), { "Method failed. Returning: nullptr | Bad code! (unknown addressing mode)." }, INTERNAL_0 },
+		{ -1, { "Method failed. Returning: nullptr | Bad code! (unknown addressing mode)." }, INTERNAL_0 },
+		{ SELF, {}, "Cannot access self without instance." },
+		{ member(0), {}, "Cannot access member without instance." },
+		{ stk(2), { "Index address = 2 is out of bounds (_stack_size = 2)." }, INTERNAL_0 },
+		{ addr(F::ADDR_TYPE_LOCAL_CONSTANT, 1), { "Index address = 1 is out of bounds (_constant_count = 1)." }, INTERNAL_0 },
+		{ addr(F::ADDR_TYPE_NAMED_GLOBAL, 0), {}, "Autoload singleton 'Gone' has been removed." },
+		{ addr(F::ADDR_TYPE_CLASS_CONSTANT, 0), { "Method failed. Returning: nullptr | QNScriptCompiler bug." }, INTERNAL_0 },
+	};
+	for (const Case &c : cases) {
+		Asm a;
+		a.k(1);
+		a.name("Missing");
+		a.f->named_globals.push_back("Gone");
+		a.line(3).w({ F::OPCODE_OPERATOR, Variant::OP_ADD, c.address, stk(0), stk(1) }).end();
+		F *f = keep(a.done(2));
+		ErrorCapture cap;
+		run(f);
+		EXPECT_EQ(engine_errors(cap), c.engine) << c.address;
+		EXPECT_EQ(script_errors(cap), (std::vector<ScriptError>{ { "f", "<built-in>", 3, c.script_error } })) << c.address;
+	}
+}
+
+TEST_F(QNScriptVMTest, NilSelfClassAndGlobalAddresses) {
+	lang->add_global_constant("ANSWER", 42);
+	lang->add_named_global_constant("Game", "autoload");
+	Ref<QNScript> s;
+	s.instance();
+	Object *owner = memnew(Object);
+	TestInstance *si = attach(owner, s, 1);
+	si->members.write[0] = "m";
+	const int global = addr(F::ADDR_TYPE_GLOBAL, lang->get_global_map()[StringName("ANSWER")]);
+	struct Case {
+		int address;
+		Variant expected;
+	};
+	const Case cases[] = {
+		{ NIL_ADDR, Variant() },
+		{ int(0x09000000), Variant() },
+		{ SELF, Variant(owner) },
+		{ addr(F::ADDR_TYPE_CLASS), Variant(s.ptr()) },
+		{ member(0), "m" },
+		{ global, 42 },
+		{ addr(F::ADDR_TYPE_NAMED_GLOBAL, 0), "autoload" },
+	};
+	for (const Case &c : cases) {
+		Asm a;
+		a.f->named_globals.push_back("Game");
+		a.ret(c.address);
+		F *f = keep(a.done(0));
+		EXPECT_EQ(run(f, {}, nullptr, si), c.expected) << c.address;
+	}
+	memdelete(owner);
+}
+
+TEST_F(QNScriptVMTest, ClassConstantsSearchOuterThenBaseClasses) {
+	Ref<QNScript> outer, base, inner;
+	outer.instance();
+	base.instance();
+	inner.instance();
+	inner->outer_script = outer.ptr();
+	inner->base = base;
+	inner->base_direct = base.ptr();
+	outer->constants[StringName("X")] = "outer";
+	base->constants[StringName("X")] = "base";
+	base->constants[StringName("Y")] = "base-y";
+	Asm a;
+	int x = a.name("X");
+	int y = a.name("Y");
+	a.w({ F::OPCODE_ASSIGN, stk(0), addr(F::ADDR_TYPE_CLASS_CONSTANT, x) });
+	a.w({ F::OPCODE_OPERATOR, Variant::OP_ADD, stk(0), addr(F::ADDR_TYPE_CLASS_CONSTANT, y), stk(0) }).ret(stk(0));
+	F *f = keep(a.done(1));
+	f->_script = inner.ptr();
+	EXPECT_EQ(run(f), Variant("outerbase-y"));
+}
+
+TEST_F(QNScriptVMTest, BadOpcodeWordsAndTruncatedCode) {
+	struct Case {
+		std::vector<int> code;
+		std::string engine;
+		std::string script_error;
+	};
+	const Case cases[] = {
+		{ { 40 }, "", "Internal script error! Opcode: 40 (please report)." },
+		{ { -3 }, "", "Internal script error! Opcode: -3 (please report)." },
+		// OPCODE_RETURN without its operand.
+		{ { F::OPCODE_RETURN }, "Condition ' (ip + 2) > _code_size ' is true. Breaking..:", "Internal script error! Opcode: 33 (please report)." },
+		{ { F::OPCODE_ASSIGN, stk(0) }, "Condition ' (ip + 3) > _code_size ' is true. Breaking..:", "Internal script error! Opcode: 9 (please report)." },
+		// Not yet runnable opcodes end the call the same way.
+		{ { F::OPCODE_CALL, 0, 0, 0, 0 }, "", "Internal script error! Opcode: 21 (please report)." },
+	};
+	for (const Case &c : cases) {
+		Asm a;
+		for (int word : c.code) {
+			a.w({ word });
+		}
+		F *f = keep(a.done(1));
+		ErrorCapture cap;
+		EXPECT_EQ(run(f).get_type(), Variant::NIL);
+		std::vector<std::string> expected_engine;
+		if (!c.engine.empty()) {
+			expected_engine.push_back(c.engine);
+		}
+		EXPECT_EQ(engine_errors(cap), expected_engine);
+		ASSERT_EQ(script_errors(cap).size(), 1u);
+		EXPECT_EQ(script_errors(cap)[0].text, c.script_error);
+		if (!c.engine.empty()) {
+			EXPECT_EQ(cap.records[0].function, "call");
+			EXPECT_EQ(cap.records[0].file, "modules/qnscript/qnscript_function.cpp");
+		}
+	}
+}
+
+// --- recursion bound ---
+
+TEST_F(QNScriptVMTest, RunawayRecursionEndsWithAScriptError) {
+	struct Case {
+		int setting;
+		int depth;
+	};
+	for (const Case &c : { Case{ 8, 8 }, Case{ 0, 1 }, Case{ -5, 1 } }) {
+		make_language(c.setting);
+		EXPECT_EQ(lang->get_max_call_depth(), c.depth);
+		Recurser *r = memnew(Recurser);
+		Asm a("recurse");
+		int field = a.name("again");
+		a.line(4).w({ F::OPCODE_GET_NAMED, a.k(r), field, stk(0) }).end();
+		r->func = keep(a.done(1));
+		ErrorCapture cap;
+		Variant::CallError err;
+		EXPECT_EQ(r->func->call(nullptr, nullptr, 0, err).get_type(), Variant::NIL);
+		EXPECT_EQ(err.error, Variant::CallError::CALL_OK);
+		EXPECT_EQ(r->deepest, c.depth);
+		EXPECT_EQ(script_errors(cap), (std::vector<ScriptError>{ { "recurse", "<built-in>", 0, "Stack Overflow (Stack Size: " + std::to_string(c.depth) + ")" } }));
+		memdelete(r);
+	}
+}
+
+TEST_F(QNScriptVMTest, DefaultRecursionBoundFitsTheMachineStack) {
+	Recurser *r = memnew(Recurser);
+	Asm a("recurse");
+	a.w({ F::OPCODE_GET_NAMED, a.k(r), a.name("again"), stk(0) }).end();
+	r->func = keep(a.done(1));
+	ErrorCapture cap;
+	run(r->func);
+	EXPECT_EQ(r->deepest, 1024);
+	EXPECT_EQ(script_errors(cap).size(), 1u);
+	memdelete(r);
+}
+
+// --- debugger and profiler hooks ---
+
+TEST_F(QNScriptVMTest, DebuggerCallStackStepsAndBreaks) {
+	RecordingDebugger debugger;
+	ScriptDebugger::singleton = &debugger;
+	make_language(2);
+	ASSERT_EQ(lang->_debug_max_call_stack, 2);
+
+	Ref<QNScript> s;
+	s.instance();
+	s->path = "res://dbg.qn";
+	Recurser *r = memnew(Recurser);
+	Asm a("probe");
+	a.line(5).w({ F::OPCODE_BREAKPOINT }).line(6).w({ F::OPCODE_GET_NAMED, a.k(r), a.name("again"), stk(0) }).end();
+	r->func = keep(a.done(1));
+	r->func->_script = s.ptr();
+	r->func->source = "res://dbg.qn";
+	debugger.insert_breakpoint(6, "res://dbg.qn");
+
+	ErrorCapture cap;
+	run(r->func);
+	// Two levels run with records, the third ends with the overflow; each
+	// level breaks at its statement and at the line breakpoint.
+	EXPECT_EQ(debugger.breaks, (std::vector<std::string>{
+	                               "Breakpoint Statement|1|1",
+	                               "Breakpoint|1|0",
+	                               "Breakpoint Statement|1|1",
+	                               "Breakpoint|1|0",
+	                               "Stack Overflow (Stack Size: 2)|0|1",
+	                           }));
+	EXPECT_EQ(r->deepest, 2);
+	EXPECT_EQ(lang->_debug_call_stack_pos, 0);
+	EXPECT_TRUE(script_errors(cap).empty());
+
+	// Stepping into a call stops at its first line; stepping over one (depth
+	// 0 outside, so 1 inside) counts none of its lines.
+	debugger.breaks.clear();
+	debugger.clear_breakpoints();
+	Asm b("step");
+	b.line(1).line(2).end();
+	F *g = keep(b.done(0));
+	debugger.set_depth(-1);
+	debugger.set_lines_left(1);
+	run(g);
+	EXPECT_EQ(debugger.breaks, (std::vector<std::string>{ "Breakpoint|1|0" }));
+	EXPECT_EQ(debugger.get_lines_left(), 0);
+	debugger.breaks.clear();
+	debugger.set_depth(0);
+	debugger.set_lines_left(1);
+	run(g);
+	EXPECT_TRUE(debugger.breaks.empty());
+	EXPECT_EQ(debugger.get_lines_left(), 1);
+	EXPECT_EQ(debugger.get_depth(), 0);
+	debugger.set_lines_left(-1);
+	debugger.set_depth(-1);
+
+	memdelete(r);
+	make_language();
+	ScriptDebugger::singleton = nullptr;
+}
+
+TEST_F(QNScriptVMTest, ProfilingCountsCallsPerFrame) {
+	TestOS os; // The profiler's clock.
+	Asm a;
+	a.end();
+	F *f = keep(a.done(0));
+	f->profile.signature = "res://p.qn::f";
+	run(f);
+	EXPECT_EQ(f->profile.call_count, 0u);
+	lang->profiling_start();
+	run(f);
+	run(f);
+	EXPECT_EQ(f->profile.call_count, 2u);
+	EXPECT_EQ(f->profile.frame_call_count, 2u);
+	ScriptLanguage::ProfilingInfo info[4];
+	EXPECT_EQ(lang->profiling_get_frame_data(info, 4), 0);
+	lang->frame();
+	ASSERT_EQ(lang->profiling_get_frame_data(info, 4), 1);
+	EXPECT_EQ(info[0].calls, 2u);
+	EXPECT_EQ(String(info[0].function_signature), "res://p.qn::f");
+	lang->frame();
+	EXPECT_EQ(lang->profiling_get_frame_data(info, 4), 0);
+	EXPECT_GE(lang->profiling_get_accumulated_data(info, 4), 1);
+	EXPECT_EQ(lang->profiling_get_accumulated_data(info, 0), 0);
+	lang->profiling_stop();
+	run(f);
+	EXPECT_EQ(f->profile.call_count, 2u);
+}
+
+// --- control flow ---
+
+TEST_F(QNScriptVMTest, LoopWithConditionalJumps) {
+	// i = 0; s = 0; while i < 10: i += 1; s += i
+	Asm a;
+	int zero = a.k(0), one = a.k(1), ten = a.k(10);
+	a.w({ F::OPCODE_ASSIGN, var(0), zero, F::OPCODE_ASSIGN, var(1), zero });
+	int top = a.pos();
+	a.w({ F::OPCODE_OPERATOR, Variant::OP_LESS, var(0), ten, stk(2) });
+	int jump = a.pos();
+	a.w({ F::OPCODE_JUMP_IF_NOT, stk(2), 0 });
+	a.w({ F::OPCODE_OPERATOR, Variant::OP_ADD, var(0), one, var(0) });
+	a.w({ F::OPCODE_OPERATOR, Variant::OP_ADD, var(1), var(0), var(1) });
+	a.w({ F::OPCODE_JUMP, top });
+	a.words[jump + 2] = a.pos();
+	a.ret(var(1));
+	EXPECT_EQ(run(keep(a.done(3))), Variant(55));
+}
+
+TEST_F(QNScriptVMTest, JumpTargets) {
+	struct Case {
+		std::vector<int> code;
+		bool fails;
+	};
+	// Code size 3 in every case; the condition slot holds false.
+	const Case cases[] = {
+		{ { F::OPCODE_JUMP, -1, F::OPCODE_END }, true },
+		{ { F::OPCODE_JUMP, 4, F::OPCODE_END }, true },
+		{ { F::OPCODE_JUMP_IF, stk(0), -1, F::OPCODE_END }, false },
+		{ { F::OPCODE_JUMP_IF_NOT, stk(0), -1, F::OPCODE_END }, true },
+		{ { F::OPCODE_JUMP, 2, F::OPCODE_END }, false },
+	};
+	for (const Case &c : cases) {
+		Asm a;
+		for (int word : c.code) {
+			a.w({ word });
+		}
+		ErrorCapture cap;
+		run(keep(a.done(1)));
+		EXPECT_EQ(engine_errors(cap), c.fails ? std::vector<std::string>{ "Condition ' to < 0 || to > _code_size ' is true. Breaking..:" } : std::vector<std::string>{}) << c.code[1];
+	}
+	// A target at the code size ends the call instead of running past it.
+	Asm a;
+	a.w({ F::OPCODE_JUMP, 2 });
+	ErrorCapture cap;
+	run(keep(a.done(0)));
+	EXPECT_TRUE(engine_errors(cap).empty());
+	ASSERT_EQ(script_errors(cap).size(), 1u);
+	EXPECT_EQ(script_errors(cap)[0].text, "Internal script error! Opcode: 29 (please report).");
+}
+
+TEST_F(QNScriptVMTest, AssertionTexts) {
+	struct Case {
+		Variant condition;
+		bool message;
+		Variant message_value;
+		const char *error; // Null: passes.
+	};
+	const Case cases[] = {
+		{ true, true, "never read", nullptr },
+		{ false, false, Variant(), "Assertion failed." },
+		{ false, true, "x is wrong", "Assertion failed: x is wrong" },
+		{ false, true, "", "Assertion failed." },
+		{ 0, true, 12, "Assertion failed: 12" },
+	};
+	for (const Case &c : cases) {
+		Asm a;
+		int cond = a.k(c.condition);
+		int msg = c.message ? a.k(c.message_value) : 0;
+		a.line(9).w({ F::OPCODE_ASSERT, cond, msg }).ret(a.k("after"));
+		ErrorCapture cap;
+		Variant ret = run(keep(a.done(0)));
+		if (c.error) {
+			EXPECT_EQ(ret.get_type(), Variant::NIL);
+			EXPECT_EQ(script_errors(cap), (std::vector<ScriptError>{ { "f", "<built-in>", 9, c.error } }));
+		} else {
+			EXPECT_EQ(ret, Variant("after"));
+			EXPECT_TRUE(cap.records.empty());
+		}
+	}
+}
+
+TEST_F(QNScriptVMTest, BreakpointWithoutDebuggerAndEndReturnNil) {
+	Asm a;
+	a.w({ F::OPCODE_BREAKPOINT }).ret(a.k(1));
+	EXPECT_EQ(run(keep(a.done(0))), Variant(1));
+	Asm b;
+	b.end();
+	Variant::CallError err;
+	EXPECT_EQ(run(keep(b.done(0)), {}, &err).get_type(), Variant::NIL);
+	EXPECT_EQ(err.error, Variant::CallError::CALL_OK);
+}
+
+// --- operators and type tests ---
+
+TEST_F(QNScriptVMTest, Operators) {
+	struct Case {
+		Variant::Operator op;
+		Variant a;
+		Variant b;
+		Variant result;
+		const char *error; // Null: succeeds.
+	};
+	const Case cases[] = {
+		{ Variant::OP_ADD, 2, 3, 5, nullptr },
+		{ Variant::OP_MULTIPLY, 2.5, 2, 5.0, nullptr },
+		{ Variant::OP_NEGATE, 4, 4, -4, nullptr },
+		{ Variant::OP_LESS, 1, 2, true, nullptr },
+		// Integers wrap as the evaluator wraps them.
+		{ Variant::OP_ADD, int64_t(INT64_MAX), 1, int64_t(INT64_MIN), nullptr },
+		{ Variant::OP_SUBTRACT, int64_t(INT64_MIN), 1, int64_t(INT64_MAX), nullptr },
+		{ Variant::OP_GREATER_EQUAL, 3, 3, true, nullptr },
+		{ Variant::OP_NOT_EQUAL, 3, 3, false, nullptr },
+		{ Variant::OP_EQUAL, 3, 3.0, true, nullptr },
+		{ Variant::OP_DIVIDE, 1, 0, Variant(), "Division By Zero in operator '/'." },
+		{ Variant::OP_MODULE, 1, 0, Variant(), "Division By Zero in operator '%'." },
+		{ Variant::OP_ADD, 1, "a", Variant(), "Invalid operands 'int' and 'String' in operator '+'." },
+	};
+	for (const Case &c : cases) {
+		Asm a;
+		a.w({ F::OPCODE_ASSIGN, stk(0), a.k("untouched") });
+		a.w({ F::OPCODE_OPERATOR, c.op, a.k(c.a), a.k(c.b), stk(0) }).ret(stk(0));
+		ErrorCapture cap;
+		Variant ret = run(keep(a.done(1)));
+		if (c.error) {
+			EXPECT_EQ(script_errors(cap), (std::vector<ScriptError>{ { "f", "<built-in>", 0, c.error } }));
+		} else {
+			EXPECT_EQ(ret, c.result) << u8(Variant::get_operator_name(c.op));
+			EXPECT_EQ(ret.get_type(), c.result.get_type());
+		}
+	}
+	// The destination may be an operand.
+	Asm a;
+	a.w({ F::OPCODE_ASSIGN, stk(0), a.k(6) });
+	a.w({ F::OPCODE_OPERATOR, Variant::OP_SUBTRACT, stk(0), a.k(1), stk(0) }).ret(stk(0));
+	EXPECT_EQ(run(keep(a.done(1))), Variant(5));
+	// An operator number past the list fails before any operand resolves.
+	Asm b;
+	b.w({ F::OPCODE_OPERATOR, Variant::OP_MAX, -1, -1, -1 }).end();
+	ErrorCapture cap;
+	run(keep(b.done(0)));
+	EXPECT_EQ(engine_errors(cap), (std::vector<std::string>{ "Condition ' op >= Variant::OP_MAX ' is true. Breaking..:" }));
+}
+
+TEST_F(QNScriptVMTest, IsTests) {
+	Ref<QNScript> base, derived, other;
+	base.instance();
+	derived.instance();
+	other.instance();
+	derived->base = base;
+	derived->base_direct = base.ptr();
+	Object *plain = memnew(Object);
+	Object *scripted = memnew(Object);
+	attach(scripted, derived);
+	Object *freed = memnew(Object);
+	Variant freed_value = freed;
+	memdelete(freed);
+	Ref<QNScriptNativeClass> object_class = memnew(QNScriptNativeClass("Object"));
+	Ref<QNScriptNativeClass> reference_class = memnew(QNScriptNativeClass("Reference"));
+	ClassDB::register_class<Reference>();
+
+	struct Case {
+		Variant a;
+		Variant b;
+		Variant result;
+		const char *error;
+	};
+	const Case cases[] = {
+		{ 5, v(object_class), false, nullptr },
+		{ 5, Variant((Object *)nullptr), false, nullptr },
+		{ Variant(), v(object_class), false, nullptr },
+		{ plain, v(object_class), true, nullptr },
+		{ plain, v(reference_class), false, nullptr },
+		{ scripted, v(base), true, nullptr },
+		{ scripted, v(derived), true, nullptr },
+		{ scripted, v(other), false, nullptr },
+		{ plain, v(base), false, nullptr },
+		{ plain, Variant(), Variant(), "Right operand of 'is' is not a class." },
+		{ plain, Variant((Object *)nullptr), Variant(), "Right operand of 'is' is null." },
+		{ plain, plain, Variant(), "Right operand of 'is' is not a class (type: 'Object')." },
+		{ freed_value, v(object_class), Variant(), "Left operand of 'is' was already freed." },
+	};
+	for (const Case &c : cases) {
+		Asm a;
+		a.w({ F::OPCODE_EXTENDS_TEST, a.k(c.a), a.k(c.b), stk(0) }).ret(stk(0));
+		ErrorCapture cap;
+		Variant ret = run(keep(a.done(1)));
+		if (c.error) {
+			EXPECT_EQ(script_errors(cap), (std::vector<ScriptError>{ { "f", "<built-in>", 0, c.error } }));
+		} else {
+			EXPECT_TRUE(cap.records.empty());
+			EXPECT_EQ(ret, c.result);
+		}
+	}
+	memdelete(plain);
+	memdelete(scripted);
+
+	struct BuiltinCase {
+		Variant value;
+		int type;
+		Variant result;
+	};
+	for (const BuiltinCase &c : { BuiltinCase{ 1, Variant::INT, true }, BuiltinCase{ 1, Variant::REAL, false }, BuiltinCase{ Variant(), Variant::NIL, true } }) {
+		Asm a;
+		a.w({ F::OPCODE_IS_BUILTIN, a.k(c.value), c.type, stk(0) }).ret(stk(0));
+		EXPECT_EQ(run(keep(a.done(1))), c.result);
+	}
+	Asm a;
+	a.w({ F::OPCODE_IS_BUILTIN, a.k(1), Variant::VARIANT_MAX, stk(0) }).end();
+	ErrorCapture cap;
+	run(keep(a.done(1)));
+	EXPECT_EQ(engine_errors(cap), (std::vector<std::string>{ "Condition ' var_type < 0 || var_type >= Variant::VARIANT_MAX ' is true. Breaking..:" }));
+}
+
+// --- property and index access ---
+
+TEST_F(QNScriptVMTest, IndexAccess) {
+	Array arr;
+	arr.push_back(1);
+	arr.push_back(2);
+	arr.push_back(3);
+	struct Case {
+		Variant base;
+		Variant index;
+		const char *error;
+	};
+	const Case cases[] = {
+		{ arr, 5, "Invalid get index '5' (on base: 'Array')." },
+		{ arr, "", "Invalid get index of type 'String' (on base: 'Array')." },
+		{ Dictionary(), Variant(), "Invalid get index 'Null' (on base: 'Dictionary')." },
+	};
+	for (const Case &c : cases) {
+		Asm a;
+		a.w({ F::OPCODE_GET, a.k(c.base), a.k(c.index), stk(0) }).end();
+		ErrorCapture cap;
+		run(keep(a.done(1)));
+		EXPECT_EQ(script_errors(cap), (std::vector<ScriptError>{ { "f", "<built-in>", 0, c.error } }));
+	}
+
+	// d[k] = 7 adds the key; then read it back through the same slot.
+	Asm a;
+	a.w({ F::OPCODE_ASSIGN, stk(0), a.k(Dictionary()) });
+	int key = a.k("k");
+	a.w({ F::OPCODE_SET, stk(0), key, a.k(7) });
+	a.w({ F::OPCODE_GET, stk(0), key, stk(0) }).ret(stk(0));
+	EXPECT_EQ(run(keep(a.done(1))), Variant(7));
+
+	Asm b;
+	b.w({ F::OPCODE_SET, b.k(5), b.k(0), b.k("v") }).end();
+	ErrorCapture cap;
+	run(keep(b.done(0)));
+	EXPECT_EQ(script_errors(cap), (std::vector<ScriptError>{ { "f", "<built-in>", 0, "Invalid set index '0' (on base: 'int') with value of type 'String'" } }));
+}
+
+TEST_F(QNScriptVMTest, NamedAccess) {
+	ReadOnlyProp *object = memnew(ReadOnlyProp);
+	// v.x = 4 on a vector in a local changes the local.
+	Asm a;
+	a.w({ F::OPCODE_ASSIGN, var(0), a.k(Vector2(1, 2)) });
+	a.w({ F::OPCODE_SET_NAMED, var(0), a.name("x"), a.k(4) }).ret(var(0));
+	EXPECT_EQ(run(keep(a.done(1))), Variant(Vector2(4, 2)));
+
+	struct Case {
+		int opcode;
+		Variant base;
+		const char *name;
+		const char *error;
+	};
+	const Case cases[] = {
+		{ F::OPCODE_SET_NAMED, 3, "x", "Invalid set index 'x' (on base: 'int') with value of type 'int'." },
+		{ F::OPCODE_GET_NAMED, Vector2(), "nope", "Invalid get index 'nope' (on base: 'Vector2')." },
+		{ F::OPCODE_GET_NAMED, object, "get_size", "Invalid get index 'get_size' (on base: 'ReadOnlyProp'). Did you mean '.get_size()' or funcref(obj, \"get_size\") ?" },
+	};
+	for (const Case &c : cases) {
+		Asm b;
+		int base = b.k(c.base);
+		int n = b.name(c.name);
+		if (c.opcode == F::OPCODE_SET_NAMED) {
+			b.w({ F::OPCODE_SET_NAMED, base, n, b.k(1) }).end();
+		} else {
+			b.w({ F::OPCODE_GET_NAMED, base, n, stk(0) }).end();
+		}
+		ErrorCapture cap;
+		run(keep(b.done(1)));
+		EXPECT_EQ(script_errors(cap), (std::vector<ScriptError>{ { "f", "<built-in>", 0, c.error } }));
+	}
+
+	// A name index past the table fails after the address operands.
+	for (int opcode : { int(F::OPCODE_SET_NAMED), int(F::OPCODE_GET_NAMED) }) {
+		Asm b;
+		b.w({ opcode, stk(0), 0, stk(0) }).end();
+		ErrorCapture cap;
+		run(keep(b.done(1)));
+		EXPECT_EQ(engine_errors(cap), (std::vector<std::string>{ "Condition ' indexname < 0 || indexname >= _global_names_count ' is true. Breaking..:" }));
+	}
+	memdelete(object);
+}
+
+TEST_F(QNScriptVMTest, OwnerMemberAccess) {
+	Ref<QNScript> s;
+	s.instance();
+	ReadOnlyProp *owner = memnew(ReadOnlyProp);
+	TestInstance *si = attach(owner, s);
+
+	Asm a;
+	a.w({ F::OPCODE_GET_MEMBER, a.name("size"), stk(0) }).ret(stk(0));
+	F *get_size = keep(a.done(1));
+	EXPECT_EQ(run(get_size, {}, nullptr, si), Variant(7));
+
+	struct Case {
+		int opcode;
+		const char *name;
+		bool with_instance;
+		const char *error;
+	};
+	const Case cases[] = {
+		{ F::OPCODE_GET_MEMBER, "nope", true, "Internal error getting property: nope" },
+		{ F::OPCODE_SET_MEMBER, "nope", true, "Internal error setting property: nope" },
+		{ F::OPCODE_SET_MEMBER, "size", true, "Error setting property 'size' with value of type int." },
+		// A static function has no owner to reach.
+		{ F::OPCODE_GET_MEMBER, "size", false, "Cannot access member without instance." },
+		{ F::OPCODE_SET_MEMBER, "size", false, "Cannot access member without instance." },
+	};
+	for (const Case &c : cases) {
+		Asm b;
+		int n = b.name(c.name);
+		b.w({ c.opcode, n, c.opcode == F::OPCODE_SET_MEMBER ? b.k(1) : stk(0) }).end();
+		ErrorCapture cap;
+		run(keep(b.done(1)), {}, nullptr, c.with_instance ? si : nullptr);
+		EXPECT_EQ(script_errors(cap), (std::vector<ScriptError>{ { "f", "<built-in>", 0, c.error } })) << c.name;
+	}
+	// The name index is checked before the operand resolves.
+	Asm b;
+	b.w({ F::OPCODE_GET_MEMBER, 3, -1 }).end();
+	ErrorCapture cap;
+	run(keep(b.done(0)), {}, nullptr, si);
+	EXPECT_EQ(engine_errors(cap), (std::vector<std::string>{ "Condition ' indexname < 0 || indexname >= _global_names_count ' is true. Breaking..:" }));
+	memdelete(owner);
+}
+
+// --- assignments ---
+
+TEST_F(QNScriptVMTest, TypedBuiltinAssignments) {
+	struct Case {
+		Variant value;
+		Variant::Type type;
+		Variant result;
+		const char *error;
+	};
+	const Case cases[] = {
+		{ 3, Variant::REAL, 3.0, nullptr },
+		{ 2.75, Variant::INT, 2, nullptr },
+		{ NodePath("a/b"), Variant::STRING, "a/b", nullptr },
+		{ "5", Variant::INT, Variant(), "Trying to assign value of type 'String' to a variable of type 'int'." },
+		{ Variant(), Variant::INT, Variant(), "Trying to assign value of type 'Nil' to a variable of type 'int'." },
+		{ "x", Variant::VECTOR2, Variant(), "Trying to assign value of type 'String' to a variable of type 'Vector2'." },
+	};
+	for (const Case &c : cases) {
+		Asm a;
+		a.w({ F::OPCODE_ASSIGN, stk(0), a.k("old") });
+		a.w({ F::OPCODE_ASSIGN_TYPED_BUILTIN, c.type, stk(0), a.k(c.value) }).ret(stk(0));
+		ErrorCapture cap;
+		Variant ret = run(keep(a.done(1)));
+		if (c.error) {
+			EXPECT_EQ(script_errors(cap), (std::vector<ScriptError>{ { "f", "<built-in>", 0, c.error } }));
+		} else {
+			EXPECT_EQ(ret.get_type(), c.type);
+			EXPECT_EQ(ret, c.result);
+		}
+	}
+	Asm a;
+	a.w({ F::OPCODE_ASSIGN_TYPED_BUILTIN, Variant::VARIANT_MAX, stk(0), stk(0) }).end();
+	ErrorCapture cap;
+	run(keep(a.done(1)));
+	EXPECT_EQ(engine_errors(cap), (std::vector<std::string>{ "Condition ' var_type < 0 || var_type >= Variant::VARIANT_MAX ' is true. Breaking..:" }));
+
+	// The plain forms: no type test, and true/false replace whatever was there.
+	Asm b;
+	b.w({ F::OPCODE_ASSIGN, stk(0), b.k(Array()), F::OPCODE_ASSIGN_TRUE, stk(0) }).ret(stk(0));
+	EXPECT_EQ(run(keep(b.done(1))), Variant(true));
+	Asm d;
+	d.w({ F::OPCODE_ASSIGN_FALSE, stk(0) }).ret(stk(0));
+	EXPECT_EQ(run(keep(d.done(1))), Variant(false));
+}
+
+TEST_F(QNScriptVMTest, TypedClassAssignments) {
+	ClassDB::register_class<Reference>();
+	Ref<QNScriptNativeClass> reference_class = memnew(QNScriptNativeClass("Reference"));
+	Ref<QNScript> declared, derived, unrelated;
+	declared.instance();
+	derived.instance();
+	unrelated.instance();
+	declared->set_path("res://scripts/declared.qn");
+	unrelated->set_path("res://other.qn");
+	derived->base = declared;
+	derived->base_direct = declared.ptr();
+	Ref<Reference> ref;
+	ref.instance();
+	Object *plain = memnew(Object);
+	Object *of_derived = memnew(Object);
+	attach(of_derived, derived);
+	Object *of_unrelated = memnew(Object);
+	attach(of_unrelated, unrelated);
+
+	struct Case {
+		int opcode;
+		Variant type;
+		Variant value;
+		const char *error;
+	};
+	const Case cases[] = {
+		{ F::OPCODE_ASSIGN_TYPED_NATIVE, v(reference_class), v(ref), nullptr },
+		{ F::OPCODE_ASSIGN_TYPED_NATIVE, v(reference_class), Variant(), nullptr },
+		{ F::OPCODE_ASSIGN_TYPED_NATIVE, v(reference_class), plain, "Trying to assign value of type 'Object' to a variable of type 'Reference'." },
+		{ F::OPCODE_ASSIGN_TYPED_NATIVE, v(reference_class), 4, "Trying to assign value of type 'int' to a variable of type 'Reference'." },
+		{ F::OPCODE_ASSIGN_TYPED_SCRIPT, v(declared), of_derived, nullptr },
+		{ F::OPCODE_ASSIGN_TYPED_SCRIPT, v(declared), Variant(), nullptr },
+		{ F::OPCODE_ASSIGN_TYPED_SCRIPT, v(declared), 4, "Trying to assign a non-object value to a variable of type 'declared.qn'." },
+		{ F::OPCODE_ASSIGN_TYPED_SCRIPT, v(declared), plain, "Trying to assign value of type 'Object' to a variable of type 'declared.qn'." },
+		{ F::OPCODE_ASSIGN_TYPED_SCRIPT, v(declared), of_unrelated, "Trying to assign value of type 'other.qn' to a variable of type 'declared.qn'." },
+	};
+	for (const Case &c : cases) {
+		Asm a;
+		a.w({ c.opcode, a.k(c.type), stk(0), a.k(c.value) }).ret(stk(0));
+		ErrorCapture cap;
+		Variant ret = run(keep(a.done(1)));
+		if (c.error) {
+			EXPECT_EQ(script_errors(cap), (std::vector<ScriptError>{ { "f", "<built-in>", 0, c.error } }));
+		} else {
+			EXPECT_TRUE(cap.records.empty());
+			EXPECT_EQ(ret, c.value);
+		}
+	}
+	// A class operand that is no class.
+	for (int opcode : { int(F::OPCODE_ASSIGN_TYPED_NATIVE), int(F::OPCODE_ASSIGN_TYPED_SCRIPT) }) {
+		Asm a;
+		a.w({ opcode, a.k(3), stk(0), stk(0) }).end();
+		ErrorCapture cap;
+		run(keep(a.done(1)));
+		EXPECT_EQ(engine_errors(cap), (std::vector<std::string>{ opcode == F::OPCODE_ASSIGN_TYPED_NATIVE ? "Condition ' !nc ' is true. Breaking..:" : "Condition ' !base_type ' is true. Breaking..:" }));
+	}
+	memdelete(plain);
+	memdelete(of_derived);
+	memdelete(of_unrelated);
+}
+
+} // namespace
