@@ -6,6 +6,8 @@
 
 #include "core/class_db.h"
 #include "core/method_bind.h"
+#include "main/performance.h"
+#include "servers/register_server_types.h"
 #include "tests/core/test_bindings.h"
 
 #include <map>
@@ -478,6 +480,52 @@ TEST_F(VisualServerTest, ScriptAdaptersConvertResults) {
 	const Array params = server->_shader_get_param_list_bind(RID());
 	ASSERT_EQ(params.size(), 1);
 	EXPECT_EQ(text(Dictionary(params[0])["name"]), "speed");
+}
+
+// --- Registration and readers ---
+
+TEST_F(VisualServerTest, RegistrationPublishesTheClassAndTheRunningServer) {
+	register_server_types();
+	EXPECT_TRUE(ClassDB::class_exists("VisualServer"));
+	EXPECT_TRUE(ClassDB::is_class_exposed("VisualServer"));
+	EXPECT_FALSE(ClassDB::can_instance("VisualServer"));
+
+	// The fixture's own engine, so that the published pointer goes with it.
+	ASSERT_NE(engine, nullptr);
+	register_server_singletons();
+	EXPECT_FALSE(Engine::get_singleton()->has_singleton("VisualServer"));
+	RecordingVisualServer *server = make_server();
+	register_server_singletons();
+	EXPECT_EQ(Engine::get_singleton()->get_singleton_object("VisualServer"), server);
+	unregister_server_types();
+}
+
+class CountingServer : public RecordingVisualServer {
+public:
+	uint64_t get_render_info(RenderInfo p_info) override { return 100 + p_info; }
+};
+
+TEST_F(VisualServerTest, PerformanceReadsTheServersRenderCounters) {
+	Performance perf;
+	EXPECT_EQ(perf.get_monitor(Performance::RENDER_DRAW_CALLS_IN_FRAME), 0.0f);
+	vs = memnew(CountingServer);
+	const std::pair<Performance::Monitor, int> pairs[] = {
+		{ Performance::RENDER_OBJECTS_IN_FRAME, VS::INFO_OBJECTS_IN_FRAME },
+		{ Performance::RENDER_VERTICES_IN_FRAME, VS::INFO_VERTICES_IN_FRAME },
+		{ Performance::RENDER_MATERIAL_CHANGES_IN_FRAME, VS::INFO_MATERIAL_CHANGES_IN_FRAME },
+		{ Performance::RENDER_SHADER_CHANGES_IN_FRAME, VS::INFO_SHADER_CHANGES_IN_FRAME },
+		{ Performance::RENDER_SURFACE_CHANGES_IN_FRAME, VS::INFO_SURFACE_CHANGES_IN_FRAME },
+		{ Performance::RENDER_DRAW_CALLS_IN_FRAME, VS::INFO_DRAW_CALLS_IN_FRAME },
+		{ Performance::RENDER_2D_ITEMS_IN_FRAME, VS::INFO_2D_ITEMS_IN_FRAME },
+		{ Performance::RENDER_2D_DRAW_CALLS_IN_FRAME, VS::INFO_2D_DRAW_CALLS_IN_FRAME },
+		{ Performance::RENDER_VIDEO_MEM_USED, VS::INFO_VIDEO_MEM_USED },
+		{ Performance::RENDER_TEXTURE_MEM_USED, VS::INFO_TEXTURE_MEM_USED },
+		{ Performance::RENDER_VERTEX_MEM_USED, VS::INFO_VERTEX_MEM_USED },
+		{ Performance::RENDER_USAGE_VIDEO_MEM_TOTAL, VS::INFO_USAGE_VIDEO_MEM_TOTAL },
+	};
+	for (const auto &p : pairs) {
+		EXPECT_EQ(perf.get_monitor(p.first), float(100 + p.second)) << p.first;
+	}
 }
 
 } // namespace
