@@ -13,6 +13,7 @@
 #include "core/rid.h"
 #include "servers/visual_server.h"
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -250,6 +251,12 @@ public:
 	void free(RID p_rid) override {
 		calls.push_back("free");
 		freed.push_back(p_rid);
+		if (owner.owns(p_rid)) {
+			Record *r = owner.get(p_rid);
+			owner.free(p_rid);
+			records.erase(std::find(records.begin(), records.end(), r));
+			memdelete(r);
+		}
 	}
 	RID get_test_cube() override {
 		calls.push_back("get_test_cube");
