@@ -31,6 +31,8 @@
 #include "main/performance.h"
 #include "modules/register_module_types.h"
 #include "scene/register_scene_types.h"
+#include "servers/register_server_types.h"
+#include "servers/visual_server.h"
 
 // Where the engine lives on the web and where its bugs are reported.
 #define QUARN_WEBSITE "https://quarn-engine.org"
@@ -1006,8 +1008,9 @@ Error Main::setup2(uint64_t p_main_tid_override) {
 
 	// Stand-in until audio server layer: audio_server = new AudioServer, init().
 	// Stand-in until AR/VR server layer: arvr_server = new ARVRServer.
-	// Stand-in until visual server layer:
-	// VisualServer::set_render_loop_enabled(!render_loop_disabled).
+	if (VisualServer::get_singleton()) {
+		VisualServer::get_singleton()->set_render_loop_enabled(!render_loop_disabled);
+	}
 
 	register_core_singletons();
 
@@ -1022,7 +1025,7 @@ Error Main::setup2(uint64_t p_main_tid_override) {
 		os->set_window_always_on_top(true);
 	}
 
-	// Stand-in until server type registration layer: register_server_types().
+	register_server_types();
 
 	GLOBAL_DEF("rendering/environment/default_clear_color", Color(0.3, 0.3, 0.3));
 	GLOBAL_DEF("application/boot_splash/show_image", true);
@@ -1031,7 +1034,7 @@ Error Main::setup2(uint64_t p_main_tid_override) {
 	GLOBAL_DEF("application/boot_splash/fullsize", true);
 	GLOBAL_DEF("application/boot_splash/use_filter", true);
 	GLOBAL_DEF("application/boot_splash/bg_color", Color(0.14, 0.14, 0.14));
-	// Stand-in until visual server layer: the default clear colour, the boot
+	// Stand-in until visual server raster front: the default clear colour, the boot
 	// splash (the project's image, a 1 x 1 transparent image when hidden, or
 	// the built-in one) and the built-in application icon (OS::set_icon).
 
@@ -1075,7 +1078,7 @@ Error Main::setup2(uint64_t p_main_tid_override) {
 	// Stand-in until camera server layer: camera_server = CameraServer::create().
 	// Stand-in until physics server layer: initialize_physics().
 	// Stand-in until navigation server layer: initialize_navigation_server().
-	// Stand-in until server type registration layer: register_server_singletons().
+	register_server_singletons();
 	register_driver_types();
 
 	ScriptServer::init_languages();
@@ -1086,7 +1089,7 @@ Error Main::setup2(uint64_t p_main_tid_override) {
 		script_debugger->profiling_start();
 	}
 
-	// Stand-in until visual server layer: visual_server_callbacks = new
+	// Stand-in until visual server callbacks layer: visual_server_callbacks = new
 	// VisualServerCallbacks, registered with the visual server.
 
 	_start_success = true;
@@ -1357,9 +1360,9 @@ bool Main::iteration() {
 		exit = true;
 	}
 
-	// Stand-in until visual server layer: visual_server_callbacks->flush().
+	// Stand-in until visual server callbacks layer: visual_server_callbacks->flush().
 	message_queue->flush();
-	// Stand-in until visual server layer: VisualServer::sync(), then, when
+	// Stand-in until visual server raster front: VisualServer::sync(), then, when
 	// the OS can draw and the render loop is on, draw (only on a change of
 	// the asked priority in low-processor mode) and count the drawn frame.
 	(void)scaled_step;
@@ -1474,7 +1477,7 @@ void Main::cleanup(bool p_force) {
 
 	ScriptServer::finish_languages();
 
-	// Stand-in until visual server layer: VisualServer::sync().
+	// Stand-in until visual server raster front: VisualServer::sync().
 	// Stand-in until editor layer: EditorNode::unregister_editor_types().
 	// Stand-in until AR/VR server layer: delete arvr_server.
 
@@ -1483,7 +1486,7 @@ void Main::cleanup(bool p_force) {
 	unregister_driver_types();
 	unregister_module_types();
 	unregister_scene_types();
-	// Stand-in until server type registration layer: unregister_server_types().
+	unregister_server_types();
 	// Stand-in until audio server layer: audio_server->finish(), delete it.
 	// Stand-in until camera server layer: delete camera_server.
 	// Stand-in until navigation server layer: finalize_navigation_server().

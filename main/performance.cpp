@@ -7,6 +7,7 @@
 #include "core/os/os.h"
 #include "core/pool_vector.h"
 #include "core/resource.h"
+#include "servers/visual_server.h"
 
 Performance *Performance::singleton = nullptr;
 
@@ -85,6 +86,36 @@ String Performance::get_monitor_name(Monitor p_monitor) const {
 	return names[p_monitor];
 }
 
+// The rendering server's counter behind each rendering monitor.
+static VisualServer::RenderInfo _render_info_of(Performance::Monitor p_monitor) {
+	switch (p_monitor) {
+		case Performance::RENDER_VERTICES_IN_FRAME:
+			return VisualServer::INFO_VERTICES_IN_FRAME;
+		case Performance::RENDER_MATERIAL_CHANGES_IN_FRAME:
+			return VisualServer::INFO_MATERIAL_CHANGES_IN_FRAME;
+		case Performance::RENDER_SHADER_CHANGES_IN_FRAME:
+			return VisualServer::INFO_SHADER_CHANGES_IN_FRAME;
+		case Performance::RENDER_SURFACE_CHANGES_IN_FRAME:
+			return VisualServer::INFO_SURFACE_CHANGES_IN_FRAME;
+		case Performance::RENDER_DRAW_CALLS_IN_FRAME:
+			return VisualServer::INFO_DRAW_CALLS_IN_FRAME;
+		case Performance::RENDER_2D_ITEMS_IN_FRAME:
+			return VisualServer::INFO_2D_ITEMS_IN_FRAME;
+		case Performance::RENDER_2D_DRAW_CALLS_IN_FRAME:
+			return VisualServer::INFO_2D_DRAW_CALLS_IN_FRAME;
+		case Performance::RENDER_VIDEO_MEM_USED:
+			return VisualServer::INFO_VIDEO_MEM_USED;
+		case Performance::RENDER_TEXTURE_MEM_USED:
+			return VisualServer::INFO_TEXTURE_MEM_USED;
+		case Performance::RENDER_VERTEX_MEM_USED:
+			return VisualServer::INFO_VERTEX_MEM_USED;
+		case Performance::RENDER_USAGE_VIDEO_MEM_TOTAL:
+			return VisualServer::INFO_USAGE_VIDEO_MEM_TOTAL;
+		default:
+			return VisualServer::INFO_OBJECTS_IN_FRAME;
+	}
+}
+
 float Performance::get_monitor(Monitor p_monitor) const {
 	// Unsigned, so that a negative value is out of range too.
 	if (uint32_t(p_monitor) >= uint32_t(MONITOR_MAX)) {
@@ -134,9 +165,11 @@ float Performance::get_monitor(Monitor p_monitor) const {
 		case RENDER_TEXTURE_MEM_USED:
 		case RENDER_VERTEX_MEM_USED:
 		case RENDER_USAGE_VIDEO_MEM_TOTAL:
-			// Stand-in until visual server layer: VisualServer::get_render_info
-			// for the monitor's info code.
-			return 0;
+			// Without a rendering server nothing was drawn.
+			if (!VisualServer::get_singleton()) {
+				return 0;
+			}
+			return float(VisualServer::get_singleton()->get_render_info(_render_info_of(p_monitor)));
 		case PHYSICS_2D_ACTIVE_OBJECTS:
 		case PHYSICS_2D_COLLISION_PAIRS:
 		case PHYSICS_2D_ISLAND_COUNT:

@@ -73,7 +73,8 @@ static PoolVector<uint8_t> _webp_lossless_pack(const Ref<Image> &p_image) {
 	if (settings && settings->has_setting("rendering/misc/lossless_compression/webp_compression_level")) {
 		level = settings->get_setting("rendering/misc/lossless_compression/webp_compression_level");
 	}
-	// Stand-in until visual server: its constructor registers "rendering/misc/lossless_compression/webp_compression_level" (default 2, range hint "0,9,1"); until then an absent setting packs at 2.
+	// The rendering server's constructor registers the setting (default 2);
+	// tools that run without a server pack at that default.
 	const int compression_level = int(CLAMP(level, int64_t(0), int64_t(9)));
 
 	Ref<Image> img = _webp_source_copy(p_image);
