@@ -75,6 +75,7 @@ static _OS *core_os = nullptr;
 static _Engine *core_engine = nullptr;
 static _ClassDB *core_class_db = nullptr;
 static _Marshalls *core_marshalls = nullptr;
+static _Geometry *core_geometry = nullptr;
 static _JSON *core_json = nullptr;
 // The host resolver; null when the platform installed no resolver.
 static IP *core_ip = nullptr;
@@ -187,8 +188,7 @@ void register_core_types() {
 
 	core_ip = IP::create();
 
-	// Stand-in until script geometry: make core_geometry first (and delete
-	// it last at shut-down).
+	core_geometry = memnew(_Geometry);
 	core_resource_loader = memnew(_ResourceLoader);
 	core_resource_saver = memnew(_ResourceSaver);
 	core_os = memnew(_OS);
@@ -225,7 +225,7 @@ void register_core_singletons() {
 	// cannot make another, so its class is registered without a creator.
 	ClassDB::register_virtual_class<ProjectSettings>();
 	ClassDB::register_virtual_class<IP>();
-	// Stand-in until script geometry: register _Geometry here.
+	ClassDB::register_class<_Geometry>();
 	ClassDB::register_class<_ResourceLoader>();
 	ClassDB::register_class<_ResourceSaver>();
 	ClassDB::register_class<_OS>();
@@ -243,7 +243,7 @@ void register_core_singletons() {
 	ERR_FAIL_NULL_MSG(engine, "The Engine object must exist before the core singletons are published.");
 	engine->add_singleton(Engine::Singleton(StringName("ProjectSettings"), ProjectSettings::get_singleton()));
 	engine->add_singleton(Engine::Singleton(StringName("IP"), IP::get_singleton()));
-	// Stand-in until script geometry: publish "Geometry" here.
+	engine->add_singleton(Engine::Singleton(StringName("Geometry"), _Geometry::get_singleton()));
 	engine->add_singleton(Engine::Singleton(StringName("ResourceLoader"), _ResourceLoader::get_singleton()));
 	engine->add_singleton(Engine::Singleton(StringName("ResourceSaver"), _ResourceSaver::get_singleton()));
 	engine->add_singleton(Engine::Singleton(StringName("OS"), _OS::get_singleton()));
@@ -268,7 +268,6 @@ static void _delete_singleton(T *&r_object) {
 }
 
 void unregister_core_types() {
-	// Stand-in until script geometry: core_geometry goes last.
 	_delete_singleton(core_resource_loader);
 	_delete_singleton(core_resource_saver);
 	_delete_singleton(core_os);
@@ -276,6 +275,7 @@ void unregister_core_types() {
 	_delete_singleton(core_class_db);
 	_delete_singleton(core_marshalls);
 	_delete_singleton(core_json);
+	_delete_singleton(core_geometry);
 
 	// Not the mirror of the installation order: the image loader goes
 	// first and the catalogue loader last.

@@ -1,6 +1,7 @@
 // Arbitrary points into the 2D geometry operations: boolean operations and
-// offsetting through the polygon library, convex decomposition, the
-// crossing and containment tests, winding sort and both rectangle packers.
+// offsetting through the polygon library, convex decomposition, ear-clipping
+// and Delaunay triangulation, the convex hull, the crossing, containment,
+// circle and closest-point tests, winding sort and both rectangle packers.
 // Besides not crashing, results are checked against what the operations
 // promise: convex pieces made of input points, finite library output,
 // rectangles placed without overlap inside the reported size.
@@ -165,6 +166,72 @@ static void _fuzz_tests(Reader &r, bool p_raw) {
 	Geometry::find_polygon_area(points3.ptr(), points3.size());
 }
 
+static void _fuzz_triangulate(Reader &r, bool p_raw) {
+	const Vector<Vector2> polygon = _path(r, p_raw, MAX_POINTS);
+	const Vector<int> ear = Geometry::triangulate_polygon(polygon);
+	FUZZ_CHECK(ear.size() % 3 == 0);
+	for (int i = 0; i < ear.size(); i++) {
+		FUZZ_CHECK(ear[i] >= 0 && ear[i] < polygon.size());
+	}
+	if (polygon.size() >= 3 && !p_raw && ear.size() > 0) {
+		// A full cut of n corners is n - 2 triangles.
+		FUZZ_CHECK(ear.size() == 3 * (polygon.size() - 2));
+	}
+
+	const Vector<Vector2> before = polygon;
+	const Vector<int> delaunay = Geometry::triangulate_delaunay_2d(polygon);
+	FUZZ_CHECK(delaunay.size() % 3 == 0);
+	for (int i = 0; i < delaunay.size(); i++) {
+		FUZZ_CHECK(delaunay[i] >= 0 && delaunay[i] < polygon.size());
+	}
+	for (int i = 0; i < polygon.size(); i++) {
+		FUZZ_CHECK(memcmp(&before[i], &polygon[i], sizeof(Vector2)) == 0);
+	}
+}
+
+static void _fuzz_hull(Reader &r, bool p_raw) {
+	const Vector<Vector2> points = _path(r, p_raw, MAX_POINTS);
+	const Vector<Vector2> hull = Geometry::convex_hull_2d(points);
+	FUZZ_CHECK((points.size() == 0) == (hull.size() == 0));
+	FUZZ_CHECK(hull.size() <= 2 * points.size());
+	bool finite = true;
+	for (int i = 0; i < points.size(); i++) {
+		finite = finite && isfinite(points[i].x) && isfinite(points[i].y);
+	}
+	if (!finite) {
+		return;
+	}
+	if (!p_raw) {
+		// Raw floats may overflow the turn test, which then keeps points.
+		FUZZ_CHECK(hull.size() <= points.size() + 1);
+	}
+	for (int i = 0; i < hull.size(); i++) {
+		FUZZ_CHECK(points.find(hull[i]) >= 0);
+	}
+	if (points.size() >= 2) {
+		FUZZ_CHECK(hull[0] == hull[hull.size() - 1]);
+	}
+}
+
+static void _fuzz_point_queries(Reader &r, bool p_raw) {
+	const Vector<Vector2> p = _path(r, p_raw, 8);
+	if (p.size() < 4) {
+		return;
+	}
+	const float radius = p_raw ? r.f32() : r.i16() / 64.0f;
+	const real_t fraction = Geometry::segment_intersects_circle(p[0], p[1], p[2], radius);
+	FUZZ_CHECK(fraction == -1 || (fraction >= 0 && fraction <= 1));
+	Geometry::is_point_in_circle(p[0], p[1], radius);
+	Vector2 at;
+	Geometry::line_intersects_line_2d(p[0], p[1], p[2], p[3], at);
+	Vector2 c1, c2;
+	Geometry::get_closest_points_between_segments_2d(p[0], p[1], p[2], p[3], c1, c2);
+	Geometry::get_closest_point_to_segment_2d(p[0], p[1], p[2]);
+	Geometry::get_closest_point_to_segment_uncapped_2d(p[0], p[1], p[2]);
+	Geometry::is_point_in_triangle(p[0], p[1], p[2], p[3]);
+	Geometry::is_polygon_clockwise(p);
+}
+
 static void _fuzz_atlas(Reader &r) {
 	Vector<Size2i> rects;
 	while (rects.size() < MAX_POINTS && r.has(4)) {
@@ -241,7 +308,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *p_data, size_t p_size) {
 	uint8_t which = r.byte();
 	uint8_t flags = r.byte();
 	bool raw = flags & 1;
-	switch (which % 6) {
+	switch (which % 9) {
 		case 0:
 			_fuzz_boolean(r, flags, raw);
 			break;
@@ -259,6 +326,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *p_data, size_t p_size) {
 			break;
 		case 5:
 			_fuzz_pack(r);
+			break;
+		case 6:
+			_fuzz_triangulate(r, raw);
+			break;
+		case 7:
+			_fuzz_hull(r, raw);
+			break;
+		case 8:
+			_fuzz_point_queries(r, raw);
 			break;
 	}
 	return 0;

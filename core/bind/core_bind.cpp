@@ -12,6 +12,7 @@
 #include "core/io/resource_loader.h"
 #include "core/io/resource_saver.h"
 #include "core/map.h"
+#include "core/math/geometry.h"
 #include "core/os/dir_access.h"
 #include "core/os/file_access.h"
 #include "core/os/input.h"
@@ -2034,6 +2035,313 @@ void _Thread::_bind_methods() {
 
 _Thread::~_Thread() {
 	ERR_FAIL_COND_MSG(is_active(), "Reference to a Thread object was lost while the thread is still running...");
+}
+
+// --- _Geometry ---
+
+_Geometry *_Geometry::singleton = nullptr;
+
+_Geometry *_Geometry::get_singleton() {
+	return singleton;
+}
+
+// As with _Marshalls: a script-made instance must not take the published
+// pointer over, or it would dangle once that instance is freed.
+_Geometry::_Geometry() {
+	if (!singleton) {
+		singleton = this;
+	}
+}
+
+_Geometry::~_Geometry() {
+	if (singleton == this) {
+		singleton = nullptr;
+	}
+}
+
+PoolVector<Plane> _Geometry::build_box_planes(const Vector3 &p_extents) {
+	return Geometry::build_box_planes(p_extents);
+}
+
+PoolVector<Plane> _Geometry::build_cylinder_planes(float p_radius, float p_height, int p_sides, Vector3::Axis p_axis) {
+	return Geometry::build_cylinder_planes(p_radius, p_height, p_sides, p_axis);
+}
+
+PoolVector<Plane> _Geometry::build_capsule_planes(float p_radius, float p_height, int p_sides, int p_lats, Vector3::Axis p_axis) {
+	return Geometry::build_capsule_planes(p_radius, p_height, p_sides, p_lats, p_axis);
+}
+
+bool _Geometry::is_point_in_circle(const Vector2 &p_point, const Vector2 &p_circle_pos, float p_circle_radius) {
+	return Geometry::is_point_in_circle(p_point, p_circle_pos, p_circle_radius);
+}
+
+float _Geometry::segment_intersects_circle(const Vector2 &p_from, const Vector2 &p_to, const Vector2 &p_circle_pos, float p_circle_radius) {
+	return Geometry::segment_intersects_circle(p_from, p_to, p_circle_pos, p_circle_radius);
+}
+
+Variant _Geometry::segment_intersects_segment_2d(const Vector2 &p_from_a, const Vector2 &p_to_a, const Vector2 &p_from_b, const Vector2 &p_to_b) {
+	Vector2 result;
+	if (Geometry::segment_intersects_segment_2d(p_from_a, p_to_a, p_from_b, p_to_b, &result)) {
+		return result;
+	}
+	return Variant();
+}
+
+Variant _Geometry::line_intersects_line_2d(const Vector2 &p_from_a, const Vector2 &p_dir_a, const Vector2 &p_from_b, const Vector2 &p_dir_b) {
+	Vector2 result;
+	if (Geometry::line_intersects_line_2d(p_from_a, p_dir_a, p_from_b, p_dir_b, result)) {
+		return result;
+	}
+	return Variant();
+}
+
+// A result of exactly two points (or none).
+template <class T>
+static PoolVector<T> _point_pair(bool p_hit, const T &p_first, const T &p_second) {
+	PoolVector<T> r;
+	if (p_hit) {
+		r.resize(2);
+		r.set(0, p_first);
+		r.set(1, p_second);
+	}
+	return r;
+}
+
+PoolVector<Vector2> _Geometry::get_closest_points_between_segments_2d(const Vector2 &p_p1, const Vector2 &p_q1, const Vector2 &p_p2, const Vector2 &p_q2) {
+	Vector2 r1, r2;
+	Geometry::get_closest_points_between_segments_2d(p_p1, p_q1, p_p2, p_q2, r1, r2);
+	return _point_pair(true, r1, r2);
+}
+
+PoolVector<Vector3> _Geometry::get_closest_points_between_segments(const Vector3 &p_p1, const Vector3 &p_p2, const Vector3 &p_q1, const Vector3 &p_q2) {
+	Vector3 r1, r2;
+	Geometry::get_closest_points_between_segments(p_p1, p_p2, p_q1, p_q2, r1, r2);
+	return _point_pair(true, r1, r2);
+}
+
+Vector2 _Geometry::get_closest_point_to_segment_2d(const Vector2 &p_point, const Vector2 &p_s1, const Vector2 &p_s2) {
+	return Geometry::get_closest_point_to_segment_2d(p_point, p_s1, p_s2);
+}
+
+Vector3 _Geometry::get_closest_point_to_segment(const Vector3 &p_point, const Vector3 &p_s1, const Vector3 &p_s2) {
+	return Geometry::get_closest_point_to_segment(p_point, p_s1, p_s2);
+}
+
+Vector2 _Geometry::get_closest_point_to_segment_uncapped_2d(const Vector2 &p_point, const Vector2 &p_s1, const Vector2 &p_s2) {
+	return Geometry::get_closest_point_to_segment_uncapped_2d(p_point, p_s1, p_s2);
+}
+
+Vector3 _Geometry::get_closest_point_to_segment_uncapped(const Vector3 &p_point, const Vector3 &p_s1, const Vector3 &p_s2) {
+	return Geometry::get_closest_point_to_segment_uncapped(p_point, p_s1, p_s2);
+}
+
+int _Geometry::get_uv84_normal_bit(const Vector3 &p_vector) {
+	return Geometry::get_uv84_normal_bit(p_vector);
+}
+
+Variant _Geometry::ray_intersects_triangle(const Vector3 &p_from, const Vector3 &p_dir, const Vector3 &p_v0, const Vector3 &p_v1, const Vector3 &p_v2) {
+	Vector3 res;
+	if (Geometry::ray_intersects_triangle(p_from, p_dir, p_v0, p_v1, p_v2, &res)) {
+		return res;
+	}
+	return Variant();
+}
+
+Variant _Geometry::segment_intersects_triangle(const Vector3 &p_from, const Vector3 &p_to, const Vector3 &p_v0, const Vector3 &p_v1, const Vector3 &p_v2) {
+	Vector3 res;
+	if (Geometry::segment_intersects_triangle(p_from, p_to, p_v0, p_v1, p_v2, &res)) {
+		return res;
+	}
+	return Variant();
+}
+
+PoolVector<Vector3> _Geometry::segment_intersects_sphere(const Vector3 &p_from, const Vector3 &p_to, const Vector3 &p_sphere_pos, float p_sphere_radius) {
+	Vector3 res, norm;
+	const bool hit = Geometry::segment_intersects_sphere(p_from, p_to, p_sphere_pos, p_sphere_radius, &res, &norm);
+	return _point_pair(hit, res, norm);
+}
+
+PoolVector<Vector3> _Geometry::segment_intersects_cylinder(const Vector3 &p_from, const Vector3 &p_to, float p_height, float p_radius) {
+	Vector3 res, norm;
+	const bool hit = Geometry::segment_intersects_cylinder(p_from, p_to, p_height, p_radius, &res, &norm);
+	return _point_pair(hit, res, norm);
+}
+
+PoolVector<Vector3> _Geometry::segment_intersects_convex(const Vector3 &p_from, const Vector3 &p_to, const Vector<Plane> &p_planes) {
+	Vector3 res, norm;
+	const bool hit = Geometry::segment_intersects_convex(p_from, p_to, p_planes.ptr(), p_planes.size(), &res, &norm);
+	return _point_pair(hit, res, norm);
+}
+
+bool _Geometry::point_is_inside_triangle(const Vector2 &p_point, const Vector2 &p_v0, const Vector2 &p_v1, const Vector2 &p_v2) const {
+	return Geometry::is_point_in_triangle(p_point, p_v0, p_v1, p_v2);
+}
+
+bool _Geometry::is_polygon_clockwise(const Vector<Vector2> &p_polygon) {
+	return Geometry::is_polygon_clockwise(p_polygon);
+}
+
+bool _Geometry::is_point_in_polygon(const Vector2 &p_point, const Vector<Vector2> &p_polygon) {
+	return Geometry::is_point_in_polygon(p_point, p_polygon);
+}
+
+Vector<int> _Geometry::triangulate_polygon(const Vector<Vector2> &p_polygon) {
+	return Geometry::triangulate_polygon(p_polygon);
+}
+
+Vector<int> _Geometry::triangulate_delaunay_2d(const Vector<Vector2> &p_points) {
+	return Geometry::triangulate_delaunay_2d(p_points);
+}
+
+Vector<Vector2> _Geometry::convex_hull_2d(const Vector<Vector2> &p_points) {
+	return Geometry::convex_hull_2d(p_points);
+}
+
+Vector<Vector3> _Geometry::clip_polygon(const Vector<Vector3> &p_points, const Plane &p_plane) {
+	return Geometry::clip_polygon(p_points, p_plane);
+}
+
+// One PoolVector2Array per polygon, in the core's order.
+static Array _polygons_to_array(const Vector<Vector<Point2>> &p_polygons) {
+	Array ret;
+	for (int i = 0; i < p_polygons.size(); ++i) {
+		ret.push_back(p_polygons[i]);
+	}
+	return ret;
+}
+
+Array _Geometry::merge_polygons_2d(const Vector<Vector2> &p_polygon_a, const Vector<Vector2> &p_polygon_b) {
+	return _polygons_to_array(Geometry::merge_polygons_2d(p_polygon_a, p_polygon_b));
+}
+
+Array _Geometry::clip_polygons_2d(const Vector<Vector2> &p_polygon_a, const Vector<Vector2> &p_polygon_b) {
+	return _polygons_to_array(Geometry::clip_polygons_2d(p_polygon_a, p_polygon_b));
+}
+
+Array _Geometry::intersect_polygons_2d(const Vector<Vector2> &p_polygon_a, const Vector<Vector2> &p_polygon_b) {
+	return _polygons_to_array(Geometry::intersect_polygons_2d(p_polygon_a, p_polygon_b));
+}
+
+Array _Geometry::exclude_polygons_2d(const Vector<Vector2> &p_polygon_a, const Vector<Vector2> &p_polygon_b) {
+	return _polygons_to_array(Geometry::exclude_polygons_2d(p_polygon_a, p_polygon_b));
+}
+
+Array _Geometry::clip_polyline_with_polygon_2d(const Vector<Vector2> &p_polyline, const Vector<Vector2> &p_polygon) {
+	return _polygons_to_array(Geometry::clip_polyline_with_polygon_2d(p_polyline, p_polygon));
+}
+
+Array _Geometry::intersect_polyline_with_polygon_2d(const Vector<Vector2> &p_polyline, const Vector<Vector2> &p_polygon) {
+	return _polygons_to_array(Geometry::intersect_polyline_with_polygon_2d(p_polyline, p_polygon));
+}
+
+Array _Geometry::offset_polygon_2d(const Vector<Vector2> &p_polygon, float p_delta, PolyJoinType p_join_type) {
+	return _polygons_to_array(Geometry::offset_polygon_2d(p_polygon, p_delta, Geometry::PolyJoinType(p_join_type)));
+}
+
+Array _Geometry::offset_polyline_2d(const Vector<Vector2> &p_polyline, float p_delta, PolyJoinType p_join_type, PolyEndType p_end_type) {
+	return _polygons_to_array(Geometry::offset_polyline_2d(p_polyline, p_delta, Geometry::PolyJoinType(p_join_type), Geometry::PolyEndType(p_end_type)));
+}
+
+// Truncated toward zero. NaN, which has no integer, becomes 0, and values
+// beyond the int range its nearest end, so that the core refuses them with
+// its own lines instead of the conversion being undefined.
+static int _atlas_size_component(float p_value) {
+	if (!(p_value == p_value)) {
+		return 0;
+	}
+	if (p_value >= 2147483648.0f) {
+		return INT32_MAX;
+	}
+	if (p_value <= -2147483648.0f) {
+		return INT32_MIN;
+	}
+	return int(p_value);
+}
+
+Dictionary _Geometry::make_atlas(const Vector<Vector2> &p_rects) {
+	Vector<Size2i> rects;
+	rects.resize(p_rects.size());
+	Size2i *w = rects.ptrw();
+	for (int i = 0; i < p_rects.size(); i++) {
+		w[i] = Size2i(_atlas_size_component(p_rects[i].x), _atlas_size_component(p_rects[i].y));
+	}
+
+	Vector<Point2i> result;
+	Size2i size;
+	Geometry::make_atlas(rects, result, size);
+
+	PoolVector<Vector2> points;
+	points.resize(result.size());
+	for (int i = 0; i < result.size(); i++) {
+		points.set(i, Vector2(result[i].x, result[i].y));
+	}
+
+	Dictionary ret;
+	ret["points"] = points;
+	ret["size"] = Vector2(size.x, size.y);
+	return ret;
+}
+
+void _Geometry::_bind_methods() {
+	ClassDB::bind_method(D_METHOD("build_box_planes", "extents"), &_Geometry::build_box_planes);
+	ClassDB::bind_method(D_METHOD("build_cylinder_planes", "radius", "height", "sides", "axis"), &_Geometry::build_cylinder_planes, DEFVAL(Vector3::AXIS_Z));
+	ClassDB::bind_method(D_METHOD("build_capsule_planes", "radius", "height", "sides", "lats", "axis"), &_Geometry::build_capsule_planes, DEFVAL(Vector3::AXIS_Z));
+	ClassDB::bind_method(D_METHOD("is_point_in_circle", "point", "circle_position", "circle_radius"), &_Geometry::is_point_in_circle);
+	ClassDB::bind_method(D_METHOD("segment_intersects_circle", "segment_from", "segment_to", "circle_position", "circle_radius"), &_Geometry::segment_intersects_circle);
+	ClassDB::bind_method(D_METHOD("segment_intersects_segment_2d", "from_a", "to_a", "from_b", "to_b"), &_Geometry::segment_intersects_segment_2d);
+	ClassDB::bind_method(D_METHOD("line_intersects_line_2d", "from_a", "dir_a", "from_b", "dir_b"), &_Geometry::line_intersects_line_2d);
+
+	ClassDB::bind_method(D_METHOD("get_closest_points_between_segments_2d", "p1", "q1", "p2", "q2"), &_Geometry::get_closest_points_between_segments_2d);
+	ClassDB::bind_method(D_METHOD("get_closest_points_between_segments", "p1", "p2", "q1", "q2"), &_Geometry::get_closest_points_between_segments);
+
+	ClassDB::bind_method(D_METHOD("get_closest_point_to_segment_2d", "point", "s1", "s2"), &_Geometry::get_closest_point_to_segment_2d);
+	ClassDB::bind_method(D_METHOD("get_closest_point_to_segment", "point", "s1", "s2"), &_Geometry::get_closest_point_to_segment);
+
+	ClassDB::bind_method(D_METHOD("get_closest_point_to_segment_uncapped_2d", "point", "s1", "s2"), &_Geometry::get_closest_point_to_segment_uncapped_2d);
+	ClassDB::bind_method(D_METHOD("get_closest_point_to_segment_uncapped", "point", "s1", "s2"), &_Geometry::get_closest_point_to_segment_uncapped);
+
+	ClassDB::bind_method(D_METHOD("get_uv84_normal_bit", "normal"), &_Geometry::get_uv84_normal_bit);
+
+	ClassDB::bind_method(D_METHOD("ray_intersects_triangle", "from", "dir", "a", "b", "c"), &_Geometry::ray_intersects_triangle);
+	ClassDB::bind_method(D_METHOD("segment_intersects_triangle", "from", "to", "a", "b", "c"), &_Geometry::segment_intersects_triangle);
+	ClassDB::bind_method(D_METHOD("segment_intersects_sphere", "from", "to", "sphere_position", "sphere_radius"), &_Geometry::segment_intersects_sphere);
+	ClassDB::bind_method(D_METHOD("segment_intersects_cylinder", "from", "to", "height", "radius"), &_Geometry::segment_intersects_cylinder);
+	ClassDB::bind_method(D_METHOD("segment_intersects_convex", "from", "to", "planes"), &_Geometry::segment_intersects_convex);
+	ClassDB::bind_method(D_METHOD("point_is_inside_triangle", "point", "a", "b", "c"), &_Geometry::point_is_inside_triangle);
+
+	ClassDB::bind_method(D_METHOD("is_polygon_clockwise", "polygon"), &_Geometry::is_polygon_clockwise);
+	ClassDB::bind_method(D_METHOD("is_point_in_polygon", "point", "polygon"), &_Geometry::is_point_in_polygon);
+	ClassDB::bind_method(D_METHOD("triangulate_polygon", "polygon"), &_Geometry::triangulate_polygon);
+	ClassDB::bind_method(D_METHOD("triangulate_delaunay_2d", "points"), &_Geometry::triangulate_delaunay_2d);
+	ClassDB::bind_method(D_METHOD("convex_hull_2d", "points"), &_Geometry::convex_hull_2d);
+	ClassDB::bind_method(D_METHOD("clip_polygon", "points", "plane"), &_Geometry::clip_polygon);
+
+	ClassDB::bind_method(D_METHOD("merge_polygons_2d", "polygon_a", "polygon_b"), &_Geometry::merge_polygons_2d);
+	ClassDB::bind_method(D_METHOD("clip_polygons_2d", "polygon_a", "polygon_b"), &_Geometry::clip_polygons_2d);
+	ClassDB::bind_method(D_METHOD("intersect_polygons_2d", "polygon_a", "polygon_b"), &_Geometry::intersect_polygons_2d);
+	ClassDB::bind_method(D_METHOD("exclude_polygons_2d", "polygon_a", "polygon_b"), &_Geometry::exclude_polygons_2d);
+	ClassDB::bind_method(D_METHOD("clip_polyline_with_polygon_2d", "polyline", "polygon"), &_Geometry::clip_polyline_with_polygon_2d);
+	ClassDB::bind_method(D_METHOD("intersect_polyline_with_polygon_2d", "polyline", "polygon"), &_Geometry::intersect_polyline_with_polygon_2d);
+
+	ClassDB::bind_method(D_METHOD("offset_polygon_2d", "polygon", "delta", "join_type"), &_Geometry::offset_polygon_2d, DEFVAL(JOIN_SQUARE));
+	ClassDB::bind_method(D_METHOD("offset_polyline_2d", "polyline", "delta", "join_type", "end_type"), &_Geometry::offset_polyline_2d, DEFVAL(JOIN_SQUARE), DEFVAL(END_SQUARE));
+
+	ClassDB::bind_method(D_METHOD("make_atlas", "sizes"), &_Geometry::make_atlas);
+
+	BIND_ENUM_CONSTANT(OPERATION_UNION);
+	BIND_ENUM_CONSTANT(OPERATION_DIFFERENCE);
+	BIND_ENUM_CONSTANT(OPERATION_INTERSECTION);
+	BIND_ENUM_CONSTANT(OPERATION_XOR);
+
+	BIND_ENUM_CONSTANT(JOIN_SQUARE);
+	BIND_ENUM_CONSTANT(JOIN_ROUND);
+	BIND_ENUM_CONSTANT(JOIN_MITER);
+
+	BIND_ENUM_CONSTANT(END_POLYGON);
+	BIND_ENUM_CONSTANT(END_JOINED);
+	BIND_ENUM_CONSTANT(END_BUTT);
+	BIND_ENUM_CONSTANT(END_SQUARE);
+	BIND_ENUM_CONSTANT(END_ROUND);
 }
 
 // --- _Marshalls ---

@@ -2,6 +2,7 @@
 
 #include "core/map.h"
 
+#include <cmath>
 #include <stdint.h>
 #include <utility>
 
@@ -172,6 +173,165 @@ bool Geometry::segment_intersects_convex(const Vector3 &p_from, const Vector3 &p
 		*r_norm = p_planes[entering].normal;
 	}
 	return true;
+}
+
+bool Geometry::segment_intersects_sphere(const Vector3 &p_from, const Vector3 &p_to, const Vector3 &p_sphere_pos, real_t p_sphere_radius, Vector3 *r_res, Vector3 *r_norm) {
+	const Vector3 sphere_pos = p_sphere_pos - p_from;
+	const Vector3 rel = p_to - p_from;
+	const real_t rel_l = rel.length();
+	if (!(rel_l >= (real_t)CMP_EPSILON)) {
+		return false;
+	}
+	const Vector3 normal = rel / rel_l;
+
+	// Distance from the centre to the segment's line.
+	const real_t sphere_d = normal.dot(sphere_pos);
+	const real_t ray_distance = sphere_pos.distance_to(normal * sphere_d);
+	if (!(ray_distance < p_sphere_radius)) {
+		return false;
+	}
+
+	const real_t inters_d2 = p_sphere_radius * p_sphere_radius - ray_distance * ray_distance;
+	real_t inters_d = sphere_d;
+	if (inters_d2 >= (real_t)CMP_EPSILON) {
+		inters_d -= Math::sqrt(inters_d2);
+	}
+	// Only the near crossing counts: a segment starting inside has none.
+	if (inters_d < 0 || inters_d > rel_l) {
+		return false;
+	}
+
+	const Vector3 result = p_from + normal * inters_d;
+	if (r_res) {
+		*r_res = result;
+	}
+	if (r_norm) {
+		*r_norm = (result - p_sphere_pos).normalized();
+	}
+	return true;
+}
+
+void Geometry::get_closest_points_between_segments(const Vector3 &p_p1, const Vector3 &p_p2, const Vector3 &p_q1, const Vector3 &p_q2, Vector3 &r_ps, Vector3 &r_qt) {
+	const Vector3 d1 = p_p2 - p_p1;
+	const Vector3 d2 = p_q2 - p_q1;
+	const Vector3 r = p_p1 - p_q1;
+
+	const real_t a = d1.dot(d1);
+	const real_t e = d2.dot(d2);
+	const real_t b = d2.dot(d1);
+	const real_t c = r.dot(d1);
+	const real_t f = r.dot(d2);
+	const real_t denom = a * e - b * b;
+
+	real_t s, t;
+	if (a < (real_t)1e-20 && e < (real_t)1e-20) {
+		s = 0; // Two points.
+		t = 0;
+	} else if (a < (real_t)1e-20) {
+		s = 0; // The first segment is a point.
+		t = CLAMP(f / e, (real_t)0, (real_t)1);
+	} else if (e < (real_t)1e-20) {
+		t = 0; // The second segment is a point.
+		s = CLAMP(-c / a, (real_t)0, (real_t)1);
+	} else if (denom <= (real_t)CMP_EPSILON * a * e) {
+		// Parallel (the squared sine of the angle below 1e-5): no single
+		// nearest pair of lines, so take the second segment's point nearest
+		// to p1 and then the first segment's point nearest to that.
+		t = CLAMP(f / e, (real_t)0, (real_t)1);
+		s = CLAMP((t * b - c) / a, (real_t)0, (real_t)1);
+	} else {
+		// t from the unclamped s: exact only when both fall inside.
+		s = (f * b - c * e) / denom;
+		t = (f + s * b) / e;
+		// Raised, then lowered, each written so that NaN stays NaN.
+		s = s < 0 ? 0 : s;
+		s = s > 1 ? 1 : s;
+		t = t < 0 ? 0 : t;
+		t = t > 1 ? 1 : t;
+	}
+
+	r_ps = p_p1 + s * d1;
+	r_qt = p_q1 + t * d2;
+}
+
+// The floor of a double as an int, 0 for NaN (from a normal that is not of
+// unit length or not a number), so that the conversion is always defined.
+static int _floor_to_int(double p_value) {
+	const double f = std::floor(p_value);
+	return (f >= -1e9 && f <= 1e9) ? int(f) : 0;
+}
+
+int Geometry::get_uv84_normal_bit(const Vector3 &p_vector) {
+	const int lat = _floor_to_int(Math::acos(p_vector.y) * 4.0 / Math_PI + 0.5);
+	if (lat == 0) {
+		return 24;
+	} else if (lat == 4) {
+		return 25;
+	}
+	const int lon = (_floor_to_int((Math::atan2(p_vector.x, p_vector.z) + Math_PI) * 8.0 / Math_TAU + 0.5) % 8 + 8) % 8;
+	return (lat - 1) * 8 + lon;
+}
+
+Vector<Vector3> Geometry::clip_polygon(const Vector<Vector3> &p_polygon, const Plane &p_plane) {
+	enum LocationCache {
+		LOC_INSIDE = 1,
+		LOC_BOUNDARY = 0,
+		LOC_OUTSIDE = -1
+	};
+
+	if (p_polygon.size() == 0) {
+		return p_polygon;
+	}
+
+	LocalVector<int8_t> location_cache;
+	location_cache.resize(p_polygon.size());
+	int inside_count = 0;
+	int outside_count = 0;
+
+	for (int a = 0; a < p_polygon.size(); a++) {
+		const real_t dist = p_plane.distance_to(p_polygon[a]);
+		if (dist < (real_t)-CMP_EPSILON) {
+			location_cache[a] = LOC_INSIDE;
+			inside_count++;
+		} else if (dist > (real_t)CMP_EPSILON) {
+			location_cache[a] = LOC_OUTSIDE;
+			outside_count++;
+		} else {
+			location_cache[a] = LOC_BOUNDARY;
+		}
+	}
+
+	if (outside_count == 0) {
+		return p_polygon; // No changes.
+	} else if (inside_count == 0) {
+		return Vector<Vector3>(); // Empty.
+	}
+
+	// Where the edge from the inside vertex to the other crosses the plane.
+	auto crossing = [&p_plane](const Vector3 &p_inside, const Vector3 &p_other) {
+		const Vector3 rel = p_inside - p_other;
+		const real_t den = p_plane.normal.dot(rel);
+		const real_t t = -p_plane.distance_to(p_inside) / den;
+		return p_inside + rel * t;
+	};
+
+	int previous = p_polygon.size() - 1;
+	Vector<Vector3> clipped;
+	for (int index = 0; index < p_polygon.size(); index++) {
+		const int loc = location_cache[index];
+		if (loc == LOC_OUTSIDE) {
+			if (location_cache[previous] == LOC_INSIDE) {
+				clipped.push_back(crossing(p_polygon[previous], p_polygon[index]));
+			}
+		} else {
+			if (loc == LOC_INSIDE && location_cache[previous] == LOC_OUTSIDE) {
+				clipped.push_back(crossing(p_polygon[index], p_polygon[previous]));
+			}
+			clipped.push_back(p_polygon[index]);
+		}
+		previous = index;
+	}
+	return clipped;
 }
 
 /* Convex meshes from planes */

@@ -3,7 +3,9 @@
 #include "core/math/geometry.h"
 
 #include "core/list.h"
+#include "core/math/delaunay_2d.h"
 #include "core/math/poly_partition.h"
+#include "core/math/triangulate.h"
 #include "core/sort_array.h"
 
 #include <clipper.hpp>
@@ -107,6 +109,140 @@ struct WindingCompare {
 };
 
 } // namespace
+
+real_t Geometry::segment_intersects_circle(const Vector2 &p_from, const Vector2 &p_to, const Vector2 &p_circle_pos, real_t p_circle_radius) {
+	const Vector2 line_vec = p_to - p_from;
+	const Vector2 vec_to_line = p_from - p_circle_pos;
+
+	// Quadratic in the fraction along the segment.
+	const real_t a = line_vec.dot(line_vec);
+	const real_t b = 2 * vec_to_line.dot(line_vec);
+	const real_t c = vec_to_line.dot(vec_to_line) - p_circle_radius * p_circle_radius;
+	if (a == 0) {
+		return -1; // No length: the roots are undefined.
+	}
+
+	real_t sqrtterm = b * b - 4 * a * c;
+	if (sqrtterm < 0) {
+		return -1;
+	}
+	sqrtterm = Math::sqrt(sqrtterm);
+	const real_t res1 = (-b - sqrtterm) / (2 * a);
+	const real_t res2 = (-b + sqrtterm) / (2 * a);
+
+	// The entry, else the exit of a segment starting inside.
+	if (res1 >= 0 && res1 <= 1) {
+		return res1;
+	}
+	if (res2 >= 0 && res2 <= 1) {
+		return res2;
+	}
+	return -1;
+}
+
+real_t Geometry::get_closest_points_between_segments_2d(const Vector2 &p_p1, const Vector2 &p_q1, const Vector2 &p_p2, const Vector2 &p_q2, Vector2 &r_c1, Vector2 &r_c2) {
+	const Vector2 d1 = p_q1 - p_p1;
+	const Vector2 d2 = p_q2 - p_p2;
+	const Vector2 r = p_p1 - p_p2;
+	const real_t a = d1.dot(d1);
+	const real_t e = d2.dot(d2);
+	const real_t f = d2.dot(r);
+	real_t s, t;
+	if (a <= (real_t)CMP_EPSILON && e <= (real_t)CMP_EPSILON) {
+		// Both segments are points.
+		r_c1 = p_p1;
+		r_c2 = p_p2;
+		return Math::sqrt((r_c1 - r_c2).dot(r_c1 - r_c2));
+	}
+	if (a <= (real_t)CMP_EPSILON) {
+		// The first segment is a point.
+		s = 0;
+		t = CLAMP(f / e, (real_t)0, (real_t)1);
+	} else {
+		const real_t c = d1.dot(r);
+		if (e <= (real_t)CMP_EPSILON) {
+			// The second segment is a point.
+			t = 0;
+			s = CLAMP(-c / a, (real_t)0, (real_t)1);
+		} else {
+			const real_t b = d1.dot(d2);
+			const real_t denom = a * e - b * b;
+			// Parallel segments (denom 0) take any s; 0 will do.
+			s = denom != 0 ? CLAMP((b * f - c * e) / denom, (real_t)0, (real_t)1) : 0;
+			t = (b * s + f) / e;
+			if (t < 0) {
+				t = 0;
+				s = CLAMP(-c / a, (real_t)0, (real_t)1);
+			} else if (t > 1) {
+				t = 1;
+				s = CLAMP((b - c) / a, (real_t)0, (real_t)1);
+			}
+		}
+	}
+	r_c1 = p_p1 + d1 * s;
+	r_c2 = p_p2 + d2 * t;
+	return Math::sqrt((r_c1 - r_c2).dot(r_c1 - r_c2));
+}
+
+Vector<int> Geometry::triangulate_polygon(const Vector<Vector2> &p_polygon) {
+	Vector<int> triangles;
+	if (!Triangulate::triangulate(p_polygon, triangles)) {
+		return Vector<int>(); // Fail.
+	}
+	return triangles;
+}
+
+Vector<int> Geometry::triangulate_delaunay_2d(const Vector<Vector2> &p_points) {
+	Vector<DelaunayTriangle> tr = delaunay_triangulate(p_points);
+	Vector<int> triangles;
+	if (triangles.resize(3 * tr.size()) != OK) {
+		return Vector<int>();
+	}
+	int *w = triangles.ptrw();
+	for (int i = 0; i < tr.size(); i++) {
+		for (int j = 0; j < 3; j++) {
+			w[i * 3 + j] = tr[i].points[j];
+		}
+	}
+	return triangles;
+}
+
+Vector<Point2> Geometry::convex_hull_2d(const Vector<Point2> &p_points) {
+	Vector<Point2> sorted = p_points;
+	const int n = sorted.size();
+	int k = 0;
+	Vector<Point2> hull;
+	if (hull.resize(2 * n) != OK) {
+		return Vector<Point2>();
+	}
+	sorted.sort();
+	const Point2 *P = sorted.ptr();
+	Point2 *H = hull.ptrw();
+
+	// Positive when o, a, b turn counter-clockwise (y up).
+	auto cross = [](const Point2 &o, const Point2 &a, const Point2 &b) {
+		return (a.x - o.x) * (b.y - o.y) - (a.y - o.y) * (b.x - o.x);
+	};
+
+	// Lower hull.
+	for (int i = 0; i < n; ++i) {
+		while (k >= 2 && cross(H[k - 2], H[k - 1], P[i]) <= 0) {
+			k--;
+		}
+		H[k++] = P[i];
+	}
+
+	// Upper hull.
+	for (int i = n - 2, t = k + 1; i >= 0; i--) {
+		while (k >= t && cross(H[k - 2], H[k - 1], P[i]) <= 0) {
+			k--;
+		}
+		H[k++] = P[i];
+	}
+
+	hull.resize(k);
+	return hull;
+}
 
 Vector<Vector<Vector2>> Geometry::decompose_polygon_in_convex(Vector<Point2> polygon) {
 	Vector<Vector<Vector2>> decomp;

@@ -199,13 +199,15 @@ void start_up_and_shut_down() {
 	}
 	// No translation server, input or action map was made: their names are
 	// published as null.
-	p.check(published == "ProjectSettings IP ResourceLoader ResourceSaver OS Engine ClassDB Marshalls TranslationServer(null) Input(null) InputMap(null) JSON Time ", "published singletons in order, got: " + published);
+	p.check(published == "ProjectSettings IP Geometry ResourceLoader ResourceSaver OS Engine ClassDB Marshalls TranslationServer(null) Input(null) InputMap(null) JSON Time ", "published singletons in order, got: " + published);
 	p.check(engine->get_singleton_object("ProjectSettings") == settings, "ProjectSettings is the store");
 	p.check(engine->get_singleton_object("IP") == IP::get_singleton() && IP::get_singleton()->get_class() == "IP_Unix", "IP is the platform resolver");
 	p.check(engine->get_singleton_object("JSON") == _JSON::get_singleton(), "JSON is the service object");
 	p.check(engine->get_singleton_object("OS") == _OS::get_singleton() && engine->get_singleton_object("Marshalls") == _Marshalls::get_singleton(), "OS and Marshalls are the wrappers");
 	p.check(engine->get_singleton_object("Engine") == _Engine::get_singleton() && engine->get_singleton_object("ClassDB")->get_class() == "_ClassDB", "Engine and ClassDB are the wrappers");
 	p.check(engine->get_singleton_object("Time") == Time::get_singleton(), "Time is the Time singleton");
+	p.check(engine->get_singleton_object("Geometry") == _Geometry::get_singleton() && _Geometry::get_singleton()->get_class() == "_Geometry", "Geometry is the wrapper");
+	p.check(engine->get_singleton_object("Geometry")->call("is_polygon_clockwise", Variant(Vector<Vector2>())) == Variant(false), "Geometry callable by name");
 	p.check(engine->get_singleton_object("Time")->call("get_offset_string_from_offset_minutes", 90) == Variant("+01:30"), "Time callable by name");
 
 	p.check(errors.count() == 0, "start-up printed no error (" + std::to_string(errors.count()) + ")");
@@ -228,6 +230,7 @@ void start_up_and_shut_down() {
 	p.check(_JSON::get_singleton() == nullptr, "JSON service object deleted");
 	p.check(_OS::get_singleton() == nullptr && _Marshalls::get_singleton() == nullptr, "OS and Marshalls wrappers deleted");
 	p.check(IP::get_singleton() == nullptr, "resolver deleted");
+	p.check(_Geometry::get_singleton() == nullptr, "Geometry wrapper deleted");
 	p.check(CoreStringNames::get_singleton() == nullptr, "core names destroyed");
 	p.check(ClassDB::classes.size() == 0, "class registry emptied");
 	p.check(MemoryPool::allocs == nullptr, "memory pool freed");

@@ -543,3 +543,191 @@ TEST_F(GeometryTest, ConvexMeshPoints) {
 	EXPECT_EQ(Geometry::compute_convex_mesh_points(nullptr, -1, 0.001f).size(), 0);
 	EXPECT_EQ(Geometry::compute_convex_mesh_points(b.data(), 2, 0.001f).size(), 0);
 }
+
+// --- closest points, sphere, cylinder, normal code and polygon clip ---
+
+namespace {
+
+struct SegmentPairCase {
+	const char *name;
+	Vector3 p1, p2, q1, q2;
+	Vector3 on_p, on_q;
+};
+
+} // namespace
+
+TEST(GeometryClosestPoints, BetweenSegments) {
+	const SegmentPairCase cases[] = {
+		{ "crossing", Vector3(-1, 0, 0), Vector3(1, 0, 0), Vector3(0, -1, 0), Vector3(0, 1, 0), Vector3(0, 0, 0), Vector3(0, 0, 0) },
+		{ "skew", Vector3(-1, 0, 0), Vector3(1, 0, 0), Vector3(0, -1, 1), Vector3(0, 1, 1), Vector3(0, 0, 0), Vector3(0, 0, 1) },
+		// The lines meet beyond the first segment's end: s = 2 is clamped
+		// while t comes from the unclamped s.
+		{ "clamped", Vector3(0, 0, 0), Vector3(1, 0, 0), Vector3(2, -1, 1), Vector3(2, 1, 1), Vector3(1, 0, 0), Vector3(2, 0, 1) },
+		{ "clamped both", Vector3(0, 0, 0), Vector3(1, 0, 0), Vector3(3, 2, 0), Vector3(3, 4, 0), Vector3(1, 0, 0), Vector3(3, 2, 0) },
+		// No single nearest pair of lines: no division by zero, a nearest
+		// pair of the segments.
+		{ "parallel", Vector3(0, 0, 0), Vector3(1, 0, 0), Vector3(0.5, 1, 0), Vector3(2, 1, 0), Vector3(0.5, 0, 0), Vector3(0.5, 1, 0) },
+		{ "parallel reversed", Vector3(0, 0, 0), Vector3(4, 0, 0), Vector3(3, 0, 2), Vector3(1, 0, 2), Vector3(1, 0, 0), Vector3(1, 0, 2) },
+		{ "first a point", Vector3(0, 0, 0), Vector3(0, 0, 0), Vector3(1, -1, 0), Vector3(1, 1, 0), Vector3(0, 0, 0), Vector3(1, 0, 0) },
+		{ "second a point", Vector3(0, 0, 0), Vector3(2, 0, 0), Vector3(1, 5, 0), Vector3(1, 5, 0), Vector3(1, 0, 0), Vector3(1, 5, 0) },
+		{ "both points", Vector3(1, 2, 3), Vector3(1, 2, 3), Vector3(4, 5, 6), Vector3(4, 5, 6), Vector3(1, 2, 3), Vector3(4, 5, 6) },
+	};
+	for (const SegmentPairCase &c : cases) {
+		SCOPED_TRACE(c.name);
+		Vector3 on_p, on_q;
+		Geometry::get_closest_points_between_segments(c.p1, c.p2, c.q1, c.q2, on_p, on_q);
+		expect_v3(on_p, c.on_p);
+		expect_v3(on_q, c.on_q);
+	}
+}
+
+TEST(GeometryClosestPoints, ToSegmentCappedAndUncapped) {
+	const Vector3 s1(0, 0, 0), s2(2, 0, 0);
+	expect_v3(Geometry::get_closest_point_to_segment(Vector3(1, 3, 0), s1, s2), Vector3(1, 0, 0));
+	expect_v3(Geometry::get_closest_point_to_segment(Vector3(-5, 1, 0), s1, s2), s1);
+	expect_v3(Geometry::get_closest_point_to_segment(Vector3(5, 1, 0), s1, s2), s2);
+	expect_v3(Geometry::get_closest_point_to_segment_uncapped(Vector3(-5, 1, 0), s1, s2), Vector3(-5, 0, 0));
+	expect_v3(Geometry::get_closest_point_to_segment_uncapped(Vector3(5, 1, 1), s1, s2), Vector3(5, 0, 0));
+	// A segment without length is its first end.
+	expect_v3(Geometry::get_closest_point_to_segment(Vector3(5, 1, 0), s2, s2), s2);
+	expect_v3(Geometry::get_closest_point_to_segment_uncapped(Vector3(5, 1, 0), s1, s1), s1);
+
+	expect_v2(Geometry::get_closest_point_to_segment_2d(Vector2(1, 3), Vector2(0, 0), Vector2(2, 0)), Vector2(1, 0));
+	expect_v2(Geometry::get_closest_point_to_segment_2d(Vector2(-1, 3), Vector2(0, 0), Vector2(2, 0)), Vector2(0, 0));
+	expect_v2(Geometry::get_closest_point_to_segment_uncapped_2d(Vector2(-1, 3), Vector2(0, 0), Vector2(2, 0)), Vector2(-1, 0));
+	expect_v2(Geometry::get_closest_point_to_segment_uncapped_2d(Vector2(-1, 3), Vector2(1, 1), Vector2(1, 1)), Vector2(1, 1));
+}
+
+TEST(GeometryNormalCode, SectorsAndCaps) {
+	const struct {
+		Vector3 normal;
+		int code;
+	} cases[] = {
+		{ Vector3(0, 1, 0), 24 },
+		{ Vector3(0, -1, 0), 25 },
+		{ Vector3(0, 0, 1), 12 },
+		{ Vector3(1, 0, 0), 14 },
+		{ Vector3(-1, 0, 0), 10 },
+		{ Vector3(0, 0, -1), 8 },              // lon 8 wraps to 0.
+		{ Vector3(0, 0.8660254f, 0.5f), 4 },   // 30 degrees from +Y: ring 1.
+		{ Vector3(0, -0.8660254f, 0.5f), 20 }, // ring 3.
+		// Not of unit length, or not a number: a defined answer.
+		{ Vector3(0, 2, 0), 24 },
+		{ Vector3(NAN, NAN, NAN), 24 },
+	};
+	for (const auto &c : cases) {
+		EXPECT_EQ(Geometry::get_uv84_normal_bit(c.normal), c.code) << text(c.normal);
+	}
+}
+
+TEST(GeometrySegmentHits, Sphere) {
+	Vector3 point, normal;
+	ASSERT_TRUE(Geometry::segment_intersects_sphere(Vector3(-5, 0, 0), Vector3(5, 0, 0), Vector3(0, 0, 0), 1, &point, &normal));
+	expect_v3(point, Vector3(-1, 0, 0), 1e-5f);
+	expect_v3(normal, Vector3(-1, 0, 0), 1e-5f);
+	ASSERT_TRUE(Geometry::segment_intersects_sphere(Vector3(3, 10, 0), Vector3(3, 0, 0), Vector3(3, 2, 0), 0.5f, &point, &normal));
+	expect_v3(point, Vector3(3, 2.5f, 0), 1e-5f);
+	expect_v3(normal, Vector3(0, 1, 0), 1e-5f);
+	// Grazing within 1e-5 of the surface: the foot of the perpendicular.
+	ASSERT_TRUE(Geometry::segment_intersects_sphere(Vector3(-5, 0.999999f, 0), Vector3(5, 0.999999f, 0), Vector3(), 1, &point, &normal));
+	expect_v3(point, Vector3(0, 0.999999f, 0), 1e-5f);
+
+	const struct {
+		const char *name;
+		Vector3 from, to;
+	} misses[] = {
+		{ "starts inside", Vector3(0, 0, 0), Vector3(5, 0, 0) },
+		{ "ends short", Vector3(-5, 0, 0), Vector3(-2, 0, 0) },
+		{ "too short", Vector3(-5, 0, 0), Vector3(-5, 0.000001f, 0) },
+		{ "line at the radius", Vector3(-5, 1, 0), Vector3(5, 1, 0) },
+		{ "line beyond", Vector3(-5, 3, 0), Vector3(5, 3, 0) },
+		{ "pointing away", Vector3(-5, 0, 0), Vector3(-10, 0, 0) },
+		{ "not a number", Vector3(NAN, 0, 0), Vector3(5, 0, 0) },
+	};
+	for (const auto &m : misses) {
+		EXPECT_FALSE(Geometry::segment_intersects_sphere(m.from, m.to, Vector3(), 1, &point, &normal)) << m.name;
+	}
+}
+
+TEST(GeometrySegmentHits, Cylinder) {
+	const struct {
+		const char *name;
+		Vector3 from, to;
+		int axis;
+		Vector3 point, normal;
+	} hits[] = {
+		{ "through a cap", Vector3(0, 0, 10), Vector3(0, 0, -10), 2, Vector3(0, 0, 1), Vector3(0, 0, 1) },
+		{ "through the side", Vector3(5, 0, 0), Vector3(-5, 0, 0), 2, Vector3(1, 0, 0), Vector3(1, 0, 0) },
+		{ "through the bottom cap", Vector3(0.5f, 0, -3), Vector3(0.5f, 0, 3), 2, Vector3(0.5f, 0, -1), Vector3(0, 0, -1) },
+		{ "side at an angle", Vector3(5, 0, 0.5f), Vector3(-5, 0, -0.5f), 2, Vector3(1, 0, 0.1f), Vector3(1, 0, 0) },
+		{ "starts inside", Vector3(0, 0, 0.5f), Vector3(5, 0, 0.5f), 2, Vector3(0, 0, 0.5f), Vector3(0, 0, 1) },
+		{ "along X, through the side", Vector3(0, 10, 0), Vector3(0, -10, 0), 0, Vector3(0, 1, 0), Vector3(0, 1, 0) },
+		{ "along Y, through a cap", Vector3(0.25f, -4, 0), Vector3(0.25f, 4, 0), 1, Vector3(0.25f, -1, 0), Vector3(0, -1, 0) },
+	};
+	for (const auto &h : hits) {
+		SCOPED_TRACE(h.name);
+		Vector3 point, normal;
+		ASSERT_TRUE(Geometry::segment_intersects_cylinder(h.from, h.to, 2, 1, &point, &normal, h.axis));
+		expect_v3(point, h.point, 1e-5f);
+		expect_v3(normal, h.normal, 1e-5f);
+	}
+
+	const struct {
+		const char *name;
+		Vector3 from, to;
+	} misses[] = {
+		{ "parallel outside", Vector3(2, 0, 10), Vector3(2, 0, -10) },
+		{ "passes beside", Vector3(5, 1.5f, 0), Vector3(-5, 1.5f, 0) },
+		{ "grazes", Vector3(5, 1, 0), Vector3(-5, 1, 0) },
+		{ "passes above", Vector3(5, 0, 2), Vector3(-5, 0, 2) },
+		{ "stops short", Vector3(5, 0, 0), Vector3(2, 0, 0) },
+		{ "too short", Vector3(5, 0, 0), Vector3(5, 0, 0.000001f) },
+	};
+	for (const auto &m : misses) {
+		EXPECT_FALSE(Geometry::segment_intersects_cylinder(m.from, m.to, 2, 1)) << m.name;
+	}
+
+	ErrorCapture errors;
+	EXPECT_FALSE(Geometry::segment_intersects_cylinder(Vector3(5, 0, 0), Vector3(-5, 0, 0), 2, 1, nullptr, nullptr, 3));
+	EXPECT_FALSE(Geometry::segment_intersects_cylinder(Vector3(5, 0, 0), Vector3(-5, 0, 0), 2, 1, nullptr, nullptr, -1));
+	ASSERT_EQ(errors.count(), 2u);
+	EXPECT_EQ(errors.records[0].error, "Condition \"p_cylinder_axis > 2\" is true. Returned: false");
+	EXPECT_EQ(errors.records[1].error, "Condition \"p_cylinder_axis < 0\" is true. Returned: false");
+	EXPECT_EQ(errors.records[0].function, "segment_intersects_cylinder");
+	EXPECT_EQ(errors.records[0].file, "./core/math/geometry.h");
+}
+
+TEST(GeometryClipPolygon, KeepsWhatLiesBehindThePlane) {
+	const Plane plane(Vector3(1, 0, 0), 1); // Keeps x < 1.
+	auto v = [](std::initializer_list<Vector3> p_points) {
+		Vector<Vector3> out;
+		for (const Vector3 &p : p_points) {
+			out.push_back(p);
+		}
+		return out;
+	};
+	auto sv3 = [](const Vector<Vector3> &p_points) {
+		return std::vector<Vector3>(p_points.ptr(), p_points.ptr() + p_points.size());
+	};
+	const struct {
+		const char *name;
+		Vector<Vector3> in;
+		Vector<Vector3> out;
+	} cases[] = {
+		{ "one vertex in front", v({ Vector3(0, 0, 0), Vector3(2, 0, 0), Vector3(0, 2, 0) }), v({ Vector3(0, 0, 0), Vector3(1, 0, 0), Vector3(1, 1, 0), Vector3(0, 2, 0) }) },
+		{ "two in front", v({ Vector3(0, 0, 0), Vector3(2, 0, 0), Vector3(2, 2, 0) }), v({ Vector3(1, 1, 0), Vector3(0, 0, 0), Vector3(1, 0, 0) }) },
+		{ "vertex on the plane", v({ Vector3(1, 0, 0), Vector3(2, 0, 0), Vector3(0, 2, 0) }), v({ Vector3(1, 0, 0), Vector3(1, 1, 0), Vector3(0, 2, 0) }) },
+		{ "all behind or on", v({ Vector3(0, 0, 0), Vector3(1.000001f, 0, 0), Vector3(0, 2, 0) }), v({ Vector3(0, 0, 0), Vector3(1.000001f, 0, 0), Vector3(0, 2, 0) }) },
+		{ "all in front", v({ Vector3(2, 0, 0), Vector3(3, 0, 0), Vector3(2, 2, 0) }), v({}) },
+		{ "empty", v({}), v({}) },
+	};
+	for (const auto &c : cases) {
+		SCOPED_TRACE(c.name);
+		std::vector<Vector3> got = sv3(Geometry::clip_polygon(c.in, plane));
+		std::vector<Vector3> want = sv3(c.out);
+		ASSERT_EQ(got.size(), want.size());
+		for (size_t i = 0; i < got.size(); i++) {
+			expect_v3(got[i], want[i], 1e-6f);
+		}
+	}
+}

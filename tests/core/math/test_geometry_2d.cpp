@@ -9,9 +9,11 @@
 #include <stb_rect_pack.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
 #include <random>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -36,6 +38,10 @@ Vector<Vector2> rect_poly(real_t p_x0, real_t p_y0, real_t p_x1, real_t p_y1) {
 // Comparable and printable forms for the assertions.
 std::vector<Vector2> sv(const Vector<Vector2> &p_points) {
 	return std::vector<Vector2>(p_points.ptr(), p_points.ptr() + p_points.size());
+}
+
+std::vector<int> sv(const Vector<int> &p_indices) {
+	return std::vector<int>(p_indices.ptr(), p_indices.ptr() + p_indices.size());
 }
 
 std::vector<std::vector<Vector2>> sv(const Polygons &p_polygons) {
@@ -748,4 +754,228 @@ TEST(Geometry2D, PartialPackRefusesBadSizes) {
 	ASSERT_EQ(errors.count(), 1u);
 	EXPECT_EQ(errors.last().error, "Condition \"size.x < 0 || size.y < 0\" is true. Continuing.");
 	EXPECT_EQ(errors.last().message, "Rectangle sizes can't be negative; that rectangle was not packed.");
+}
+
+// --- circles, lines, closest points, winding, triangulation and hulls ---
+
+TEST(Geometry2D, CircleTests) {
+	EXPECT_TRUE(Geometry::is_point_in_circle(Vector2(1, 0), Vector2(0, 0), 1)); // On the circle.
+	EXPECT_FALSE(Geometry::is_point_in_circle(Vector2(1.001f, 0), Vector2(0, 0), 1));
+
+	const struct {
+		const char *name;
+		Vector2 from, to;
+		real_t fraction;
+	} cases[] = {
+		{ "entry", Vector2(-2, 0), Vector2(2, 0), 0.25f },
+		{ "exit when starting inside", Vector2(0, 0), Vector2(2, 0), 0.5f },
+		{ "tangent", Vector2(-2, 1), Vector2(2, 1), 0.5f },
+		{ "wholly inside", Vector2(-0.5f, 0), Vector2(0.5f, 0), -1 },
+		{ "miss", Vector2(-2, 2), Vector2(2, 2), -1 },
+		{ "stops short", Vector2(-4, 0), Vector2(-2, 0), -1 },
+		{ "no length", Vector2(-2, 0), Vector2(-2, 0), -1 },
+		{ "no length inside", Vector2(0, 0), Vector2(0, 0), -1 },
+	};
+	for (const auto &c : cases) {
+		EXPECT_FLOAT_EQ(Geometry::segment_intersects_circle(c.from, c.to, Vector2(0, 0), 1), c.fraction) << c.name;
+	}
+}
+
+TEST(Geometry2D, LineIntersectsLine) {
+	Vector2 at;
+	ASSERT_TRUE(Geometry::line_intersects_line_2d(Vector2(0, 0), Vector2(1, 1), Vector2(2, 0), Vector2(-1, 1), at));
+	expect_v2(at, Vector2(1, 1));
+	ASSERT_TRUE(Geometry::line_intersects_line_2d(Vector2(0, 5), Vector2(3, 0), Vector2(7, -1), Vector2(0, 0.5f), at));
+	expect_v2(at, Vector2(7, 5));
+	at = Vector2(-9, -9);
+	EXPECT_FALSE(Geometry::line_intersects_line_2d(Vector2(0, 0), Vector2(1, 1), Vector2(0, 1), Vector2(2, 2), at));
+	EXPECT_FALSE(Geometry::line_intersects_line_2d(Vector2(0, 0), Vector2(0, 0), Vector2(0, 1), Vector2(2, 2), at));
+	EXPECT_FALSE(Geometry::line_intersects_line_2d(Vector2(0, 0), Vector2(1, 0), Vector2(0, 1), Vector2(1, 0.000009f), at));
+	EXPECT_EQ(at, Vector2(-9, -9));
+}
+
+TEST(Geometry2D, ClosestPointsBetweenSegments) {
+	const struct {
+		const char *name;
+		Vector2 p1, q1, p2, q2;
+		Vector2 c1, c2;
+		real_t distance;
+	} cases[] = {
+		{ "crossing", Vector2(0, 0), Vector2(2, 2), Vector2(0, 2), Vector2(2, 0), Vector2(1, 1), Vector2(1, 1), 0 },
+		{ "parallel", Vector2(0, 0), Vector2(2, 0), Vector2(1, 1), Vector2(3, 1), Vector2(1, 0), Vector2(1, 1), 1 },
+		{ "end to end", Vector2(0, 0), Vector2(1, 0), Vector2(2, 1), Vector2(2, 3), Vector2(1, 0), Vector2(2, 1), 1.4142135f },
+		{ "both points", Vector2(1, 1), Vector2(1, 1), Vector2(4, 5), Vector2(4, 5), Vector2(1, 1), Vector2(4, 5), 5 },
+		{ "first a point", Vector2(1, 3), Vector2(1, 3), Vector2(0, 0), Vector2(2, 0), Vector2(1, 3), Vector2(1, 0), 3 },
+		{ "second a point", Vector2(0, 0), Vector2(2, 0), Vector2(5, 1), Vector2(5, 1), Vector2(2, 0), Vector2(5, 1), 3.1622777f },
+	};
+	for (const auto &c : cases) {
+		SCOPED_TRACE(c.name);
+		Vector2 c1, c2;
+		EXPECT_FLOAT_EQ(Geometry::get_closest_points_between_segments_2d(c.p1, c.q1, c.p2, c.q2, c1, c2), c.distance);
+		expect_v2(c1, c.c1);
+		expect_v2(c2, c.c2);
+	}
+}
+
+TEST(Geometry2D, PointInTriangleAndWinding) {
+	const Vector2 a(0, 0), b(2, 0), c(0, 2);
+	EXPECT_TRUE(Geometry::is_point_in_triangle(Vector2(0.5f, 0.5f), a, b, c));
+	EXPECT_TRUE(Geometry::is_point_in_triangle(Vector2(0.5f, 0.5f), a, c, b));
+	EXPECT_FALSE(Geometry::is_point_in_triangle(Vector2(3, 3), a, b, c));
+	// On an edge: outside when the corners give positive products, inside
+	// when they give negative ones.
+	EXPECT_FALSE(Geometry::is_point_in_triangle(Vector2(1, 0), a, b, c));
+	EXPECT_TRUE(Geometry::is_point_in_triangle(Vector2(1, 0), a, c, b));
+	EXPECT_TRUE(Geometry::is_point_in_triangle(Vector2(7, -3), a, a, a));
+
+	EXPECT_FALSE(Geometry::is_polygon_clockwise(rect_poly(0, 0, 1, 1)));
+	EXPECT_TRUE(Geometry::is_polygon_clockwise(poly({ Vector2(0, 0), Vector2(0, 1), Vector2(1, 1), Vector2(1, 0) })));
+	EXPECT_FALSE(Geometry::is_polygon_clockwise(poly({ Vector2(0, 0), Vector2(0, 1) })));
+	EXPECT_FALSE(Geometry::is_polygon_clockwise(poly({ Vector2(0, 0), Vector2(1, 0), Vector2(2, 0) })));
+}
+
+TEST(Geometry2D, TriangulatePolygon) {
+	EXPECT_EQ(sv(Geometry::triangulate_polygon(rect_poly(0, 0, 1, 1))), std::vector<int>({ 3, 0, 1, 1, 2, 3 }));
+	EXPECT_EQ(sv(Geometry::triangulate_polygon(poly({ Vector2(0, 0), Vector2(0, 1), Vector2(1, 1), Vector2(1, 0) }))), std::vector<int>({ 0, 3, 2, 2, 1, 0 }));
+	// Self-crossing: the partial result is not handed on.
+	EXPECT_EQ(Geometry::triangulate_polygon(poly({ Vector2(0, 0), Vector2(1, 1), Vector2(1, 0), Vector2(0, 1) })).size(), 0);
+	EXPECT_EQ(Geometry::triangulate_polygon(poly({ Vector2(0, 0), Vector2(1, 1) })).size(), 0);
+}
+
+namespace {
+
+// The incremental triangulation step by step as written, without the engine's
+// circle caching, to compare orders with.
+std::vector<int> reference_delaunay(const std::vector<Vector2> &p_points) {
+	const int n = int(p_points.size());
+	std::vector<Vector2> pts = p_points;
+	Rect2 rect;
+	for (int i = 0; i < n; i++) {
+		if (i == 0) {
+			rect.position = pts[i];
+		} else {
+			rect.expand_to(pts[i]);
+		}
+	}
+	const real_t dm = MAX(rect.size.x, rect.size.y);
+	const Vector2 mid = rect.position + rect.size * 0.5;
+	pts.push_back(Vector2(mid.x - 20 * dm, mid.y - dm));
+	pts.push_back(Vector2(mid.x, mid.y + 20 * dm));
+	pts.push_back(Vector2(mid.x + 20 * dm, mid.y - dm));
+
+	auto contains = [&](const std::array<int, 3> &t, const Vector2 &q) {
+		const Vector2 p1 = pts[t[0]], p2 = pts[t[1]], p3 = pts[t[2]];
+		const real_t ab = p1.x * p1.x + p1.y * p1.y, cd = p2.x * p2.x + p2.y * p2.y, ef = p3.x * p3.x + p3.y * p3.y;
+		const real_t dx = p1.x * (p3.y - p2.y) + p2.x * (p1.y - p3.y) + p3.x * (p2.y - p1.y);
+		const real_t dy = p1.y * (p3.x - p2.x) + p2.y * (p1.x - p3.x) + p3.y * (p2.x - p1.x);
+		if (dx == 0 || dy == 0) {
+			return false;
+		}
+		const Vector2 c((ab * (p3.y - p2.y) + cd * (p1.y - p3.y) + ef * (p2.y - p1.y)) / dx / 2, (ab * (p3.x - p2.x) + cd * (p1.x - p3.x) + ef * (p2.x - p1.x)) / dy / 2);
+		return q.distance_squared_to(c) <= p1.distance_squared_to(c);
+	};
+
+	std::vector<std::array<int, 3>> tris = { { n, n + 1, n + 2 } };
+	for (int j = 0; j < n; j++) {
+		std::vector<std::array<int, 2>> edges;
+		std::vector<std::array<int, 3>> kept;
+		for (const auto &t : tris) {
+			if (contains(t, pts[j])) {
+				edges.push_back({ t[0], t[1] });
+				edges.push_back({ t[1], t[2] });
+				edges.push_back({ t[2], t[0] });
+			} else {
+				kept.push_back(t);
+			}
+		}
+		tris = kept;
+		std::vector<bool> bad(edges.size());
+		for (size_t i = 0; i < edges.size(); i++) {
+			for (size_t k = i + 1; k < edges.size(); k++) {
+				const bool same = pts[edges[i][0]].is_equal_approx(pts[edges[k][0]]) && pts[edges[i][1]].is_equal_approx(pts[edges[k][1]]);
+				const bool flipped = pts[edges[i][0]].is_equal_approx(pts[edges[k][1]]) && pts[edges[i][1]].is_equal_approx(pts[edges[k][0]]);
+				if (same || flipped) {
+					bad[i] = bad[k] = true;
+				}
+			}
+		}
+		for (size_t i = 0; i < edges.size(); i++) {
+			if (!bad[i]) {
+				tris.push_back({ edges[i][0], edges[i][1], j });
+			}
+		}
+	}
+	std::vector<int> out;
+	for (const auto &t : tris) {
+		if (t[0] < n && t[1] < n && t[2] < n) {
+			out.insert(out.end(), t.begin(), t.end());
+		}
+	}
+	return out;
+}
+
+} // namespace
+
+TEST(Geometry2D, DelaunayDegenerateInputs) {
+	EXPECT_EQ(Geometry::triangulate_delaunay_2d(Vector<Vector2>()).size(), 0);
+	EXPECT_EQ(Geometry::triangulate_delaunay_2d(poly({ Vector2(1, 1) })).size(), 0);
+	EXPECT_EQ(Geometry::triangulate_delaunay_2d(poly({ Vector2(1, 1), Vector2(2, 3) })).size(), 0);
+	EXPECT_EQ(Geometry::triangulate_delaunay_2d(poly({ Vector2(0, 0), Vector2(1, 0), Vector2(2, 0) })).size(), 0);
+	// Duplicates count as one position.
+	Vector<int> dup = Geometry::triangulate_delaunay_2d(poly({ Vector2(0, 0), Vector2(1, 0), Vector2(0, 1), Vector2(0, 0) }));
+	EXPECT_EQ(dup.size(), 3);
+}
+
+TEST(Geometry2D, DelaunayOrderAndEmptyCircles) {
+	// One triangle: its corners as the fans leave them.
+	std::vector<int> one = sv(Geometry::triangulate_delaunay_2d(poly({ Vector2(0, 0), Vector2(1, 0), Vector2(0, 1) })));
+	EXPECT_EQ(one, reference_delaunay({ Vector2(0, 0), Vector2(1, 0), Vector2(0, 1) }));
+	ASSERT_EQ(one.size(), 3u);
+	EXPECT_EQ(std::set<int>(one.begin(), one.end()), std::set<int>({ 0, 1, 2 }));
+
+	std::mt19937 rng(77);
+	for (int round = 0; round < 20; round++) {
+		const int count = 3 + round * 7;
+		std::vector<Vector2> points;
+		Vector<Vector2> input;
+		for (int i = 0; i < count; i++) {
+			// A grid now and then: cocircular and collinear runs.
+			Vector2 p = round % 3 == 0 ? Vector2(float(rng() % 6), float(rng() % 6)) : Vector2(float(rng() % 100000) / 997.0f, float(rng() % 100000) / 991.0f);
+			points.push_back(p);
+			input.push_back(p);
+		}
+		const Vector<Vector2> before = input;
+		std::vector<int> got = sv(Geometry::triangulate_delaunay_2d(input));
+		EXPECT_EQ(sv(input), sv(before));
+		EXPECT_EQ(got, reference_delaunay(points)) << "round " << round;
+		ASSERT_EQ(got.size() % 3, 0u);
+		for (int idx : got) {
+			EXPECT_GE(idx, 0);
+			EXPECT_LT(idx, count);
+		}
+		if (round % 3 != 0) {
+			// Random points: no point well inside any triangle's circle.
+			for (size_t t = 0; t < got.size(); t += 3) {
+				const Vector2 a = points[got[t]], b = points[got[t + 1]], c = points[got[t + 2]];
+				const double d = 2 * (a.x * (double(b.y) - c.y) + b.x * (double(c.y) - a.y) + c.x * (double(a.y) - b.y));
+				const double ux = ((a.x * double(a.x) + a.y * double(a.y)) * (b.y - c.y) + (b.x * double(b.x) + b.y * double(b.y)) * (c.y - a.y) + (c.x * double(c.x) + c.y * double(c.y)) * (a.y - b.y)) / d;
+				const double uy = ((a.x * double(a.x) + a.y * double(a.y)) * (c.x - b.x) + (b.x * double(b.x) + b.y * double(b.y)) * (a.x - c.x) + (c.x * double(c.x) + c.y * double(c.y)) * (b.x - a.x)) / d;
+				const double r2 = (a.x - ux) * (a.x - ux) + (a.y - uy) * (a.y - uy);
+				for (const Vector2 &q : points) {
+					EXPECT_GE((q.x - ux) * (q.x - ux) + (q.y - uy) * (q.y - uy), r2 * (1 - 1e-3)) << "round " << round;
+				}
+			}
+		}
+	}
+}
+
+TEST(Geometry2D, ConvexHull) {
+	EXPECT_EQ(Geometry::convex_hull_2d(Vector<Vector2>()).size(), 0);
+	EXPECT_EQ(sv(Geometry::convex_hull_2d(poly({ Vector2(3, 4) }))), std::vector<Vector2>({ Vector2(3, 4) }));
+	EXPECT_EQ(sv(Geometry::convex_hull_2d(poly({ Vector2(2, 0), Vector2(0, 0), Vector2(1, 0) }))), std::vector<Vector2>({ Vector2(0, 0), Vector2(2, 0), Vector2(0, 0) }));
+	const std::vector<Vector2> square = { Vector2(0, 0), Vector2(1, 0), Vector2(1, 1), Vector2(0, 1), Vector2(0, 0) };
+	Vector<Vector2> shuffled = poly({ Vector2(1, 1), Vector2(0, 1), Vector2(0.5f, 0.5f), Vector2(1, 0), Vector2(0, 0), Vector2(1, 0), Vector2(0.5f, 0) });
+	const Vector<Vector2> before = shuffled;
+	EXPECT_EQ(sv(Geometry::convex_hull_2d(shuffled)), square);
+	EXPECT_EQ(sv(shuffled), sv(before));
 }
