@@ -18,7 +18,7 @@ public:
 	StringName _estimate_cost;
 	StringName _compute_cost;
 	StringName resized;
-	StringName dot; // "."
+	StringName dot;       // "."
 	StringName doubledot; // ".."
 	StringName draw;
 	StringName hide;
@@ -30,7 +30,7 @@ public:
 	StringName item_rect_changed;
 	StringName shader;
 	StringName shader_unshaded; // "shader/unshaded"
-	StringName shading_mode; // "shader/shading_mode"
+	StringName shading_mode;    // "shader/shading_mode"
 	StringName tree_entered;
 	StringName tree_exiting;
 	StringName tree_exited;
@@ -124,12 +124,12 @@ public:
 	StringName _mouse_enter;
 	StringName _mouse_exit;
 	StringName frame_changed;
-	StringName playback_speed; // "playback/speed"
+	StringName playback_speed;  // "playback/speed"
 	StringName playback_active; // "playback/active"
 	StringName autoplay;
 	StringName blend_times;
 	StringName speed;
-	NodePath path_pp; // ".."
+	NodePath path_pp;    // ".."
 	StringName default_; // "default"
 	StringName node_configuration_warning_changed;
 	StringName output;

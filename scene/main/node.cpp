@@ -11,28 +11,28 @@ SafeNumeric<int32_t> Node::orphan_node_count;
 bool Node::human_readable_collision_renaming = false;
 SafeRefCount Node::node_hrcr_count;
 
-Node::Data::Data() :
-		pause_mode(PAUSE_MODE_INHERIT),
-		physics_interpolation_mode(PHYSICS_INTERPOLATION_MODE_INHERIT),
-		physics_processing(false),
-		processing(false),
-		physics_processing_internal(false),
-		processing_internal(false),
-		processing_input(false),
-		processing_unhandled_input(false),
-		processing_unhandled_key_input(false),
-		physics_interpolated(true),
-		physics_interpolation_reset_requested(false),
-		physics_interpolated_client_side(false),
-		use_identity_transform(false),
-		owned_by_parent(false),
-		constructing(true),
-		scene_instance_load_placeholder(false),
-		display_folded(false),
-		editable_instance(false),
-		inside_tree(false),
-		ready_propagated(false),
-		ready_pending(true) {
+Node::Data::Data()
+    : pause_mode(PAUSE_MODE_INHERIT),
+      physics_interpolation_mode(PHYSICS_INTERPOLATION_MODE_INHERIT),
+      physics_processing(false),
+      processing(false),
+      physics_processing_internal(false),
+      processing_internal(false),
+      processing_input(false),
+      processing_unhandled_input(false),
+      processing_unhandled_key_input(false),
+      physics_interpolated(true),
+      physics_interpolation_reset_requested(false),
+      physics_interpolated_client_side(false),
+      use_identity_transform(false),
+      owned_by_parent(false),
+      constructing(true),
+      scene_instance_load_placeholder(false),
+      display_folded(false),
+      editable_instance(false),
+      inside_tree(false),
+      ready_propagated(false),
+      ready_pending(true) {
 }
 
 Node::Node() {

@@ -142,8 +142,8 @@ private:
 	// Raises `blocked` for a walk over the children.
 	struct BlockGuard {
 		Node *node;
-		explicit BlockGuard(Node *p_node) :
-				node(p_node) { node->data.blocked++; }
+		explicit BlockGuard(Node *p_node)
+		    : node(p_node) { node->data.blocked++; }
 		~BlockGuard() { node->data.blocked--; }
 	};
 

@@ -7,13 +7,16 @@
 
 #include "core/class_db.h"
 #include "core/project_settings.h"
+#include "core/script_language.h"
 #include "scene/main/node.h"
 #include "scene/register_scene_types.h"
 #include "scene/scene_string_names.h"
+#include "tests/core/test_script_instance.h"
 #include "tests/core/test_utils.h"
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -66,6 +69,52 @@ public:
 		inner->set_name("Inner");
 		add_child(inner);
 	}
+};
+
+// A script with set defaults whose instances answer to set methods: enough
+// for duplication, text forms and property defaults.
+class SceneTestScript : public Script {
+	QNCLASS(SceneTestScript, Script);
+
+public:
+	Map<StringName, Variant> defaults;
+	bool tool = false;
+	std::map<std::string, TestScriptInstance::Method> methods;
+	std::string text;
+
+	virtual bool can_instance() const override { return true; }
+	virtual Ref<Script> get_base_script() const override { return Ref<Script>(); }
+	virtual bool inherits_script(const Ref<Script> &p_script) const override { return p_script.ptr() == this; }
+	virtual StringName get_instance_base_type() const override { return "Node"; }
+	virtual ScriptInstance *instance_create(Object *p_this) override {
+		TestScriptInstance *si = memnew(TestScriptInstance);
+		si->script = RefPtr(Ref<Script>(this));
+		si->methods = methods;
+		si->text = text;
+		return si;
+	}
+	virtual bool instance_has(const Object *p_this) const override { return false; }
+	virtual bool has_source_code() const override { return false; }
+	virtual String get_source_code() const override { return String(); }
+	virtual void set_source_code(const String &p_code) override {}
+	virtual Error reload(bool p_keep_state) override { return OK; }
+	virtual bool has_method(const StringName &p_method) const override { return methods.count(u8(p_method)) != 0; }
+	virtual MethodInfo get_method_info(const StringName &p_method) const override { return MethodInfo(p_method); }
+	virtual bool is_tool() const override { return tool; }
+	virtual bool is_valid() const override { return true; }
+	virtual ScriptLanguage *get_language() const override { return nullptr; }
+	virtual bool has_script_signal(const StringName &p_signal) const override { return false; }
+	virtual void get_script_signal_list(List<MethodInfo> *r_signals) const override {}
+	virtual bool get_property_default_value(const StringName &p_property, Variant &r_value) const override {
+		const Map<StringName, Variant>::Element *E = defaults.find(p_property);
+		if (!E) {
+			return false;
+		}
+		r_value = E->value();
+		return true;
+	}
+	virtual void get_script_method_list(List<MethodInfo> *p_list) const override {}
+	virtual void get_script_property_list(List<PropertyInfo> *p_list) const override {}
 };
 
 class SceneTestEnvironment : public ::testing::Environment {

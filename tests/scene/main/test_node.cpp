@@ -229,8 +229,8 @@ TEST(NodeChildren, MoveChild) {
 	EXPECT_EQ(errors.last().error, "Index p_to_position = 5 is out of bounds (data.children.size() + 1 = 5).");
 	EXPECT_EQ(errors.last().message, "Invalid new child position: 5.");
 
-	p->raise();                           // No parent: nothing.
-	p->get_child(0)->raise();             // B to the end.
+	p->raise();               // No parent: nothing.
+	p->get_child(0)->raise(); // B to the end.
 	EXPECT_EQ(child_names(p), std::vector<std::string>({ "C", "D", "A", "B" }));
 	memdelete(p);
 }
