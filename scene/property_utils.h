@@ -1,0 +1,27 @@
+#ifndef PROPERTY_UTILS_H
+#define PROPERTY_UTILS_H
+
+#include "core/string_name.h"
+#include "core/variant.h"
+
+class Object;
+class Node;
+
+// What a property would be if this object did not store it (its default),
+// and whether a value differs from that default: the scene saver stores
+// only differing values and the inspector offers to revert them.
+class PropertyUtils {
+public:
+	// Floats (as single precision) differ beyond a relative 1e-5 with an
+	// absolute floor of 1e-5; an empty object reference equals nil;
+	// everything else is deep equality, so 1 and 1.0 differ.
+	static bool is_property_value_different(const Variant &p_a, const Variant &p_b);
+	// In the order instancing applies values: the scenes the node comes from,
+	// the script, the class. A null p_object is not allowed.
+	static Variant get_property_default_value(const Object *p_object, const StringName &p_property, bool *r_is_valid = nullptr, bool p_update_exports = false, const Node *p_owner = nullptr, bool *r_is_class_default = nullptr);
+	// Stand-in until packed scene layer: get_node_states_stack(node, owner,
+	// instanced_by_owner) and the states-stack cache argument of
+	// get_property_default_value, which read SceneState.
+};
+
+#endif // PROPERTY_UTILS_H
