@@ -886,17 +886,23 @@ void Node::get_argument_options(const StringName &p_function, int p_idx, List<St
 
 // --- processing, pausing, interpolation ---
 
+// Processing groups are joined outside a tree too: the enter pass registers
+// them with the tree.
+void Node::_update_process_group(bool p_enable, const char *p_group) {
+	if (p_enable) {
+		add_to_group(p_group, false);
+	} else {
+		remove_from_group(p_group);
+	}
+	_change_notify(p_group);
+}
+
 void Node::set_process(bool p_enable) {
 	if (data.processing == p_enable) {
 		return;
 	}
 	data.processing = p_enable;
-	if (p_enable) {
-		add_to_group("idle_process", false);
-	} else {
-		remove_from_group("idle_process");
-	}
-	_change_notify("idle_process");
+	_update_process_group(p_enable, "idle_process");
 }
 
 void Node::set_physics_process(bool p_enable) {
@@ -904,12 +910,7 @@ void Node::set_physics_process(bool p_enable) {
 		return;
 	}
 	data.physics_processing = p_enable;
-	if (p_enable) {
-		add_to_group("physics_process", false);
-	} else {
-		remove_from_group("physics_process");
-	}
-	_change_notify("physics_process");
+	_update_process_group(p_enable, "physics_process");
 }
 
 void Node::set_process_internal(bool p_enable) {
@@ -917,12 +918,7 @@ void Node::set_process_internal(bool p_enable) {
 		return;
 	}
 	data.processing_internal = p_enable;
-	if (p_enable) {
-		add_to_group("idle_process_internal", false);
-	} else {
-		remove_from_group("idle_process_internal");
-	}
-	_change_notify("idle_process_internal");
+	_update_process_group(p_enable, "idle_process_internal");
 }
 
 void Node::set_physics_process_internal(bool p_enable) {
@@ -930,12 +926,7 @@ void Node::set_physics_process_internal(bool p_enable) {
 		return;
 	}
 	data.physics_processing_internal = p_enable;
-	if (p_enable) {
-		add_to_group("physics_process_internal", false);
-	} else {
-		remove_from_group("physics_process_internal");
-	}
-	_change_notify("physics_process_internal");
+	_update_process_group(p_enable, "physics_process_internal");
 }
 
 // The input groups are named after the node's viewport, which only exists

@@ -152,6 +152,7 @@ private:
 	bool _has_child_named(const StringName &p_name, const Node *p_except) const;
 	void _propagate_after_exit_branch(bool p_exiting_tree);
 	void _propagate_pause_owner(Node *p_owner);
+	void _update_process_group(bool p_enable, const char *p_group);
 	void _propagate_physics_interpolated(bool p_interpolated);
 	void _clear_owner_link();
 	void _print_tree(const Node *p_node);
