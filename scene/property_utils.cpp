@@ -31,7 +31,7 @@ bool PropertyUtils::is_property_value_different(const Variant &p_a, const Varian
 	return !a.deep_equal(b);
 }
 
-Variant PropertyUtils::get_property_default_value(const Object *p_object, const StringName &p_property, bool *r_is_valid, bool p_update_exports, const Node *p_owner, bool *r_is_class_default) {
+Variant PropertyUtils::get_property_default_value(const Object *p_object, const StringName &p_property, bool *r_is_valid, const Vector<SceneState::PackState> *p_states_stack_cache, bool p_update_exports, const Node *p_owner, bool *r_is_class_default) {
 	if (r_is_class_default) {
 		*r_is_class_default = false;
 	}
@@ -40,9 +40,31 @@ Variant PropertyUtils::get_property_default_value(const Object *p_object, const 
 	}
 
 	Ref<Script> topmost_script;
-	// Stand-in until packed scene layer: for a node, the values stored in
-	// its states stack win, in stack order; a stored "script" found there
-	// becomes the script asked below.
+
+	if (const Node *node = Object::cast_to<Node>(p_object)) {
+		// Check inheritance/instancing first.
+		const Vector<SceneState::PackState> &states_stack = p_states_stack_cache ? *p_states_stack_cache : PropertyUtils::get_node_states_stack(node, p_owner);
+		for (int i = 0; i < states_stack.size(); i++) {
+			const SceneState::PackState &ia = states_stack[i];
+			bool found = false;
+			Variant value_in_ancestor = ia.state->get_property_value(ia.node, p_property, found);
+			if (found) {
+				if (r_is_valid) {
+					*r_is_valid = true;
+				}
+				return value_in_ancestor;
+			}
+			// Save script for later.
+			bool has_script = false;
+			Variant script = ia.state->get_property_value(ia.node, "script", has_script);
+			if (has_script) {
+				Ref<Script> scr = script.operator RefPtr();
+				if (scr.is_valid()) {
+					topmost_script = scr;
+				}
+			}
+		}
+	}
 
 	if (topmost_script.is_null()) {
 		topmost_script = p_object->get_script();
@@ -93,4 +115,50 @@ Variant PropertyUtils::get_property_default_value(const Object *p_object, const 
 		}
 		return Variant();
 	}
+}
+
+// Appends the entries of one inheritance chain for p_path, base first;
+// reports whether any state knows the path.
+static bool _collect_inheritance_chain(const Ref<SceneState> &p_state, const NodePath &p_path, Vector<SceneState::PackState> &r_states_stack) {
+	bool found = false;
+	Vector<SceneState::PackState> chain;
+	for (Ref<SceneState> state = p_state; state.is_valid(); state = state->get_base_scene_state()) {
+		const int node = state->find_node_by_path(p_path);
+		if (node >= 0) {
+			SceneState::PackState ps;
+			ps.state = state;
+			ps.node = node;
+			chain.push_back(ps);
+			found = true;
+		}
+	}
+	for (int i = chain.size() - 1; i >= 0; i--) {
+		r_states_stack.push_back(chain[i]);
+	}
+	return found;
+}
+
+Vector<SceneState::PackState> PropertyUtils::get_node_states_stack(const Node *p_node, const Node *p_owner, bool *r_instanced_by_owner) {
+	if (r_instanced_by_owner) {
+		*r_instanced_by_owner = true;
+	}
+	// Stand-in until editor layer: without a given owner, the editor's edited
+	// scene root is the owner; in games there is none.
+
+	Vector<SceneState::PackState> states_stack;
+	for (const Node *n = p_node; n; n = n->get_owner()) {
+		if (n == p_owner) {
+			const bool found = _collect_inheritance_chain(n->get_scene_inherited_state(), n->get_path_to(p_node), states_stack);
+			if (r_instanced_by_owner && found) {
+				*r_instanced_by_owner = false;
+			}
+			break;
+		} else if (n->get_filename() != String()) {
+			_collect_inheritance_chain(n->get_scene_instance_state(), n->get_path_to(p_node), states_stack);
+		}
+	}
+
+	// Built from the node's own scene outward; the winner goes first.
+	states_stack.invert();
+	return states_stack;
 }

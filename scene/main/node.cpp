@@ -5,6 +5,7 @@
 #include "core/project_settings.h"
 #include "core/script_language.h"
 #include "core/translation.h"
+#include "scene/resources/packed_scene.h"
 #include "scene/scene_string_names.h"
 
 SafeNumeric<int32_t> Node::orphan_node_count;
@@ -1268,6 +1269,24 @@ void Node::update_configuration_warning() {
 	// Stand-in until scene tree layer: inside a tree with an edited scene
 	// root at or above this node, the tree emits
 	// "node_configuration_warning_changed" with this node.
+}
+
+// --- scene data ---
+
+void Node::set_scene_instance_state(const Ref<SceneState> &p_state) {
+	data.scene_instance_state = p_state;
+}
+
+Ref<SceneState> Node::get_scene_instance_state() const {
+	return data.scene_instance_state;
+}
+
+void Node::set_scene_inherited_state(const Ref<SceneState> &p_state) {
+	data.scene_inherited_state = p_state;
+}
+
+Ref<SceneState> Node::get_scene_inherited_state() const {
+	return data.scene_inherited_state;
 }
 
 // --- editable instances and editor annotations ---

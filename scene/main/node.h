@@ -6,10 +6,12 @@
 #include "core/map.h"
 #include "core/node_path.h"
 #include "core/object.h"
+#include "core/reference.h"
 #include "core/safe_refcount.h"
 #include "core/set.h"
 #include "core/vector.h"
 
+class SceneState;
 class SceneTree;
 class Viewport;
 
@@ -81,8 +83,8 @@ private:
 
 	struct Data {
 		String filename;
-		// Stand-in until packed scene layer: `scene_instance_state` and
-		// `scene_inherited_state`, counted references to scene states.
+		Ref<SceneState> scene_instance_state;
+		Ref<SceneState> scene_inherited_state;
 		Node *parent = nullptr;
 		Node *owner = nullptr;
 		Vector<Node *> children;
@@ -294,6 +296,10 @@ public:
 
 	void set_filename(const String &p_filename) { data.filename = p_filename; }
 	String get_filename() const { return data.filename; }
+	void set_scene_instance_state(const Ref<SceneState> &p_state);
+	Ref<SceneState> get_scene_instance_state() const;
+	void set_scene_inherited_state(const Ref<SceneState> &p_state);
+	Ref<SceneState> get_scene_inherited_state() const;
 	void set_scene_instance_load_placeholder(bool p_enable) { data.scene_instance_load_placeholder = p_enable; }
 	bool get_scene_instance_load_placeholder() const { return data.scene_instance_load_placeholder; }
 	void set_editable_instance(Node *p_node, bool p_editable);

@@ -17,9 +17,10 @@ static Node *_duplicate_one(const Node *p_source, int p_flags, Map<const Node *,
 
 	// Stand-in until instance placeholder layer: a source that is an
 	// InstancePlaceholder makes a new placeholder with its instance path.
-	// Stand-in until packed scene layer: with DUPLICATE_USE_INSTANCING and a
-	// scene file, the copy is made by instancing that file, and the inner
-	// nodes and hidden roots of the instance are matched up.
+	// Stand-in until scene instancing layer: with DUPLICATE_USE_INSTANCING
+	// and a scene file, the copy is made by PackedScene::instance of that
+	// file, and the inner nodes and hidden roots of the instance are matched
+	// up.
 	Object *obj = ClassDB::instance(p_source->get_class());
 	ERR_FAIL_COND_V(!obj, nullptr);
 	node = Object::cast_to<Node>(obj);

@@ -47,7 +47,7 @@ TEST(PropertyUtils, DefaultsFromTheScriptThenTheClass) {
 	Node *n = named("N");
 	bool valid = false;
 	bool class_default = false;
-	Variant v = PropertyUtils::get_property_default_value(n, "process_priority", &valid, false, nullptr, &class_default);
+	Variant v = PropertyUtils::get_property_default_value(n, "process_priority", &valid, nullptr, false, nullptr, &class_default);
 	EXPECT_TRUE(valid);
 	EXPECT_TRUE(class_default);
 	EXPECT_EQ(v.get_type(), Variant::INT);
@@ -58,7 +58,7 @@ TEST(PropertyUtils, DefaultsFromTheScriptThenTheClass) {
 	script->defaults["speed"] = 4.5;
 	script->defaults["process_priority"] = 9;
 	n->set_script(RefPtr(script));
-	v = PropertyUtils::get_property_default_value(n, "speed", &valid, true, nullptr, &class_default);
+	v = PropertyUtils::get_property_default_value(n, "speed", &valid, nullptr, true, nullptr, &class_default);
 	EXPECT_TRUE(valid);
 	EXPECT_FALSE(class_default);
 	EXPECT_EQ(double(v), 4.5);
@@ -77,7 +77,7 @@ TEST(PropertyUtils, DefaultsFromTheScriptThenTheClass) {
 		{ "a/b/12", true },
 	};
 	for (const Indexed &k : indexed) {
-		v = PropertyUtils::get_property_default_value(n, k.name, &valid, false, nullptr, &class_default);
+		v = PropertyUtils::get_property_default_value(n, k.name, &valid, nullptr, false, nullptr, &class_default);
 		EXPECT_EQ(v.get_type(), Variant::NIL) << k.name;
 		EXPECT_EQ(valid, k.valid) << k.name;
 		EXPECT_TRUE(class_default) << k.name;
