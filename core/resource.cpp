@@ -6,6 +6,7 @@
 #include "core/os/os.h"
 #include "core/print_string.h"
 #include "core/script_language.h"
+#include "scene/main/node.h"
 
 Resource::GetLocalSceneFunc Resource::_get_local_scene_func = nullptr;
 
@@ -30,9 +31,7 @@ static Ref<Resource> _load_bypassing_cache(const String &p_path, const String &p
 }
 
 Object *Resource::_get_local_scene_bind() const {
-	// Stand-in until scene layer: get_local_scene() as an object (Node is
-	// only declared here); until then no scene is local to a resource.
-	return nullptr;
+	return get_local_scene();
 }
 
 // --- Resource ---

@@ -9,6 +9,7 @@
 #include "core/print_string.h"
 #include "core/recursion_guard.h"
 #include "core/reference.h"
+#include "scene/main/node.h"
 
 #include <math.h>
 #include <string.h>
@@ -1331,8 +1332,9 @@ Variant::operator Object *() const {
 }
 
 Variant::operator Node *() const {
-	// Stand-in until scene layer: a live plain object that is a Node; until
-	// then no object is one.
+	if (type == OBJECT) {
+		return Object::cast_to<Node>(_get_obj_ptr());
+	}
 	return nullptr;
 }
 

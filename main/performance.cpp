@@ -7,6 +7,7 @@
 #include "core/os/os.h"
 #include "core/pool_vector.h"
 #include "core/resource.h"
+#include "scene/main/node.h"
 #include "servers/visual_server.h"
 
 Performance *Performance::singleton = nullptr;
@@ -151,8 +152,7 @@ float Performance::get_monitor(Monitor p_monitor) const {
 			// OS's main loop when it is a SceneTree; no main loop is one yet.
 			return 0;
 		case OBJECT_ORPHAN_NODE_COUNT:
-			// Stand-in until scene tree layer: Node::orphan_node_count.
-			return 0;
+			return float(Node::orphan_node_count.get());
 		case RENDER_OBJECTS_IN_FRAME:
 		case RENDER_VERTICES_IN_FRAME:
 		case RENDER_MATERIAL_CHANGES_IN_FRAME:

@@ -1,6 +1,10 @@
 #ifndef REGISTER_SCENE_TYPES_H
 #define REGISTER_SCENE_TYPES_H
 
+// Makes the scene layer usable: its interned names, the automatic child
+// name counter, its format plug-ins, its classes and its settings. Called
+// once by start-up; unregister_scene_types takes down what must not outlive
+// the layer.
 void register_scene_types();
 void unregister_scene_types();
 

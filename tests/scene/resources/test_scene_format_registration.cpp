@@ -1,4 +1,5 @@
 #include "scene/register_scene_types.h"
+#include "scene/scene_string_names.h"
 
 #include "tests/scene/resources/scene_test_fixture.h"
 
@@ -10,6 +11,12 @@ struct SceneFormatRegistrationTest : public SceneTextTest {};
 } // namespace
 
 TEST_F(SceneFormatRegistrationTest, RegistersAndRemovesTheTextPlugins) {
+	// The scene tests run with the scene types registered: start from the
+	// state before, and put it back after.
+	const bool was_registered = SceneStringNames::singleton != nullptr;
+	if (was_registered) {
+		unregister_scene_types();
+	}
 	const int loaders = ResourceLoader::get_loader_count();
 	const int savers = ResourceSaver::get_saver_count();
 	register_scene_types();
@@ -31,4 +38,9 @@ TEST_F(SceneFormatRegistrationTest, RegistersAndRemovesTheTextPlugins) {
 	unregister_scene_types();
 	EXPECT_EQ(ResourceLoader::get_loader_count(), loaders);
 	EXPECT_EQ(ResourceSaver::get_saver_count(), savers);
+	EXPECT_EQ(SceneStringNames::singleton, nullptr);
+
+	if (was_registered) {
+		register_scene_types();
+	}
 }
