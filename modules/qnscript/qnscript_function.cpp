@@ -421,6 +421,61 @@ static _NO_INLINE_ String _assign_error(const String &p_from, const String &p_to
 	return "Trying to assign value of type '" + p_from + "' to a variable of type '" + p_to + "'.";
 }
 
+// The text of a failed call: p_where names what was called, p_args are the
+// pointers the callee received.
+static _NO_INLINE_ String _describe_call_error(const Variant::CallError &p_err, const String &p_where, const Variant **p_args) {
+	switch (p_err.error) {
+		case Variant::CallError::CALL_ERROR_INVALID_METHOD:
+			return "Invalid call. Nonexistent " + p_where + ".";
+		case Variant::CallError::CALL_ERROR_INVALID_ARGUMENT: {
+			const int errorarg = p_err.argument;
+			if (p_err.expected == Variant::OBJECT && p_args[errorarg]->get_type() == Variant::OBJECT) {
+				return "Invalid type in " + p_where + ". The Object-derived class of argument " + itos(errorarg + 1) + " (" + QNScriptFunction::_get_value_type_text(*p_args[errorarg]) + ") is not a subclass of the expected argument class.";
+			}
+			return "Invalid type in " + p_where + ". Cannot convert argument " + itos(errorarg + 1) + " from " + Variant::get_type_name(p_args[errorarg]->get_type()) + " to " + Variant::get_type_name(p_err.expected) + ".";
+		}
+		case Variant::CallError::CALL_ERROR_TOO_MANY_ARGUMENTS:
+		case Variant::CallError::CALL_ERROR_TOO_FEW_ARGUMENTS:
+			return "Invalid call to " + p_where + ". Expected " + itos(p_err.argument) + " arguments.";
+		case Variant::CallError::CALL_ERROR_INSTANCE_IS_NULL:
+			return "Attempt to call " + p_where + " on a null instance.";
+		default:
+			break;
+	}
+	return "Bug, call error: #" + itos(p_err.error);
+}
+
+// The text of a failed method call; forwarding methods are named by the
+// method they forwarded to, with the script's argument numbers.
+static _NO_INLINE_ String _method_call_error(Variant::CallError p_err, const Variant &p_base, const StringName &p_method, const Variant **p_args, int p_argc) {
+	String methodstr = p_method;
+	String basestr = QNScriptFunction::_get_value_type_text(p_base);
+	if (methodstr == "call") {
+		if (p_argc >= 1) {
+			methodstr = String(*p_args[0]) + " (via call)";
+			if (p_err.error == Variant::CallError::CALL_ERROR_INVALID_ARGUMENT) {
+				p_err.argument += 1;
+			}
+		}
+	} else if (methodstr == "free") {
+		if (p_err.error == Variant::CallError::CALL_ERROR_INVALID_METHOD) {
+			if (p_base.is_ref()) {
+				return "Attempted to free a reference.";
+			} else if (p_base.get_type() == Variant::OBJECT) {
+				return "Attempted to free a locked object (calling or emitting).";
+			}
+		}
+	} else if (methodstr == "call_recursive" && basestr == "TreeItem") {
+		if (p_argc >= 1) {
+			methodstr = String(*p_args[0]) + " (via TreeItem.call_recursive)";
+			if (p_err.error == Variant::CallError::CALL_ERROR_INVALID_ARGUMENT) {
+				p_err.argument += 1;
+			}
+		}
+	}
+	return _describe_call_error(p_err, "function '" + methodstr + "' in base '" + basestr + "'", p_args);
+}
+
 // Reports a runtime error of a call: to the debugger when one takes it,
 // else as a script error naming the file, the function and the line.
 static _NO_INLINE_ void _report_runtime_error(const QNScriptFunction *p_function, QNScriptInstance *p_instance, ObjectID p_owner_id, QNScript *p_script, int p_line, String p_err_text, int p_last_opcode) {
@@ -459,6 +514,7 @@ Variant QNScriptFunction::call(QNScriptInstance *p_instance, const Variant **p_a
 	const int *const _code_ptr = this->_code_ptr;
 	const int _code_size = this->_code_size;
 	const int _stack_size = this->_stack_size;
+	const int _call_size = this->_call_size;
 	Variant *const _constants_ptr = this->_constants_ptr;
 	const int _constant_count = this->_constant_count;
 	const StringName *const _global_names_ptr = this->_global_names_ptr;
@@ -1023,12 +1079,112 @@ Variant QNScriptFunction::call(QNScriptInstance *p_instance, const Variant **p_a
 	OPCODE(OPCODE_CONSTRUCT)
 	OPCODE(OPCODE_CONSTRUCT_ARRAY)
 	OPCODE(OPCODE_CONSTRUCT_DICTIONARY)
-	// Stand-in until QNScript call opcodes: method, built-in and base calls.
-	OPCODE(OPCODE_CALL)
 	OPCODE(OPCODE_CALL_RETURN)
-	OPCODE(OPCODE_CALL_BUILT_IN)
-	OPCODE(OPCODE_CALL_SELF)
-	OPCODE(OPCODE_CALL_SELF_BASE)
+	OPCODE(OPCODE_CALL) {
+		CHECK_SPACE(4);
+		const bool call_ret = _code_ptr[ip] == OPCODE_CALL_RETURN;
+		const int argc = _code_ptr[ip + 1];
+		GET_VARIANT_PTR(base, 2);
+		const int nameg = _code_ptr[ip + 3];
+		QN_ERR_BREAK(nameg < 0 || nameg >= _global_names_count);
+		const StringName *methodname = &_global_names_ptr[nameg];
+		QN_ERR_BREAK(argc < 0);
+		// The argument-pointer slots are all the room there is.
+		QN_ERR_BREAK(argc > _call_size);
+		ip += 4;
+		CHECK_SPACE(argc + 1);
+		for (int i = 0; i < argc; i++) {
+			GET_VARIANT_PTR(v, i);
+			call_args[i] = v;
+		}
+		uint64_t call_time = 0;
+		if (unlikely(profiling)) {
+			call_time = OS::get_singleton()->get_ticks_usec();
+		}
+		Variant::CallError err;
+		if (call_ret) {
+			GET_VARIANT_PTR(ret, argc);
+			base->call_ptr(*methodname, (const Variant **)call_args, argc, ret, err);
+		} else {
+			base->call_ptr(*methodname, (const Variant **)call_args, argc, nullptr, err);
+		}
+		if (unlikely(profiling)) {
+			function_call_time += OS::get_singleton()->get_ticks_usec() - call_time;
+		}
+		if (unlikely(err.error != Variant::CallError::CALL_OK)) {
+			err_text = _method_call_error(err, *base, *methodname, (const Variant **)call_args, argc);
+			ip -= 4;
+			OPCODE_BREAK;
+		}
+		ip += argc + 1;
+	}
+	DISPATCH_OPCODE;
+
+	// Stand-in until QNScript built-in functions: the call of a built-in
+	// function by id.
+	OPCODE(OPCODE_CALL_BUILT_IN) {
+		OPCODE_BREAK;
+	}
+
+	// Reserved: the compiler never emits it.
+	OPCODE(OPCODE_CALL_SELF) {
+		OPCODE_BREAK;
+	}
+
+	OPCODE(OPCODE_CALL_SELF_BASE) {
+		CHECK_SPACE(3);
+		const int nameg = _code_ptr[ip + 1];
+		if (unlikely(nameg < 0 || nameg >= _global_names_count)) {
+			err_text = "compiler bug, function name not found";
+			OPCODE_BREAK;
+		}
+		const StringName *methodname = &_global_names_ptr[nameg];
+		const int argc = _code_ptr[ip + 2];
+		QN_ERR_BREAK(argc < 0 || argc > _call_size);
+		CHECK_SPACE(3 + argc + 1);
+		for (int i = 0; i < argc; i++) {
+			GET_VARIANT_PTR(v, i + 3);
+			call_args[i] = v;
+		}
+		GET_VARIANT_PTR(dst, argc + 3);
+		// From the function's own script, which the search skips: a base
+		// class's method runs as its class wrote it.
+		const QNScript *qns = _script;
+		const QNScriptFunction *base_func = nullptr;
+		while (qns && qns->base.ptr()) {
+			qns = qns->base.ptr();
+			const Map<StringName, QNScriptFunction *>::Element *E = qns->member_functions.find(*methodname);
+			if (E) {
+				base_func = E->get();
+				break;
+			}
+		}
+		Variant::CallError err;
+		if (base_func) {
+			*dst = const_cast<QNScriptFunction *>(base_func)->call(instance, (const Variant **)call_args, argc, err);
+		} else if (*methodname == (lang ? lang->strings._init : StringName("_init"))) {
+			err.error = Variant::CallError::CALL_OK;
+		} else if (qns && qns->native.is_valid()) {
+			MethodBind *mb = ClassDB::get_method(qns->native->get_name(), *methodname);
+			if (!mb) {
+				err.error = Variant::CallError::CALL_ERROR_INVALID_METHOD;
+			} else if (!instance || !instance->owner) {
+				// A static function has no object to call the engine method on.
+				err.error = Variant::CallError::CALL_ERROR_INSTANCE_IS_NULL;
+			} else {
+				*dst = mb->call(instance->owner, (const Variant **)call_args, argc, err);
+			}
+		} else {
+			err.error = Variant::CallError::CALL_ERROR_INVALID_METHOD;
+		}
+		if (err.error != Variant::CallError::CALL_OK) {
+			err_text = _describe_call_error(err, "function '" + String(*methodname) + "'", (const Variant **)call_args);
+			OPCODE_BREAK;
+		}
+		ip += 3 + argc + 1;
+	}
+	DISPATCH_OPCODE;
+
 	// Stand-in until QNScript function states: yield and resume.
 	OPCODE(OPCODE_YIELD)
 	OPCODE(OPCODE_YIELD_SIGNAL)
