@@ -137,15 +137,45 @@ void BM_QNScriptFib30_Quarn(benchmark::State &state) {
 	const int b = addr(F::ADDR_TYPE_STACK, 3);
 	const int cls = addr(F::ADDR_TYPE_CLASS, 0);
 	const int code[] = {
-		F::OPCODE_OPERATOR, Variant::OP_LESS, n, k2, t, // 0
-		F::OPCODE_JUMP_IF_NOT, t, 10, // 5
-		F::OPCODE_RETURN, n, // 8
-		F::OPCODE_OPERATOR, Variant::OP_SUBTRACT, n, k1, t, // 10
-		F::OPCODE_CALL_RETURN, 1, cls, 0, t, a, // 15
-		F::OPCODE_OPERATOR, Variant::OP_SUBTRACT, n, k2, t, // 21
-		F::OPCODE_CALL_RETURN, 1, cls, 0, t, b, // 26
-		F::OPCODE_OPERATOR, Variant::OP_ADD, a, b, a, // 32
-		F::OPCODE_RETURN, a, // 37
+		F::OPCODE_OPERATOR,
+		Variant::OP_LESS,
+		n,
+		k2,
+		t, // 0
+		F::OPCODE_JUMP_IF_NOT,
+		t,
+		10, // 5
+		F::OPCODE_RETURN,
+		n, // 8
+		F::OPCODE_OPERATOR,
+		Variant::OP_SUBTRACT,
+		n,
+		k1,
+		t, // 10
+		F::OPCODE_CALL_RETURN,
+		1,
+		cls,
+		0,
+		t,
+		a, // 15
+		F::OPCODE_OPERATOR,
+		Variant::OP_SUBTRACT,
+		n,
+		k2,
+		t, // 21
+		F::OPCODE_CALL_RETURN,
+		1,
+		cls,
+		0,
+		t,
+		b, // 26
+		F::OPCODE_OPERATOR,
+		Variant::OP_ADD,
+		a,
+		b,
+		a, // 32
+		F::OPCODE_RETURN,
+		a, // 37
 		F::OPCODE_END,
 	};
 	for (int word : code) {

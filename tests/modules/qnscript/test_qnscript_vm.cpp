@@ -1132,3 +1132,312 @@ TEST_F(QNScriptCallTest, ParentCallsSearchFromTheFunctionsOwnScript) {
 	EXPECT_EQ(script_errors(cap), (std::vector<ScriptError>{ { "f", "<built-in>", 0, "Attempt to call function 'twice' on a null instance." } }));
 	memdelete(owner);
 }
+
+// --- casts ---
+
+TEST_F(QNScriptCallTest, BuiltinCasts) {
+	Object *freed = memnew(Object);
+	const Variant freed_value = freed;
+	memdelete(freed);
+	struct Case {
+		Variant value;
+		int type;
+		Variant result;
+		const char *error;
+	};
+	const Case cases[] = {
+		{ 12, Variant::STRING, "12", nullptr },
+		{ "34", Variant::INT, 34, nullptr },
+		{ Dictionary(), Variant::INT, Variant(), "Invalid cast: could not convert value to 'int'." },
+		{ Variant(), Variant::INT, Variant(), "Invalid cast: could not convert value to 'int'." },
+		{ freed_value, Variant::INT, Variant(), "Trying to cast a deleted object." },
+	};
+	Ref<QNScript> s;
+	s.instance();
+	Object *owner = memnew(Object);
+	TestInstance *si = attach(owner, s, 1);
+	for (const Case &c : cases) {
+		si->members.write[0] = "old";
+		Asm a;
+		a.w({ F::OPCODE_CAST_TO_BUILTIN, c.type, a.k(c.value), member(0) }).ret(member(0));
+		ErrorCapture cap;
+		Variant ret = run(keep(a.done(0)), {}, nullptr, si);
+		if (c.error) {
+			EXPECT_EQ(script_errors(cap), (std::vector<ScriptError>{ { "f", "<built-in>", 0, c.error } }));
+			// A failed construction leaves Nil behind.
+			EXPECT_EQ(si->members[0].get_type(), Variant::NIL);
+		} else {
+			EXPECT_EQ(ret.get_type(), c.result.get_type());
+			EXPECT_EQ(ret, c.result);
+		}
+	}
+	si->members.write[0] = "old";
+	Asm a;
+	a.w({ F::OPCODE_CAST_TO_BUILTIN, Variant::VARIANT_MAX, a.k(1), member(0) }).end();
+	ErrorCapture cap;
+	run(keep(a.done(0)), {}, nullptr, si);
+	EXPECT_EQ(engine_errors(cap), (std::vector<std::string>{ "Condition ' to_type < 0 || to_type >= Variant::VARIANT_MAX ' is true. Breaking..:" }));
+	EXPECT_EQ(si->members[0], Variant("old"));
+	memdelete(owner);
+}
+
+TEST_F(QNScriptCallTest, ClassCasts) {
+	Ref<QNScriptNativeClass> reference_class = memnew(QNScriptNativeClass("Reference"));
+	Ref<QNScriptNativeClass> callee_class = memnew(QNScriptNativeClass("Callee"));
+	Ref<QNScript> declared, derived, unrelated;
+	declared.instance();
+	derived.instance();
+	unrelated.instance();
+	declared->set_path("res://declared.qn");
+	derived->base = declared;
+	derived->base_direct = declared.ptr();
+	Ref<Reference> ref;
+	ref.instance();
+	Object *plain = memnew(Object);
+	Object *of_derived = memnew(Object);
+	attach(of_derived, derived);
+	Object *of_unrelated = memnew(Object);
+	attach(of_unrelated, unrelated);
+	Object *freed = memnew(Object);
+	const Variant freed_value = freed;
+	memdelete(freed);
+	const Variant null_object = Variant((Object *)nullptr);
+
+	struct Case {
+		int opcode;
+		Variant type;
+		Variant value;
+		Variant result;
+		const char *error;
+	};
+	const Case cases[] = {
+		{ F::OPCODE_CAST_TO_NATIVE, v(reference_class), v(ref), v(ref), nullptr },
+		{ F::OPCODE_CAST_TO_NATIVE, v(callee_class), v(ref), Variant(), nullptr },
+		{ F::OPCODE_CAST_TO_NATIVE, v(reference_class), Variant(), Variant(), nullptr },
+		{ F::OPCODE_CAST_TO_NATIVE, v(reference_class), null_object, null_object, nullptr },
+		{ F::OPCODE_CAST_TO_NATIVE, v(reference_class), 4, Variant(), "Invalid cast: can't convert a non-object value to an object type." },
+		{ F::OPCODE_CAST_TO_NATIVE, v(reference_class), freed_value, Variant(), "Trying to cast a deleted object." },
+		{ F::OPCODE_CAST_TO_SCRIPT, v(declared), of_derived, of_derived, nullptr },
+		{ F::OPCODE_CAST_TO_SCRIPT, v(declared), of_unrelated, Variant(), nullptr },
+		{ F::OPCODE_CAST_TO_SCRIPT, v(declared), plain, Variant(), nullptr },
+		{ F::OPCODE_CAST_TO_SCRIPT, v(declared), null_object, Variant(), nullptr },
+		{ F::OPCODE_CAST_TO_SCRIPT, v(declared), 4, Variant(), "Trying to assign a non-object value to a variable of type 'declared.qn'." },
+		{ F::OPCODE_CAST_TO_SCRIPT, v(declared), freed_value, Variant(), "Trying to cast a deleted object." },
+	};
+	for (const Case &c : cases) {
+		Asm a;
+		a.w({ F::OPCODE_ASSIGN, stk(0), a.k("old") });
+		a.w({ c.opcode, a.k(c.type), a.k(c.value), stk(0) }).ret(stk(0));
+		ErrorCapture cap;
+		Variant ret = run(keep(a.done(1)));
+		if (c.error) {
+			EXPECT_EQ(script_errors(cap), (std::vector<ScriptError>{ { "f", "<built-in>", 0, c.error } }));
+		} else {
+			EXPECT_TRUE(cap.records.empty());
+			EXPECT_EQ(ret.get_type(), c.result.get_type());
+			EXPECT_EQ(ret, c.result);
+		}
+	}
+	for (int opcode : { int(F::OPCODE_CAST_TO_NATIVE), int(F::OPCODE_CAST_TO_SCRIPT) }) {
+		Asm a;
+		a.w({ opcode, a.k(3), stk(0), stk(0) }).end();
+		ErrorCapture cap;
+		run(keep(a.done(1)));
+		EXPECT_EQ(engine_errors(cap), (std::vector<std::string>{ opcode == F::OPCODE_CAST_TO_NATIVE ? "Condition ' !nc ' is true. Breaking..:" : "Condition ' !base_type ' is true. Breaking..:" }));
+	}
+	memdelete(plain);
+	memdelete(of_derived);
+	memdelete(of_unrelated);
+}
+
+// --- construction ---
+
+TEST_F(QNScriptCallTest, ValueConstruction) {
+	struct Case {
+		int type;
+		std::vector<Variant> args;
+		Variant result;
+		const char *error;
+	};
+	const Case cases[] = {
+		{ Variant::VECTOR2, {}, Vector2(), nullptr },
+		{ Variant::VECTOR2, { 1, 2.5 }, Vector2(1, 2.5), nullptr },
+		{ Variant::VECTOR2, { 1, 2, 3 }, Variant(), "Invalid call. Nonexistent 'Vector2' constructor." },
+		{ Variant::VECTOR2, { 1, Dictionary() }, Variant(), "Invalid type in 'Vector2' constructor. Cannot convert argument 2 from Dictionary to float." },
+		{ 99, {}, Variant(), "Invalid call. Nonexistent '' constructor." },
+	};
+	Ref<QNScript> s;
+	s.instance();
+	Object *owner = memnew(Object);
+	TestInstance *si = attach(owner, s, 1);
+	for (const Case &c : cases) {
+		si->members.write[0] = "old";
+		Asm a;
+		std::vector<int> words = { F::OPCODE_CONSTRUCT, c.type, int(c.args.size()) };
+		for (const Variant &arg : c.args) {
+			words.push_back(a.k(arg));
+		}
+		words.push_back(member(0));
+		for (int word : words) {
+			a.w({ word });
+		}
+		a.ret(member(0));
+		ErrorCapture cap;
+		Variant ret = run(keep(a.done(0, 0, 3)), {}, nullptr, si);
+		if (c.error) {
+			EXPECT_EQ(script_errors(cap), (std::vector<ScriptError>{ { "f", "<built-in>", 0, c.error } }));
+			EXPECT_EQ(si->members[0].get_type(), Variant::NIL);
+		} else {
+			EXPECT_TRUE(cap.records.empty());
+			EXPECT_EQ(ret, c.result);
+		}
+	}
+	// The destination may be one of the arguments.
+	Asm a;
+	a.w({ F::OPCODE_ASSIGN, stk(0), a.k(3) });
+	a.w({ F::OPCODE_CONSTRUCT, Variant::VECTOR2, 2, stk(0), stk(0), stk(0) }).ret(stk(0));
+	EXPECT_EQ(run(keep(a.done(1, 0, 2))), Variant(Vector2(3, 3)));
+	memdelete(owner);
+}
+
+TEST_F(QNScriptCallTest, ArrayAndDictionaryLiterals) {
+	// A literal run twice gives two arrays; elements share containers.
+	Array inner;
+	Asm a;
+	const int inner_k = a.k(inner);
+	a.w({ F::OPCODE_CONSTRUCT_ARRAY, 2, a.k(1), inner_k, stk(0) });
+	a.w({ F::OPCODE_CONSTRUCT_ARRAY, 0, stk(1) });
+	a.w({ F::OPCODE_CONSTRUCT_ARRAY, 0, stk(2) });
+	a.w({ F::OPCODE_CONSTRUCT_ARRAY, 3, stk(0), stk(1), stk(2), stk(3) }).ret(stk(3));
+	Array out = run(keep(a.done(4)));
+	ASSERT_EQ(out.size(), 3);
+	Array first = out[0];
+	ASSERT_EQ(first.size(), 2);
+	EXPECT_EQ(first[0], Variant(1));
+	Array(first[1]).push_back(7);
+	EXPECT_EQ(inner.size(), 1);
+	Array(out[1]).push_back(1);
+	EXPECT_EQ(Array(out[2]).size(), 0);
+
+	// Later equal keys replace the value and keep the first position.
+	Asm d;
+	d.w({ F::OPCODE_CONSTRUCT_DICTIONARY, 3, d.k(1), d.k("a"), d.k(2), d.k("b"), d.k(1), d.k("c"), stk(0) }).ret(stk(0));
+	Dictionary dict = run(keep(d.done(1)));
+	ASSERT_EQ(dict.size(), 2);
+	EXPECT_EQ(dict.get_key_at_index(0), Variant(1));
+	EXPECT_EQ(dict.get_key_at_index(1), Variant(2));
+	EXPECT_EQ(dict[1], Variant("c"));
+	EXPECT_EQ(dict[2], Variant("b"));
+	Asm e;
+	e.w({ F::OPCODE_CONSTRUCT_DICTIONARY, 0, stk(0) }).ret(stk(0));
+	EXPECT_EQ(run(keep(e.done(1))).get_type(), Variant::DICTIONARY);
+
+	// An element that does not resolve ends the call.
+	Asm b;
+	b.w({ F::OPCODE_CONSTRUCT_ARRAY, 1, SELF, stk(0) }).end();
+	ErrorCapture cap;
+	run(keep(b.done(1)));
+	EXPECT_EQ(script_errors(cap), (std::vector<ScriptError>{ { "f", "<built-in>", 0, "Cannot access self without instance." } }));
+	struct Case {
+		std::vector<int> code;
+		std::string engine;
+	};
+	const Case cases[] = {
+		{ { F::OPCODE_CONSTRUCT_ARRAY, 2, stk(0) }, "Condition ' (ip + argc + 3) > _code_size ' is true. Breaking..:" },
+		{ { F::OPCODE_CONSTRUCT_DICTIONARY, 1, stk(0), stk(0) }, "Condition ' (ip + argc * 2 + 3) > _code_size ' is true. Breaking..:" },
+		{ { F::OPCODE_CONSTRUCT, Variant::INT, 1, stk(0) }, "Condition ' (ip + argc + 4) > _code_size ' is true. Breaking..:" },
+		{ { F::OPCODE_CONSTRUCT, Variant::INT, 3, stk(0), stk(0), stk(0), stk(0) }, "Condition ' argc < 0 || argc > _call_size ' is true. Breaking..:" },
+	};
+	for (const Case &c : cases) {
+		Asm x;
+		for (int word : c.code) {
+			x.w({ word });
+		}
+		ErrorCapture cap2;
+		run(keep(x.done(1, 0, 2)));
+		EXPECT_EQ(engine_errors(cap2), (std::vector<std::string>{ c.engine }));
+	}
+}
+
+// --- iteration ---
+
+// for x in container: acc += "|" + String(x), then "/" + the last x: the
+// loop shape the compiler emits.
+Variant iterate_text(std::vector<F *> &r_keep, const Variant &p_container) {
+	Asm a;
+	const int acc = stk(0), counter = stk(1), container = stk(2), it = stk(3);
+	a.w({ F::OPCODE_ASSIGN, acc, a.k("") });
+	a.w({ F::OPCODE_ASSIGN, it, a.k("kept") });
+	a.w({ F::OPCODE_ASSIGN, container, a.k(p_container) });
+	const int begin = a.pos();
+	a.w({ F::OPCODE_ITERATE_BEGIN, counter, container, 0, it });
+	const int to_body = a.pos();
+	a.w({ F::OPCODE_JUMP, 0 });
+	const int target = a.pos();
+	a.w({ F::OPCODE_JUMP, 0 });
+	const int next = a.pos();
+	a.w({ F::OPCODE_ITERATE, counter, container, target, it });
+	a.words[begin + 3] = target;
+	a.words[to_body + 1] = a.pos();
+	a.w({ F::OPCODE_OPERATOR, Variant::OP_ADD, acc, a.k("|"), acc });
+	a.w({ F::OPCODE_CAST_TO_BUILTIN, Variant::STRING, it, stk(4) });
+	a.w({ F::OPCODE_OPERATOR, Variant::OP_ADD, acc, stk(4), acc });
+	a.w({ F::OPCODE_JUMP, next });
+	a.words[target + 1] = a.pos();
+	a.w({ F::OPCODE_OPERATOR, Variant::OP_ADD, acc, a.k("/"), acc });
+	a.w({ F::OPCODE_CAST_TO_BUILTIN, Variant::STRING, it, stk(4) });
+	a.w({ F::OPCODE_OPERATOR, Variant::OP_ADD, acc, stk(4), acc }).ret(acc);
+	F *f = a.done(5);
+	r_keep.push_back(f);
+	return run(f);
+}
+
+TEST_F(QNScriptCallTest, ForLoopsOverContainers) {
+	Array one;
+	one.push_back("e");
+	Dictionary dict;
+	dict["b"] = 1;
+	dict["a"] = 2;
+	struct Case {
+		Variant container;
+		const char *text;
+	};
+	const Case cases[] = {
+		{ 3, "|0|1|2/2" },
+		{ 2.5, "|0|1|2/2" },
+		{ 0, "/kept" },
+		{ -2, "/kept" },
+		{ Array(), "/kept" },
+		{ "", "/kept" },
+		{ Dictionary(), "/kept" },
+		{ one, "|e/e" },
+		{ "ab", "|a|b/b" },
+		{ dict, "|b|a/a" },
+	};
+	for (const Case &c : cases) {
+		ErrorCapture cap;
+		EXPECT_EQ(iterate_text(functions, c.container), Variant(c.text)) << c.text;
+		EXPECT_TRUE(cap.records.empty());
+	}
+	for (const Variant &bad : { Variant(), Variant(true), Variant(Color()) }) {
+		ErrorCapture cap;
+		iterate_text(functions, bad);
+		EXPECT_EQ(script_errors(cap), (std::vector<ScriptError>{ { "f", "<built-in>", 0, "Unable to iterate on object of type '" + u8(Variant::get_type_name(bad.get_type())) + "'." } }));
+	}
+	// Targets outside the code.
+	for (int opcode : { int(F::OPCODE_ITERATE_BEGIN), int(F::OPCODE_ITERATE) }) {
+		Asm a;
+		a.w({ F::OPCODE_ASSIGN, stk(0), a.k(0) });
+		a.w({ opcode, stk(0), a.k(opcode == F::OPCODE_ITERATE ? 1 : 0), -1, stk(1), F::OPCODE_END, F::OPCODE_END, F::OPCODE_END });
+		ErrorCapture cap;
+		run(keep(a.done(2)));
+		EXPECT_EQ(engine_errors(cap), (std::vector<std::string>{ "Condition ' jumpto < 0 || jumpto > _code_size ' is true. Breaking..:" }));
+		EXPECT_EQ(script_errors(cap), (std::vector<ScriptError>{ { "f", "<built-in>", 0, "Internal script error! Opcode: " + std::to_string(opcode) + " (please report)." } }));
+	}
+	// ITERATE_BEGIN wants room for the loop behind it.
+	Asm a;
+	a.w({ F::OPCODE_ITERATE_BEGIN, stk(0), stk(0), 0, stk(0), F::OPCODE_END });
+	ErrorCapture cap;
+	run(keep(a.done(1)));
+	EXPECT_EQ(engine_errors(cap), (std::vector<std::string>{ "Condition ' (ip + 8) > _code_size ' is true. Breaking..:" }));
+}
