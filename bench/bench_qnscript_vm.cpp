@@ -1,7 +1,8 @@
 // The QNScript interpreter on a hand-assembled counting loop of 10^7 steps
 // (while i < 10000000: i = i + 1), beside Lua 5.4 running the same loop as a
 // precompiled chunk. Both keep the counter in a local and compare and add
-// with constants.
+// with constants. Then recursive fib(30): a static script function calling
+// itself through its script object, beside a Lua local function.
 
 #include "core/pool_vector.h"
 #include "core/string_name.h"
@@ -113,5 +114,114 @@ void BM_QNScriptLoop10M_Lua54(benchmark::State &state) {
 	lua_close(L);
 }
 BENCHMARK(BM_QNScriptLoop10M_Lua54)->Unit(benchmark::kMillisecond);
+
+constexpr int FIB_N = 30;
+constexpr int FIB_RESULT = 832040;
+
+// static func fib(n): if n < 2: return n; return fib(n - 1) + fib(n - 2)
+void BM_QNScriptFib30_Quarn(benchmark::State &state) {
+	setup_engine();
+	typedef QNScriptFunction F;
+	Ref<QNScript> script;
+	script.instance();
+	F *f = memnew(F);
+	f->name = "fib";
+	f->constants.push_back(1);
+	f->constants.push_back(2);
+	f->global_names.push_back("fib");
+	const int k1 = addr(F::ADDR_TYPE_LOCAL_CONSTANT, 0);
+	const int k2 = addr(F::ADDR_TYPE_LOCAL_CONSTANT, 1);
+	const int n = addr(F::ADDR_TYPE_STACK_VARIABLE, 0);
+	const int t = addr(F::ADDR_TYPE_STACK, 1);
+	const int a = addr(F::ADDR_TYPE_STACK, 2);
+	const int b = addr(F::ADDR_TYPE_STACK, 3);
+	const int cls = addr(F::ADDR_TYPE_CLASS, 0);
+	const int code[] = {
+		F::OPCODE_OPERATOR,
+		Variant::OP_LESS,
+		n,
+		k2,
+		t, // 0
+		F::OPCODE_JUMP_IF_NOT,
+		t,
+		10, // 5
+		F::OPCODE_RETURN,
+		n, // 8
+		F::OPCODE_OPERATOR,
+		Variant::OP_SUBTRACT,
+		n,
+		k1,
+		t, // 10
+		F::OPCODE_CALL_RETURN,
+		1,
+		cls,
+		0,
+		t,
+		a, // 15
+		F::OPCODE_OPERATOR,
+		Variant::OP_SUBTRACT,
+		n,
+		k2,
+		t, // 21
+		F::OPCODE_CALL_RETURN,
+		1,
+		cls,
+		0,
+		t,
+		b, // 26
+		F::OPCODE_OPERATOR,
+		Variant::OP_ADD,
+		a,
+		b,
+		a, // 32
+		F::OPCODE_RETURN,
+		a, // 37
+		F::OPCODE_END,
+	};
+	for (int word : code) {
+		f->code.push_back(word);
+	}
+	f->_stack_size = 4;
+	f->_call_size = 1;
+	f->_argument_count = 1;
+	f->_static = true;
+	f->_script = script.ptr();
+	f->_update_tables();
+	script->member_functions[StringName("fib")] = f; // The script owns it.
+	const Variant arg = FIB_N;
+	const Variant *args[] = { &arg };
+	int64_t result = 0;
+	for (auto _ : state) {
+		Variant::CallError err;
+		result = f->call(nullptr, args, 1, err);
+	}
+	if (result != FIB_RESULT) {
+		state.SkipWithError("wrong result");
+	}
+}
+BENCHMARK(BM_QNScriptFib30_Quarn)->Unit(benchmark::kMillisecond);
+
+void BM_QNScriptFib30_Lua54(benchmark::State &state) {
+	lua_State *L = luaL_newstate();
+	luaL_openlibs(L);
+	if (luaL_loadstring(L, "local function fib(n) if n < 2 then return n end return fib(n - 1) + fib(n - 2) end return fib(30)") != LUA_OK) {
+		state.SkipWithError("load failed");
+		lua_close(L);
+		return;
+	}
+	const int chunk = luaL_ref(L, LUA_REGISTRYINDEX);
+	lua_Integer result = 0;
+	for (auto _ : state) {
+		lua_rawgeti(L, LUA_REGISTRYINDEX, chunk);
+		lua_call(L, 0, 1);
+		result = lua_tointeger(L, -1);
+		lua_pop(L, 1);
+	}
+	if (result != FIB_RESULT) {
+		state.SkipWithError("wrong result");
+	}
+	lua_close(L);
+}
+BENCHMARK(BM_QNScriptFib30_Lua54)->Unit(benchmark::kMillisecond);
 
 } // namespace

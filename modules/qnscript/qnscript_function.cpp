@@ -1,6 +1,8 @@
 #include "modules/qnscript/qnscript_function.h"
 
+#include "core/array.h"
 #include "core/class_db.h"
+#include "core/dictionary.h"
 #include "core/map.h"
 #include "core/os/os.h"
 #include "core/os/thread.h"
@@ -421,6 +423,173 @@ static _NO_INLINE_ String _assign_error(const String &p_from, const String &p_to
 	return "Trying to assign value of type '" + p_from + "' to a variable of type '" + p_to + "'.";
 }
 
+// The text of a failed call: p_where names what was called, p_args are the
+// pointers the callee received.
+static _NO_INLINE_ String _describe_call_error(const Variant::CallError &p_err, const String &p_where, const Variant **p_args) {
+	switch (p_err.error) {
+		case Variant::CallError::CALL_ERROR_INVALID_METHOD:
+			return "Invalid call. Nonexistent " + p_where + ".";
+		case Variant::CallError::CALL_ERROR_INVALID_ARGUMENT: {
+			const int errorarg = p_err.argument;
+			if (p_err.expected == Variant::OBJECT && p_args[errorarg]->get_type() == Variant::OBJECT) {
+				return "Invalid type in " + p_where + ". The Object-derived class of argument " + itos(errorarg + 1) + " (" + QNScriptFunction::_get_value_type_text(*p_args[errorarg]) + ") is not a subclass of the expected argument class.";
+			}
+			return "Invalid type in " + p_where + ". Cannot convert argument " + itos(errorarg + 1) + " from " + Variant::get_type_name(p_args[errorarg]->get_type()) + " to " + Variant::get_type_name(p_err.expected) + ".";
+		}
+		case Variant::CallError::CALL_ERROR_TOO_MANY_ARGUMENTS:
+		case Variant::CallError::CALL_ERROR_TOO_FEW_ARGUMENTS:
+			return "Invalid call to " + p_where + ". Expected " + itos(p_err.argument) + " arguments.";
+		case Variant::CallError::CALL_ERROR_INSTANCE_IS_NULL:
+			return "Attempt to call " + p_where + " on a null instance.";
+		default:
+			break;
+	}
+	return "Bug, call error: #" + itos(p_err.error);
+}
+
+// The text of a failed method call; forwarding methods are named by the
+// method they forwarded to, with the script's argument numbers.
+static _NO_INLINE_ String _method_call_error(Variant::CallError p_err, const Variant &p_base, const StringName &p_method, const Variant **p_args, int p_argc) {
+	String methodstr = p_method;
+	String basestr = QNScriptFunction::_get_value_type_text(p_base);
+	if (methodstr == "call") {
+		if (p_argc >= 1) {
+			methodstr = String(*p_args[0]) + " (via call)";
+			if (p_err.error == Variant::CallError::CALL_ERROR_INVALID_ARGUMENT) {
+				p_err.argument += 1;
+			}
+		}
+	} else if (methodstr == "free") {
+		if (p_err.error == Variant::CallError::CALL_ERROR_INVALID_METHOD) {
+			if (p_base.is_ref()) {
+				return "Attempted to free a reference.";
+			} else if (p_base.get_type() == Variant::OBJECT) {
+				return "Attempted to free a locked object (calling or emitting).";
+			}
+		}
+	} else if (methodstr == "call_recursive" && basestr == "TreeItem") {
+		if (p_argc >= 1) {
+			methodstr = String(*p_args[0]) + " (via TreeItem.call_recursive)";
+			if (p_err.error == Variant::CallError::CALL_ERROR_INVALID_ARGUMENT) {
+				p_err.argument += 1;
+			}
+		}
+	}
+	return _describe_call_error(p_err, "function '" + methodstr + "' in base '" + basestr + "'", p_args);
+}
+
+// The bodies of the rarer handlers, kept out of line: their temporaries
+// would otherwise grow every frame of the dispatch loop, and frames nest on
+// the machine stack with every script call.
+
+// Builds a value of p_type into r_dst (Nil on failure).
+static _NO_INLINE_ void _construct_into(int p_type, const Variant **p_args, int p_argc, Variant &r_dst, Variant::CallError &r_err) {
+	r_dst = Variant::construct(Variant::Type(p_type), p_args, p_argc, r_err, true);
+}
+
+static _NO_INLINE_ String _cast_error(int p_type) {
+	return "Invalid cast: could not convert value to '" + Variant::get_type_name(Variant::Type(p_type)) + "'.";
+}
+
+static _NO_INLINE_ String _construct_error(const Variant::CallError &p_err, int p_type, const Variant **p_args) {
+	const String type_name = uint32_t(p_type) < uint32_t(Variant::VARIANT_MAX) ? Variant::get_type_name(Variant::Type(p_type)) : String();
+	return _describe_call_error(p_err, "'" + type_name + "' constructor", p_args);
+}
+
+static _NO_INLINE_ String _script_cast_error(const Script *p_script) {
+	return "Trying to assign a non-object value to a variable of type '" + p_script->get_path().get_file() + "'.";
+}
+
+// Whether the object's script is p_script or extends it.
+static _NO_INLINE_ bool _object_has_script(Object *p_object, const Script *p_script) {
+	if (!p_object || !p_object->get_script_instance()) {
+		return false;
+	}
+	for (Ref<Script> scr = p_object->get_script_instance()->get_script(); scr.is_valid(); scr = scr->get_base_script()) {
+		if (scr.ptr() == p_script) {
+			return true;
+		}
+	}
+	return false;
+}
+
+static _NO_INLINE_ void _begin_array(Variant &r_literal, int p_size) {
+	Array array;
+	array.resize(p_size);
+	r_literal = array;
+}
+
+static _NO_INLINE_ void _array_store(Variant &r_literal, int p_index, const Variant &p_value) {
+	Array array = r_literal;
+	array[p_index] = p_value;
+}
+
+static _NO_INLINE_ void _begin_dictionary(Variant &r_literal) {
+	r_literal = Dictionary();
+}
+
+static _NO_INLINE_ void _dictionary_store(Variant &r_literal, const Variant &p_key, const Variant &p_value) {
+	Dictionary dict = r_literal;
+	dict[p_key] = p_value;
+}
+
+// Hands the literal to its destination; the literal slot is left empty.
+static _NO_INLINE_ void _finish_literal(Variant &r_literal, Variant &r_dst) {
+	r_dst = r_literal;
+	r_literal = Variant();
+}
+
+// The element at p_counter into r_iterator; false when none can be had.
+static _NO_INLINE_ bool _iter_get_into(const Variant &p_container, const Variant &p_counter, Variant &r_iterator) {
+	bool valid;
+	r_iterator = p_container.iter_get(p_counter, valid);
+	return valid;
+}
+
+static _NO_INLINE_ String _iterate_error(const Variant &p_container, bool p_obtain, bool p_next) {
+	const String type = Variant::get_type_name(p_container.get_type());
+	if (p_obtain) {
+		return "Unable to obtain iterator object of type '" + type + (p_next ? "' (but was obtained on first iteration?)." : "'.");
+	}
+	return "Unable to iterate on object of type '" + type + (p_next ? "' (type changed since first iteration?)." : "'.");
+}
+
+// The parent call: the nearest base of p_own_script with a function of that
+// name, else the engine class at the root of the chain.
+static _NO_INLINE_ void _call_base(const QNScript *p_own_script, QNScriptInstance *p_instance, const StringName &p_method, const Variant **p_args, int p_argc, Variant &r_dst, Variant::CallError &r_err) {
+	const QNScript *qns = p_own_script;
+	while (qns && qns->base.ptr()) {
+		qns = qns->base.ptr();
+		const Map<StringName, QNScriptFunction *>::Element *E = qns->member_functions.find(p_method);
+		if (E) {
+			r_dst = E->get()->call(p_instance, p_args, p_argc, r_err);
+			return;
+		}
+	}
+	QNScriptLanguage *lang = QNScriptLanguage::get_singleton();
+	if (p_method == (lang ? lang->strings._init : StringName("_init"))) {
+		r_err.error = Variant::CallError::CALL_OK;
+		return;
+	}
+	if (!qns || qns->native.is_null()) {
+		r_err.error = Variant::CallError::CALL_ERROR_INVALID_METHOD;
+		return;
+	}
+	MethodBind *mb = ClassDB::get_method(qns->native->get_name(), p_method);
+	if (!mb) {
+		r_err.error = Variant::CallError::CALL_ERROR_INVALID_METHOD;
+	} else if (!p_instance || !p_instance->owner) {
+		// A static function has no object to call the engine method on.
+		r_err.error = Variant::CallError::CALL_ERROR_INSTANCE_IS_NULL;
+	} else {
+		r_dst = mb->call(p_instance->owner, p_args, p_argc, r_err);
+	}
+}
+
+static _NO_INLINE_ String _base_call_error(const Variant::CallError &p_err, const StringName &p_method, const Variant **p_args) {
+	return _describe_call_error(p_err, "function '" + String(p_method) + "'", p_args);
+}
+
 // Reports a runtime error of a call: to the debugger when one takes it,
 // else as a script error naming the file, the function and the line.
 static _NO_INLINE_ void _report_runtime_error(const QNScriptFunction *p_function, QNScriptInstance *p_instance, ObjectID p_owner_id, QNScript *p_script, int p_line, String p_err_text, int p_last_opcode) {
@@ -459,6 +628,7 @@ Variant QNScriptFunction::call(QNScriptInstance *p_instance, const Variant **p_a
 	const int *const _code_ptr = this->_code_ptr;
 	const int _code_size = this->_code_size;
 	const int _stack_size = this->_stack_size;
+	const int _call_size = this->_call_size;
 	Variant *const _constants_ptr = this->_constants_ptr;
 	const int _constant_count = this->_constant_count;
 	const StringName *const _global_names_ptr = this->_global_names_ptr;
@@ -482,6 +652,8 @@ Variant QNScriptFunction::call(QNScriptInstance *p_instance, const Variant **p_a
 	int ip_live = 0;
 	int line = _initial_line;
 	String err_text;
+	Variant literal; // The array or dictionary literal being built.
+	Variant::CallError call_err;
 	int last_opcode = -1;
 	uint64_t function_start_time = 0;
 	uint64_t function_call_time = 0;
@@ -1014,30 +1186,268 @@ Variant QNScriptFunction::call(QNScriptInstance *p_instance, const Variant **p_a
 	}
 	DISPATCH_OPCODE;
 
-	// Stand-in until QNScript cast opcodes: the three casts.
-	OPCODE(OPCODE_CAST_TO_BUILTIN)
-	OPCODE(OPCODE_CAST_TO_NATIVE)
-	OPCODE(OPCODE_CAST_TO_SCRIPT)
-	// Stand-in until QNScript construction opcodes: values, arrays and
-	// dictionaries.
-	OPCODE(OPCODE_CONSTRUCT)
-	OPCODE(OPCODE_CONSTRUCT_ARRAY)
-	OPCODE(OPCODE_CONSTRUCT_DICTIONARY)
-	// Stand-in until QNScript call opcodes: method, built-in and base calls.
-	OPCODE(OPCODE_CALL)
+	OPCODE(OPCODE_CAST_TO_BUILTIN) {
+		CHECK_SPACE(4);
+		GET_VARIANT_PTR(src, 2);
+		GET_VARIANT_PTR(dst, 3);
+		const int to_type = _code_ptr[ip + 1];
+		QN_ERR_BREAK(to_type < 0 || to_type >= Variant::VARIANT_MAX);
+		const Variant *arg = src;
+		_construct_into(to_type, &arg, 1, *dst, call_err);
+		if (src->is_invalid_object()) {
+			err_text = "Trying to cast a deleted object.";
+			OPCODE_BREAK;
+		}
+		if (call_err.error != Variant::CallError::CALL_OK) {
+			err_text = _cast_error(to_type);
+			OPCODE_BREAK;
+		}
+		ip += 4;
+	}
+	DISPATCH_OPCODE;
+
+	OPCODE(OPCODE_CAST_TO_NATIVE) {
+		CHECK_SPACE(4);
+		GET_VARIANT_PTR(to_type, 1);
+		GET_VARIANT_PTR(src, 2);
+		GET_VARIANT_PTR(dst, 3);
+		QNScriptNativeClass *nc = Object::cast_to<QNScriptNativeClass>(to_type->operator Object *());
+		QN_ERR_BREAK(!nc);
+		if (src->is_invalid_object()) {
+			err_text = "Trying to cast a deleted object.";
+			OPCODE_BREAK;
+		}
+		if (src->get_type() != Variant::OBJECT && src->get_type() != Variant::NIL) {
+			err_text = "Invalid cast: can't convert a non-object value to an object type.";
+			OPCODE_BREAK;
+		}
+		Object *src_obj = src->operator Object *();
+		if (src_obj && !ClassDB::is_parent_class(src_obj->get_class_name(), nc->get_name())) {
+			dst->clear(); // An object of another class casts to nothing.
+		} else {
+			*dst = *src;
+		}
+		ip += 4;
+	}
+	DISPATCH_OPCODE;
+
+	OPCODE(OPCODE_CAST_TO_SCRIPT) {
+		CHECK_SPACE(4);
+		GET_VARIANT_PTR(to_type, 1);
+		GET_VARIANT_PTR(src, 2);
+		GET_VARIANT_PTR(dst, 3);
+		Script *base_type = Object::cast_to<Script>(to_type->operator Object *());
+		QN_ERR_BREAK(!base_type);
+		if (src->is_invalid_object()) {
+			err_text = "Trying to cast a deleted object.";
+			OPCODE_BREAK;
+		}
+		if (src->get_type() != Variant::NIL && src->get_type() != Variant::OBJECT) {
+			err_text = _script_cast_error(base_type);
+			OPCODE_BREAK;
+		}
+		if (_object_has_script(src->operator Object *(), base_type)) {
+			*dst = *src;
+		} else {
+			dst->clear();
+		}
+		ip += 4;
+	}
+	DISPATCH_OPCODE;
+
+	OPCODE(OPCODE_CONSTRUCT) {
+		CHECK_SPACE(3);
+		const int type = _code_ptr[ip + 1];
+		const int argc = _code_ptr[ip + 2];
+		// The argument-pointer slots are all the room there is.
+		QN_ERR_BREAK(argc < 0 || argc > _call_size);
+		CHECK_SPACE(argc + 4);
+		for (int i = 0; i < argc; i++) {
+			GET_VARIANT_PTR(v, 3 + i);
+			call_args[i] = v;
+		}
+		GET_VARIANT_PTR(dst, 3 + argc);
+		_construct_into(type, (const Variant **)call_args, argc, *dst, call_err);
+		if (call_err.error != Variant::CallError::CALL_OK) {
+			err_text = _construct_error(call_err, type, (const Variant **)call_args);
+			OPCODE_BREAK;
+		}
+		ip += 4 + argc;
+	}
+	DISPATCH_OPCODE;
+
+	OPCODE(OPCODE_CONSTRUCT_ARRAY) {
+		CHECK_SPACE(2);
+		const int argc = _code_ptr[ip + 1];
+		QN_ERR_BREAK(argc < 0);
+		CHECK_SPACE(argc + 3);
+		_begin_array(literal, argc);
+		for (int i = 0; i < argc; i++) {
+			GET_VARIANT_PTR(v, 2 + i);
+			_array_store(literal, i, *v);
+		}
+		GET_VARIANT_PTR(dst, 2 + argc);
+		_finish_literal(literal, *dst);
+		ip += 3 + argc;
+	}
+	DISPATCH_OPCODE;
+
+	OPCODE(OPCODE_CONSTRUCT_DICTIONARY) {
+		CHECK_SPACE(2);
+		const int argc = _code_ptr[ip + 1];
+		QN_ERR_BREAK(argc < 0);
+		CHECK_SPACE(argc * 2 + 3);
+		_begin_dictionary(literal);
+		for (int i = 0; i < argc; i++) {
+			GET_VARIANT_PTR(k, 2 + i * 2 + 0);
+			GET_VARIANT_PTR(v, 2 + i * 2 + 1);
+			_dictionary_store(literal, *k, *v);
+		}
+		GET_VARIANT_PTR(dst, 2 + argc * 2);
+		_finish_literal(literal, *dst);
+		ip += 3 + argc * 2;
+	}
+	DISPATCH_OPCODE;
+
 	OPCODE(OPCODE_CALL_RETURN)
-	OPCODE(OPCODE_CALL_BUILT_IN)
-	OPCODE(OPCODE_CALL_SELF)
-	OPCODE(OPCODE_CALL_SELF_BASE)
+	OPCODE(OPCODE_CALL) {
+		CHECK_SPACE(4);
+		const bool call_ret = _code_ptr[ip] == OPCODE_CALL_RETURN;
+		const int argc = _code_ptr[ip + 1];
+		GET_VARIANT_PTR(base, 2);
+		const int nameg = _code_ptr[ip + 3];
+		QN_ERR_BREAK(nameg < 0 || nameg >= _global_names_count);
+		const StringName *methodname = &_global_names_ptr[nameg];
+		QN_ERR_BREAK(argc < 0);
+		// The argument-pointer slots are all the room there is.
+		QN_ERR_BREAK(argc > _call_size);
+		ip += 4;
+		CHECK_SPACE(argc + 1);
+		for (int i = 0; i < argc; i++) {
+			GET_VARIANT_PTR(v, i);
+			call_args[i] = v;
+		}
+		uint64_t call_time = 0;
+		if (unlikely(profiling)) {
+			call_time = OS::get_singleton()->get_ticks_usec();
+		}
+		if (call_ret) {
+			GET_VARIANT_PTR(ret, argc);
+			base->call_ptr(*methodname, (const Variant **)call_args, argc, ret, call_err);
+		} else {
+			base->call_ptr(*methodname, (const Variant **)call_args, argc, nullptr, call_err);
+		}
+		if (unlikely(profiling)) {
+			function_call_time += OS::get_singleton()->get_ticks_usec() - call_time;
+		}
+		if (unlikely(call_err.error != Variant::CallError::CALL_OK)) {
+			err_text = _method_call_error(call_err, *base, *methodname, (const Variant **)call_args, argc);
+			ip -= 4;
+			OPCODE_BREAK;
+		}
+		ip += argc + 1;
+	}
+	DISPATCH_OPCODE;
+
+	// Stand-in until QNScript built-in functions: the call of a built-in
+	// function by id.
+	OPCODE(OPCODE_CALL_BUILT_IN) {
+		OPCODE_BREAK;
+	}
+
+	// Reserved: the compiler never emits it.
+	OPCODE(OPCODE_CALL_SELF) {
+		OPCODE_BREAK;
+	}
+
+	OPCODE(OPCODE_CALL_SELF_BASE) {
+		CHECK_SPACE(3);
+		const int nameg = _code_ptr[ip + 1];
+		if (unlikely(nameg < 0 || nameg >= _global_names_count)) {
+			err_text = "compiler bug, function name not found";
+			OPCODE_BREAK;
+		}
+		const StringName *methodname = &_global_names_ptr[nameg];
+		const int argc = _code_ptr[ip + 2];
+		QN_ERR_BREAK(argc < 0 || argc > _call_size);
+		CHECK_SPACE(3 + argc + 1);
+		for (int i = 0; i < argc; i++) {
+			GET_VARIANT_PTR(v, i + 3);
+			call_args[i] = v;
+		}
+		GET_VARIANT_PTR(dst, argc + 3);
+		// From the function's own script, which the search skips: a base
+		// class's method runs as its class wrote it.
+		call_err.error = Variant::CallError::CALL_OK;
+		_call_base(_script, instance, *methodname, (const Variant **)call_args, argc, *dst, call_err);
+		if (call_err.error != Variant::CallError::CALL_OK) {
+			err_text = _base_call_error(call_err, *methodname, (const Variant **)call_args);
+			OPCODE_BREAK;
+		}
+		ip += 3 + argc + 1;
+	}
+	DISPATCH_OPCODE;
+
 	// Stand-in until QNScript function states: yield and resume.
 	OPCODE(OPCODE_YIELD)
 	OPCODE(OPCODE_YIELD_SIGNAL)
-	OPCODE(OPCODE_YIELD_RESUME)
-	// Stand-in until QNScript iteration opcodes: for loops.
-	OPCODE(OPCODE_ITERATE_BEGIN)
-	OPCODE(OPCODE_ITERATE) {
+	OPCODE(OPCODE_YIELD_RESUME) {
 		OPCODE_BREAK;
 	}
+
+	OPCODE(OPCODE_ITERATE_BEGIN) {
+		CHECK_SPACE(8); // Space for the ITERATE that follows.
+		GET_VARIANT_PTR(counter, 1);
+		GET_VARIANT_PTR(container, 2);
+		bool valid;
+		if (!container->iter_init(*counter, valid)) {
+			if (!valid) {
+				err_text = _iterate_error(*container, false, false);
+				OPCODE_BREAK;
+			}
+			const int jumpto = _code_ptr[ip + 3];
+			QN_ERR_BREAK(jumpto < 0 || jumpto > _code_size);
+			if (unlikely(jumpto == _code_size)) {
+				OPCODE_BREAK;
+			}
+			ip = jumpto;
+		} else {
+			GET_VARIANT_PTR(iterator, 4);
+			if (!_iter_get_into(*container, *counter, *iterator)) {
+				err_text = _iterate_error(*container, true, false);
+				OPCODE_BREAK;
+			}
+			ip += 5;
+		}
+	}
+	DISPATCH_OPCODE;
+
+	OPCODE(OPCODE_ITERATE) {
+		CHECK_SPACE(5);
+		GET_VARIANT_PTR(counter, 1);
+		GET_VARIANT_PTR(container, 2);
+		bool valid;
+		if (!container->iter_next(*counter, valid)) {
+			if (!valid) {
+				err_text = _iterate_error(*container, false, true);
+				OPCODE_BREAK;
+			}
+			const int jumpto = _code_ptr[ip + 3];
+			QN_ERR_BREAK(jumpto < 0 || jumpto > _code_size);
+			if (unlikely(jumpto == _code_size)) {
+				OPCODE_BREAK;
+			}
+			ip = jumpto;
+		} else {
+			GET_VARIANT_PTR(iterator, 4);
+			if (!_iter_get_into(*container, *counter, *iterator)) {
+				err_text = _iterate_error(*container, true, true);
+				OPCODE_BREAK;
+			}
+			ip += 5;
+		}
+	}
+	DISPATCH_OPCODE;
 
 	OPCODE(OPCODE_JUMP) {
 		CHECK_SPACE(2);

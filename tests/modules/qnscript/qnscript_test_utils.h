@@ -73,13 +73,14 @@ public:
 	Asm &end() { return w({ F::OPCODE_END }); }
 
 	// Takes over the words; the record is ready to call.
-	F *done(int p_stack_size, int p_argcount = 0) {
+	F *done(int p_stack_size, int p_argcount = 0, int p_call_size = 0) {
 		f->code.clear();
 		for (int word : words) {
 			f->code.push_back(word);
 		}
 		f->_stack_size = p_stack_size;
 		f->_argument_count = p_argcount;
+		f->_call_size = p_call_size;
 		f->_update_tables();
 		return f;
 	}

@@ -4,6 +4,7 @@
 #include "core/dictionary.h"
 #include "core/method_bind.h"
 #include "core/script_debugger.h"
+#include "core/variant_call.h"
 #include "tests/core/test_os.h"
 
 #include <gtest/gtest.h>
@@ -292,7 +293,7 @@ TEST_F(QNScriptVMTest, BadOpcodeWordsAndTruncatedCode) {
 		{ { F::OPCODE_RETURN }, "Condition ' (ip + 2) > _code_size ' is true. Breaking..:", "Internal script error! Opcode: 33 (please report)." },
 		{ { F::OPCODE_ASSIGN, stk(0) }, "Condition ' (ip + 3) > _code_size ' is true. Breaking..:", "Internal script error! Opcode: 9 (please report)." },
 		// Not yet runnable opcodes end the call the same way.
-		{ { F::OPCODE_CALL, 0, 0, 0, 0 }, "", "Internal script error! Opcode: 21 (please report)." },
+		{ { F::OPCODE_YIELD, F::OPCODE_YIELD_RESUME, stk(0) }, "", "Internal script error! Opcode: 26 (please report)." },
 	};
 	for (const Case &c : cases) {
 		Asm a;
@@ -889,3 +890,554 @@ TEST_F(QNScriptVMTest, TypedClassAssignments) {
 }
 
 } // namespace
+
+// --- calls ---
+
+// An engine class with one bound method, for calls that reach ClassDB.
+class Callee : public Object {
+	QNCLASS(Callee, Object);
+
+public:
+	int twice(int p_value) { return p_value * 2; }
+
+protected:
+	static void _bind_methods() {
+		ClassDB::bind_method(D_METHOD("twice", "value"), &Callee::twice);
+	}
+};
+
+class QNScriptCallTest : public QNScriptTest {
+protected:
+	static void SetUpTestSuite() {
+		register_variant_methods();
+	}
+	void SetUp() override {
+		QNScriptTest::SetUp();
+		ClassDB::register_class<Reference>();
+		ClassDB::register_class<Callee>();
+	}
+};
+
+// fib(n) as a static function of p_script: n < 2 returns n, else the sum of
+// two calls of itself through the script object.
+F *assemble_fib(const Ref<QNScript> &p_script) {
+	Asm a("fib");
+	const int one = a.k(1);
+	const int two = a.k(2);
+	const int fib = a.name("fib");
+	const int cls = addr(F::ADDR_TYPE_CLASS);
+	a.w({ F::OPCODE_OPERATOR, Variant::OP_LESS, var(0), two, stk(1) });
+	const int jump = a.pos();
+	a.w({ F::OPCODE_JUMP_IF_NOT, stk(1), 0 }).ret(var(0));
+	a.words[jump + 2] = a.pos();
+	a.w({ F::OPCODE_OPERATOR, Variant::OP_SUBTRACT, var(0), one, stk(1) });
+	a.w({ F::OPCODE_CALL_RETURN, 1, cls, fib, stk(1), stk(2) });
+	a.w({ F::OPCODE_OPERATOR, Variant::OP_SUBTRACT, var(0), two, stk(1) });
+	a.w({ F::OPCODE_CALL_RETURN, 1, cls, fib, stk(1), stk(3) });
+	a.w({ F::OPCODE_OPERATOR, Variant::OP_ADD, stk(2), stk(3), stk(2) }).ret(stk(2));
+	F *f = a.done(4, 1, 1);
+	f->_static = true;
+	f->_script = p_script.ptr();
+	p_script->member_functions[StringName("fib")] = f;
+	return f;
+}
+
+TEST_F(QNScriptCallTest, StaticRecursionThroughTheScriptObject) {
+	Ref<QNScript> s;
+	s.instance();
+	F *fib = assemble_fib(s); // The script owns its functions.
+	EXPECT_EQ(run(fib, { 10 }), Variant(55));
+	EXPECT_EQ(run(fib, { 20 }), Variant(6765));
+}
+
+TEST_F(QNScriptCallTest, MethodCallResultsAndDestinations) {
+	Ref<QNScript> s;
+	s.instance();
+	Object *owner = memnew(Object);
+	TestInstance *si = attach(owner, s, 1);
+	// CALL_RETURN stores the result; CALL never writes its destination.
+	for (int opcode : { int(F::OPCODE_CALL_RETURN), int(F::OPCODE_CALL) }) {
+		si->members.write[0] = "old";
+		Asm a;
+		a.w({ opcode, 0, a.k("abcd"), a.name("length"), member(0) }).ret(member(0));
+		EXPECT_EQ(run(keep(a.done(0)), {}, nullptr, si), opcode == F::OPCODE_CALL ? Variant("old") : Variant(4));
+	}
+	// Arguments reach the callee by pointer, in order.
+	Callee *callee = memnew(Callee);
+	Asm a;
+	a.w({ F::OPCODE_CALL_RETURN, 1, a.k(callee), a.name("twice"), a.k(21), stk(0) }).ret(stk(0));
+	EXPECT_EQ(run(keep(a.done(1, 0, 1))), Variant(42));
+	// A failed CALL_RETURN leaves its destination as it was.
+	si->members.write[0] = "old";
+	Asm b;
+	b.w({ F::OPCODE_CALL_RETURN, 0, b.k(5), b.name("nope"), member(0) }).end();
+	ErrorCapture cap;
+	run(keep(b.done(0)), {}, nullptr, si);
+	EXPECT_EQ(si->members[0], Variant("old"));
+	memdelete(callee);
+	memdelete(owner);
+}
+
+TEST_F(QNScriptCallTest, MethodCallErrorTexts) {
+	Callee *callee = memnew(Callee);
+	Callee *freed = memnew(Callee);
+	const Variant freed_value = freed;
+	memdelete(freed);
+	Ref<Reference> ref;
+	ref.instance();
+	struct Case {
+		Variant base;
+		const char *method;
+		std::vector<Variant> args;
+		std::string text;
+		std::vector<std::string> engine;
+	};
+	const Case cases[] = {
+		{ 5, "nope", {}, "Invalid call. Nonexistent function 'nope' in base 'int'.", {} },
+		{ "abc", "length", { 1 }, "Invalid call to function 'length' in base 'String'. Expected 0 arguments.", {} },
+		{ callee, "twice", { "x" }, "Invalid type in function 'twice' in base 'Callee'. Cannot convert argument 1 from String to int.", {} },
+		{ callee, "call", { "twice", "x" }, "Invalid type in function 'twice (via call)' in base 'Callee'. Cannot convert argument 2 from String to int.", {} },
+		{ callee, "free", { 1 }, "Invalid call to function 'free' in base 'Callee'. Expected 0 arguments.", {} },
+		{ 5, "free", {}, "Invalid call. Nonexistent function 'free' in base 'int'.", {} },
+		{ v(ref), "free", {}, "Attempted to free a reference.", { "Method failed. Returning: Variant() | Can't 'free' a reference." } },
+		{ freed_value, "twice", { 1 }, "Attempt to call function 'twice' in base 'previously freed instance' on a null instance.", { "Attempted method call on a deleted object." } },
+	};
+	for (const Case &c : cases) {
+		Asm a;
+		std::vector<int> words = { F::OPCODE_CALL, int(c.args.size()), a.k(c.base), a.name(c.method) };
+		for (const Variant &arg : c.args) {
+			words.push_back(a.k(arg));
+		}
+		words.push_back(stk(0));
+		for (int word : words) {
+			a.w({ word });
+		}
+		a.end();
+		ErrorCapture cap;
+		run(keep(a.done(1, 0, 2)));
+		EXPECT_EQ(script_errors(cap), (std::vector<ScriptError>{ { "f", "<built-in>", 0, c.text } })) << c.method;
+		EXPECT_EQ(engine_errors(cap), c.engine) << c.method;
+	}
+	memdelete(callee);
+}
+
+TEST_F(QNScriptCallTest, CallInstructionChecks) {
+	struct Case {
+		std::vector<int> code;
+		std::string engine;
+		int opcode;
+	};
+	const int k = addr(F::ADDR_TYPE_LOCAL_CONSTANT, 0);
+	const Case cases[] = {
+		{ { F::OPCODE_CALL, 0, k }, "Condition ' (ip + 4) > _code_size ' is true. Breaking..:", 21 },
+		{ { F::OPCODE_CALL_RETURN, 0, k, 1, stk(0) }, "Condition ' nameg < 0 || nameg >= _global_names_count ' is true. Breaking..:", 22 },
+		{ { F::OPCODE_CALL, -1, k, 0, stk(0) }, "Condition ' argc < 0 ' is true. Breaking..:", 21 },
+		{ { F::OPCODE_CALL, 1, k, 0, stk(0) }, "Condition ' (ip + argc + 1) > _code_size ' is true. Breaking..:", 21 },
+		// More arguments than the frame has pointer slots for.
+		{ { F::OPCODE_CALL, 3, k, 0, k, k, k, stk(0) }, "Condition ' argc > _call_size ' is true. Breaking..:", 21 },
+		{ { F::OPCODE_CALL_SELF_BASE, 0 }, "Condition ' (ip + 3) > _code_size ' is true. Breaking..:", 25 },
+		{ { F::OPCODE_CALL_SELF_BASE, 0, 1, k }, "Condition ' (ip + 3 + argc + 1) > _code_size ' is true. Breaking..:", 25 },
+		{ { F::OPCODE_CALL_SELF }, "", 24 },
+	};
+	for (const Case &c : cases) {
+		Asm a;
+		a.k(1);
+		a.name("length");
+		for (int word : c.code) {
+			a.w({ word });
+		}
+		ErrorCapture cap;
+		run(keep(a.done(1, 0, 2)));
+		EXPECT_EQ(engine_errors(cap), c.engine.empty() ? std::vector<std::string>() : std::vector<std::string>{ c.engine });
+		EXPECT_EQ(script_errors(cap), (std::vector<ScriptError>{ { "f", "<built-in>", 0, "Internal script error! Opcode: " + std::to_string(c.opcode) + " (please report)." } }));
+	}
+	Asm a;
+	a.w({ F::OPCODE_CALL_SELF_BASE, 0, 0, stk(0) }).end();
+	ErrorCapture cap;
+	run(keep(a.done(1)));
+	EXPECT_EQ(script_errors(cap), (std::vector<ScriptError>{ { "f", "<built-in>", 0, "compiler bug, function name not found" } }));
+}
+
+TEST_F(QNScriptCallTest, ParentCallsSearchFromTheFunctionsOwnScript) {
+	Ref<QNScriptNativeClass> callee_class = memnew(QNScriptNativeClass("Callee"));
+	Ref<QNScript> root, mid, leaf;
+	root.instance();
+	mid.instance();
+	leaf.instance();
+	root->native = callee_class;
+	mid->base = root;
+	mid->base_direct = root.ptr();
+	leaf->base = mid;
+	leaf->base_direct = mid.ptr();
+	auto returning = [&](const Ref<QNScript> &p_script, const char *p_name, const Variant &p_value) {
+		Asm a(p_name);
+		a.ret(a.k(p_value));
+		F *f = a.done(0);
+		f->_script = p_script.ptr();
+		p_script->member_functions[StringName(p_name)] = f;
+	};
+	returning(root, "hello", "root");
+	returning(mid, "hello", "mid");
+	returning(leaf, "hello", "leaf");
+
+	Callee *owner = memnew(Callee);
+	TestInstance *si = attach(owner, leaf, 1);
+	struct Case {
+		Ref<QNScript> script;
+		const char *method;
+		int argc;
+		Variant result;
+		std::string error;
+	};
+	const Case cases[] = {
+		{ leaf, "hello", 0, "mid", "" },
+		// A function inherited from mid searches from mid's base.
+		{ mid, "hello", 0, "root", "" },
+		{ root, "hello", 0, "untouched", "Invalid call. Nonexistent function 'hello'." },
+		// The engine class at the root.
+		{ leaf, "twice", 1, 42, "" },
+		{ leaf, "twice", 0, "untouched", "Invalid call to function 'twice'. Expected 1 arguments." },
+		// No base defines _init: nothing runs and nothing is written.
+		{ leaf, "_init", 0, "untouched", "" },
+		{ leaf, "nope", 0, "untouched", "Invalid call. Nonexistent function 'nope'." },
+	};
+	for (const Case &c : cases) {
+		si->members.write[0] = "untouched";
+		Asm a;
+		const int n = a.name(c.method);
+		if (c.argc) {
+			a.w({ F::OPCODE_CALL_SELF_BASE, n, 1, a.k(21), member(0) });
+		} else {
+			a.w({ F::OPCODE_CALL_SELF_BASE, n, 0, member(0) });
+		}
+		a.end();
+		F *f = keep(a.done(0, 0, 1));
+		f->_script = c.script.ptr();
+		ErrorCapture cap;
+		run(f, {}, nullptr, si);
+		if (c.error.empty()) {
+			EXPECT_TRUE(cap.records.empty()) << c.method;
+			EXPECT_EQ(si->members[0], c.result) << c.method;
+		} else {
+			EXPECT_EQ(script_errors(cap), (std::vector<ScriptError>{ { "f", "<built-in>", 0, c.error } })) << c.method;
+		}
+	}
+	// A static function has no object for the engine method.
+	Asm a;
+	a.w({ F::OPCODE_CALL_SELF_BASE, a.name("twice"), 1, a.k(1), stk(0) }).end();
+	F *f = keep(a.done(1, 0, 1));
+	f->_script = leaf.ptr();
+	ErrorCapture cap;
+	run(f);
+	EXPECT_EQ(script_errors(cap), (std::vector<ScriptError>{ { "f", "<built-in>", 0, "Attempt to call function 'twice' on a null instance." } }));
+	memdelete(owner);
+}
+
+// --- casts ---
+
+TEST_F(QNScriptCallTest, BuiltinCasts) {
+	Object *freed = memnew(Object);
+	const Variant freed_value = freed;
+	memdelete(freed);
+	struct Case {
+		Variant value;
+		int type;
+		Variant result;
+		const char *error;
+	};
+	const Case cases[] = {
+		{ 12, Variant::STRING, "12", nullptr },
+		{ "34", Variant::INT, 34, nullptr },
+		{ Dictionary(), Variant::INT, Variant(), "Invalid cast: could not convert value to 'int'." },
+		{ Variant(), Variant::INT, Variant(), "Invalid cast: could not convert value to 'int'." },
+		{ freed_value, Variant::INT, Variant(), "Trying to cast a deleted object." },
+	};
+	Ref<QNScript> s;
+	s.instance();
+	Object *owner = memnew(Object);
+	TestInstance *si = attach(owner, s, 1);
+	for (const Case &c : cases) {
+		si->members.write[0] = "old";
+		Asm a;
+		a.w({ F::OPCODE_CAST_TO_BUILTIN, c.type, a.k(c.value), member(0) }).ret(member(0));
+		ErrorCapture cap;
+		Variant ret = run(keep(a.done(0)), {}, nullptr, si);
+		if (c.error) {
+			EXPECT_EQ(script_errors(cap), (std::vector<ScriptError>{ { "f", "<built-in>", 0, c.error } }));
+			// A failed construction leaves Nil behind.
+			EXPECT_EQ(si->members[0].get_type(), Variant::NIL);
+		} else {
+			EXPECT_EQ(ret.get_type(), c.result.get_type());
+			EXPECT_EQ(ret, c.result);
+		}
+	}
+	si->members.write[0] = "old";
+	Asm a;
+	a.w({ F::OPCODE_CAST_TO_BUILTIN, Variant::VARIANT_MAX, a.k(1), member(0) }).end();
+	ErrorCapture cap;
+	run(keep(a.done(0)), {}, nullptr, si);
+	EXPECT_EQ(engine_errors(cap), (std::vector<std::string>{ "Condition ' to_type < 0 || to_type >= Variant::VARIANT_MAX ' is true. Breaking..:" }));
+	EXPECT_EQ(si->members[0], Variant("old"));
+	memdelete(owner);
+}
+
+TEST_F(QNScriptCallTest, ClassCasts) {
+	Ref<QNScriptNativeClass> reference_class = memnew(QNScriptNativeClass("Reference"));
+	Ref<QNScriptNativeClass> callee_class = memnew(QNScriptNativeClass("Callee"));
+	Ref<QNScript> declared, derived, unrelated;
+	declared.instance();
+	derived.instance();
+	unrelated.instance();
+	declared->set_path("res://declared.qn");
+	derived->base = declared;
+	derived->base_direct = declared.ptr();
+	Ref<Reference> ref;
+	ref.instance();
+	Object *plain = memnew(Object);
+	Object *of_derived = memnew(Object);
+	attach(of_derived, derived);
+	Object *of_unrelated = memnew(Object);
+	attach(of_unrelated, unrelated);
+	Object *freed = memnew(Object);
+	const Variant freed_value = freed;
+	memdelete(freed);
+	const Variant null_object = Variant((Object *)nullptr);
+
+	struct Case {
+		int opcode;
+		Variant type;
+		Variant value;
+		Variant result;
+		const char *error;
+	};
+	const Case cases[] = {
+		{ F::OPCODE_CAST_TO_NATIVE, v(reference_class), v(ref), v(ref), nullptr },
+		{ F::OPCODE_CAST_TO_NATIVE, v(callee_class), v(ref), Variant(), nullptr },
+		{ F::OPCODE_CAST_TO_NATIVE, v(reference_class), Variant(), Variant(), nullptr },
+		{ F::OPCODE_CAST_TO_NATIVE, v(reference_class), null_object, null_object, nullptr },
+		{ F::OPCODE_CAST_TO_NATIVE, v(reference_class), 4, Variant(), "Invalid cast: can't convert a non-object value to an object type." },
+		{ F::OPCODE_CAST_TO_NATIVE, v(reference_class), freed_value, Variant(), "Trying to cast a deleted object." },
+		{ F::OPCODE_CAST_TO_SCRIPT, v(declared), of_derived, of_derived, nullptr },
+		{ F::OPCODE_CAST_TO_SCRIPT, v(declared), of_unrelated, Variant(), nullptr },
+		{ F::OPCODE_CAST_TO_SCRIPT, v(declared), plain, Variant(), nullptr },
+		{ F::OPCODE_CAST_TO_SCRIPT, v(declared), null_object, Variant(), nullptr },
+		{ F::OPCODE_CAST_TO_SCRIPT, v(declared), 4, Variant(), "Trying to assign a non-object value to a variable of type 'declared.qn'." },
+		{ F::OPCODE_CAST_TO_SCRIPT, v(declared), freed_value, Variant(), "Trying to cast a deleted object." },
+	};
+	for (const Case &c : cases) {
+		Asm a;
+		a.w({ F::OPCODE_ASSIGN, stk(0), a.k("old") });
+		a.w({ c.opcode, a.k(c.type), a.k(c.value), stk(0) }).ret(stk(0));
+		ErrorCapture cap;
+		Variant ret = run(keep(a.done(1)));
+		if (c.error) {
+			EXPECT_EQ(script_errors(cap), (std::vector<ScriptError>{ { "f", "<built-in>", 0, c.error } }));
+		} else {
+			EXPECT_TRUE(cap.records.empty());
+			EXPECT_EQ(ret.get_type(), c.result.get_type());
+			EXPECT_EQ(ret, c.result);
+		}
+	}
+	for (int opcode : { int(F::OPCODE_CAST_TO_NATIVE), int(F::OPCODE_CAST_TO_SCRIPT) }) {
+		Asm a;
+		a.w({ opcode, a.k(3), stk(0), stk(0) }).end();
+		ErrorCapture cap;
+		run(keep(a.done(1)));
+		EXPECT_EQ(engine_errors(cap), (std::vector<std::string>{ opcode == F::OPCODE_CAST_TO_NATIVE ? "Condition ' !nc ' is true. Breaking..:" : "Condition ' !base_type ' is true. Breaking..:" }));
+	}
+	memdelete(plain);
+	memdelete(of_derived);
+	memdelete(of_unrelated);
+}
+
+// --- construction ---
+
+TEST_F(QNScriptCallTest, ValueConstruction) {
+	struct Case {
+		int type;
+		std::vector<Variant> args;
+		Variant result;
+		const char *error;
+	};
+	const Case cases[] = {
+		{ Variant::VECTOR2, {}, Vector2(), nullptr },
+		{ Variant::VECTOR2, { 1, 2.5 }, Vector2(1, 2.5), nullptr },
+		{ Variant::VECTOR2, { 1, 2, 3 }, Variant(), "Invalid call. Nonexistent 'Vector2' constructor." },
+		{ Variant::VECTOR2, { 1, Dictionary() }, Variant(), "Invalid type in 'Vector2' constructor. Cannot convert argument 2 from Dictionary to float." },
+		{ 99, {}, Variant(), "Invalid call. Nonexistent '' constructor." },
+	};
+	Ref<QNScript> s;
+	s.instance();
+	Object *owner = memnew(Object);
+	TestInstance *si = attach(owner, s, 1);
+	for (const Case &c : cases) {
+		si->members.write[0] = "old";
+		Asm a;
+		std::vector<int> words = { F::OPCODE_CONSTRUCT, c.type, int(c.args.size()) };
+		for (const Variant &arg : c.args) {
+			words.push_back(a.k(arg));
+		}
+		words.push_back(member(0));
+		for (int word : words) {
+			a.w({ word });
+		}
+		a.ret(member(0));
+		ErrorCapture cap;
+		Variant ret = run(keep(a.done(0, 0, 3)), {}, nullptr, si);
+		if (c.error) {
+			EXPECT_EQ(script_errors(cap), (std::vector<ScriptError>{ { "f", "<built-in>", 0, c.error } }));
+			EXPECT_EQ(si->members[0].get_type(), Variant::NIL);
+		} else {
+			EXPECT_TRUE(cap.records.empty());
+			EXPECT_EQ(ret, c.result);
+		}
+	}
+	// The destination may be one of the arguments.
+	Asm a;
+	a.w({ F::OPCODE_ASSIGN, stk(0), a.k(3) });
+	a.w({ F::OPCODE_CONSTRUCT, Variant::VECTOR2, 2, stk(0), stk(0), stk(0) }).ret(stk(0));
+	EXPECT_EQ(run(keep(a.done(1, 0, 2))), Variant(Vector2(3, 3)));
+	memdelete(owner);
+}
+
+TEST_F(QNScriptCallTest, ArrayAndDictionaryLiterals) {
+	// A literal run twice gives two arrays; elements share containers.
+	Array inner;
+	Asm a;
+	const int inner_k = a.k(inner);
+	a.w({ F::OPCODE_CONSTRUCT_ARRAY, 2, a.k(1), inner_k, stk(0) });
+	a.w({ F::OPCODE_CONSTRUCT_ARRAY, 0, stk(1) });
+	a.w({ F::OPCODE_CONSTRUCT_ARRAY, 0, stk(2) });
+	a.w({ F::OPCODE_CONSTRUCT_ARRAY, 3, stk(0), stk(1), stk(2), stk(3) }).ret(stk(3));
+	Array out = run(keep(a.done(4)));
+	ASSERT_EQ(out.size(), 3);
+	Array first = out[0];
+	ASSERT_EQ(first.size(), 2);
+	EXPECT_EQ(first[0], Variant(1));
+	Array(first[1]).push_back(7);
+	EXPECT_EQ(inner.size(), 1);
+	Array(out[1]).push_back(1);
+	EXPECT_EQ(Array(out[2]).size(), 0);
+
+	// Later equal keys replace the value and keep the first position.
+	Asm d;
+	d.w({ F::OPCODE_CONSTRUCT_DICTIONARY, 3, d.k(1), d.k("a"), d.k(2), d.k("b"), d.k(1), d.k("c"), stk(0) }).ret(stk(0));
+	Dictionary dict = run(keep(d.done(1)));
+	ASSERT_EQ(dict.size(), 2);
+	EXPECT_EQ(dict.get_key_at_index(0), Variant(1));
+	EXPECT_EQ(dict.get_key_at_index(1), Variant(2));
+	EXPECT_EQ(dict[1], Variant("c"));
+	EXPECT_EQ(dict[2], Variant("b"));
+	Asm e;
+	e.w({ F::OPCODE_CONSTRUCT_DICTIONARY, 0, stk(0) }).ret(stk(0));
+	EXPECT_EQ(run(keep(e.done(1))).get_type(), Variant::DICTIONARY);
+
+	// An element that does not resolve ends the call.
+	Asm b;
+	b.w({ F::OPCODE_CONSTRUCT_ARRAY, 1, SELF, stk(0) }).end();
+	ErrorCapture cap;
+	run(keep(b.done(1)));
+	EXPECT_EQ(script_errors(cap), (std::vector<ScriptError>{ { "f", "<built-in>", 0, "Cannot access self without instance." } }));
+	struct Case {
+		std::vector<int> code;
+		std::string engine;
+	};
+	const Case cases[] = {
+		{ { F::OPCODE_CONSTRUCT_ARRAY, 2, stk(0) }, "Condition ' (ip + argc + 3) > _code_size ' is true. Breaking..:" },
+		{ { F::OPCODE_CONSTRUCT_DICTIONARY, 1, stk(0), stk(0) }, "Condition ' (ip + argc * 2 + 3) > _code_size ' is true. Breaking..:" },
+		{ { F::OPCODE_CONSTRUCT, Variant::INT, 1, stk(0) }, "Condition ' (ip + argc + 4) > _code_size ' is true. Breaking..:" },
+		{ { F::OPCODE_CONSTRUCT, Variant::INT, 3, stk(0), stk(0), stk(0), stk(0) }, "Condition ' argc < 0 || argc > _call_size ' is true. Breaking..:" },
+	};
+	for (const Case &c : cases) {
+		Asm x;
+		for (int word : c.code) {
+			x.w({ word });
+		}
+		ErrorCapture cap2;
+		run(keep(x.done(1, 0, 2)));
+		EXPECT_EQ(engine_errors(cap2), (std::vector<std::string>{ c.engine }));
+	}
+}
+
+// --- iteration ---
+
+// for x in container: acc += "|" + String(x), then "/" + the last x: the
+// loop shape the compiler emits.
+Variant iterate_text(std::vector<F *> &r_keep, const Variant &p_container) {
+	Asm a;
+	const int acc = stk(0), counter = stk(1), container = stk(2), it = stk(3);
+	a.w({ F::OPCODE_ASSIGN, acc, a.k("") });
+	a.w({ F::OPCODE_ASSIGN, it, a.k("kept") });
+	a.w({ F::OPCODE_ASSIGN, container, a.k(p_container) });
+	const int begin = a.pos();
+	a.w({ F::OPCODE_ITERATE_BEGIN, counter, container, 0, it });
+	const int to_body = a.pos();
+	a.w({ F::OPCODE_JUMP, 0 });
+	const int target = a.pos();
+	a.w({ F::OPCODE_JUMP, 0 });
+	const int next = a.pos();
+	a.w({ F::OPCODE_ITERATE, counter, container, target, it });
+	a.words[begin + 3] = target;
+	a.words[to_body + 1] = a.pos();
+	a.w({ F::OPCODE_OPERATOR, Variant::OP_ADD, acc, a.k("|"), acc });
+	a.w({ F::OPCODE_CAST_TO_BUILTIN, Variant::STRING, it, stk(4) });
+	a.w({ F::OPCODE_OPERATOR, Variant::OP_ADD, acc, stk(4), acc });
+	a.w({ F::OPCODE_JUMP, next });
+	a.words[target + 1] = a.pos();
+	a.w({ F::OPCODE_OPERATOR, Variant::OP_ADD, acc, a.k("/"), acc });
+	a.w({ F::OPCODE_CAST_TO_BUILTIN, Variant::STRING, it, stk(4) });
+	a.w({ F::OPCODE_OPERATOR, Variant::OP_ADD, acc, stk(4), acc }).ret(acc);
+	F *f = a.done(5);
+	r_keep.push_back(f);
+	return run(f);
+}
+
+TEST_F(QNScriptCallTest, ForLoopsOverContainers) {
+	Array one;
+	one.push_back("e");
+	Dictionary dict;
+	dict["b"] = 1;
+	dict["a"] = 2;
+	struct Case {
+		Variant container;
+		const char *text;
+	};
+	const Case cases[] = {
+		{ 3, "|0|1|2/2" },
+		{ 2.5, "|0|1|2/2" },
+		{ 0, "/kept" },
+		{ -2, "/kept" },
+		{ Array(), "/kept" },
+		{ "", "/kept" },
+		{ Dictionary(), "/kept" },
+		{ one, "|e/e" },
+		{ "ab", "|a|b/b" },
+		{ dict, "|b|a/a" },
+	};
+	for (const Case &c : cases) {
+		ErrorCapture cap;
+		EXPECT_EQ(iterate_text(functions, c.container), Variant(c.text)) << c.text;
+		EXPECT_TRUE(cap.records.empty());
+	}
+	for (const Variant &bad : { Variant(), Variant(true), Variant(Color()) }) {
+		ErrorCapture cap;
+		iterate_text(functions, bad);
+		EXPECT_EQ(script_errors(cap), (std::vector<ScriptError>{ { "f", "<built-in>", 0, "Unable to iterate on object of type '" + u8(Variant::get_type_name(bad.get_type())) + "'." } }));
+	}
+	// Targets outside the code.
+	for (int opcode : { int(F::OPCODE_ITERATE_BEGIN), int(F::OPCODE_ITERATE) }) {
+		Asm a;
+		a.w({ F::OPCODE_ASSIGN, stk(0), a.k(0) });
+		a.w({ opcode, stk(0), a.k(opcode == F::OPCODE_ITERATE ? 1 : 0), -1, stk(1), F::OPCODE_END, F::OPCODE_END, F::OPCODE_END });
+		ErrorCapture cap;
+		run(keep(a.done(2)));
+		EXPECT_EQ(engine_errors(cap), (std::vector<std::string>{ "Condition ' jumpto < 0 || jumpto > _code_size ' is true. Breaking..:" }));
+		EXPECT_EQ(script_errors(cap), (std::vector<ScriptError>{ { "f", "<built-in>", 0, "Internal script error! Opcode: " + std::to_string(opcode) + " (please report)." } }));
+	}
+	// ITERATE_BEGIN wants room for the loop behind it.
+	Asm a;
+	a.w({ F::OPCODE_ITERATE_BEGIN, stk(0), stk(0), 0, stk(0), F::OPCODE_END });
+	ErrorCapture cap;
+	run(keep(a.done(1)));
+	EXPECT_EQ(engine_errors(cap), (std::vector<std::string>{ "Condition ' (ip + 8) > _code_size ' is true. Breaking..:" }));
+}
