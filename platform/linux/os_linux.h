@@ -3,6 +3,9 @@
 
 #include "drivers/unix/os_unix.h"
 
+class InputDefault;
+class JoypadLinux;
+
 // The Linux platform layer.
 // Stand-in until window layer: headless only; without "--no-window" no
 // window can be opened yet, and with it the display and input queries
@@ -10,6 +13,9 @@
 // remembered.
 class OS_Linux : public OS_Unix {
 	MainLoop *main_loop = nullptr;
+	// Made by initialize, deleted by finalize.
+	InputDefault *input = nullptr;
+	JoypadLinux *joypad = nullptr;
 	VideoMode current_videomode;
 	int video_driver_index = VIDEO_DRIVER_GLES3;
 
@@ -42,6 +48,12 @@ public:
 	virtual MainLoop *get_main_loop() const override;
 
 	virtual bool can_draw() const override;
+
+	// The GUID of the joypad record, as the mapping database knows it.
+	virtual String get_joy_guid(int p_device) const override;
+	// Handles pending input outside the run loop: buffered events, then the
+	// joypads.
+	void force_process_input();
 
 	// Per-user folders of the XDG base-directory rules: XDG_DATA_HOME
 	// (~/.local/share), XDG_CONFIG_HOME (~/.config), XDG_CACHE_HOME
