@@ -94,54 +94,53 @@ bool InputDefault::is_joy_button_pressed(int p_device, int p_button) const {
 	return joy_buttons_pressed.has(joy_key(p_device, p_button));
 }
 
+const InputDefault::ActionState *InputDefault::_find_action(const StringName &p_action, bool p_exact) const {
+	const Map<StringName, ActionState>::Element *E = action_state.find(p_action);
+	if (!E || (p_exact && !E->get().exact)) {
+		return nullptr;
+	}
+	return &E->get();
+}
+
+bool InputDefault::_is_action_just(const StringName &p_action, bool p_exact, bool p_pressed) const {
+	const ActionState *action = _find_action(p_action, p_exact);
+	if (!action || action->pressed != p_pressed) {
+		return false;
+	}
+	// Only during the step (physics or idle) in which the change was seen.
+	const Engine *engine = Engine::get_singleton();
+	if (engine && engine->is_in_physics_frame()) {
+		return action->physics_frame == engine->get_physics_frames();
+	}
+	return action->idle_frame == (engine ? engine->get_idle_frames() : 0);
+}
+
 bool InputDefault::is_action_pressed(const StringName &p_action, bool p_exact) const {
 	ERR_FAIL_COND_V_MSG(!_has_action(p_action), false, _action_missing_message(p_action));
-	const Map<StringName, ActionState>::Element *E = action_state.find(p_action);
-	return E && E->get().pressed && (!p_exact || E->get().exact);
+	const ActionState *action = _find_action(p_action, p_exact);
+	return action && action->pressed;
 }
 
 bool InputDefault::is_action_just_pressed(const StringName &p_action, bool p_exact) const {
 	ERR_FAIL_COND_V_MSG(!_has_action(p_action), false, _action_missing_message(p_action));
-	const Map<StringName, ActionState>::Element *E = action_state.find(p_action);
-	if (!E || (p_exact && !E->get().exact)) {
-		return false;
-	}
-	const Engine *engine = Engine::get_singleton();
-	if (engine && engine->is_in_physics_frame()) {
-		return E->get().pressed && E->get().physics_frame == engine->get_physics_frames();
-	}
-	return E->get().pressed && E->get().idle_frame == (engine ? engine->get_idle_frames() : 0);
+	return _is_action_just(p_action, p_exact, true);
 }
 
 bool InputDefault::is_action_just_released(const StringName &p_action, bool p_exact) const {
 	ERR_FAIL_COND_V_MSG(!_has_action(p_action), false, _action_missing_message(p_action));
-	const Map<StringName, ActionState>::Element *E = action_state.find(p_action);
-	if (!E || (p_exact && !E->get().exact)) {
-		return false;
-	}
-	const Engine *engine = Engine::get_singleton();
-	if (engine && engine->is_in_physics_frame()) {
-		return !E->get().pressed && E->get().physics_frame == engine->get_physics_frames();
-	}
-	return !E->get().pressed && E->get().idle_frame == (engine ? engine->get_idle_frames() : 0);
+	return _is_action_just(p_action, p_exact, false);
 }
 
 float InputDefault::get_action_strength(const StringName &p_action, bool p_exact) const {
 	ERR_FAIL_COND_V_MSG(!_has_action(p_action), 0.0f, _action_missing_message(p_action));
-	const Map<StringName, ActionState>::Element *E = action_state.find(p_action);
-	if (!E || (p_exact && !E->get().exact)) {
-		return 0.0f;
-	}
-	return E->get().strength;
+	const ActionState *action = _find_action(p_action, p_exact);
+	return action ? action->strength : 0.0f;
 }
 
 float InputDefault::get_action_raw_strength(const StringName &p_action, bool p_exact) const {
 	ERR_FAIL_COND_V_MSG(!_has_action(p_action), 0.0f, _action_missing_message(p_action));
-	const Map<StringName, ActionState>::Element *E = action_state.find(p_action);
-	if (!E || (p_exact && !E->get().exact)) {
-		return 0.0f;
-	}
-	return E->get().raw_strength;
+	const ActionState *action = _find_action(p_action, p_exact);
+	return action ? action->raw_strength : 0.0f;
 }
 
 float InputDefault::get_joy_axis(int p_device, int p_axis) const {

@@ -154,6 +154,11 @@ private:
 
 	Map<int, Vibration> joy_vibration;
 
+	// The action's state, or null when it has none or exact is asked and
+	// its last change was not exact.
+	const ActionState *_find_action(const StringName &p_action, bool p_exact) const;
+	bool _is_action_just(const StringName &p_action, bool p_exact, bool p_pressed) const;
+
 	void _parse_input_event_impl(const Ref<InputEvent> &p_event, bool p_is_emulated);
 	void _update_actions(const Ref<InputEvent> &p_event);
 
