@@ -293,7 +293,7 @@ void InputDefault::set_custom_mouse_cursor(const Ref<Resource> &p_cursor, Cursor
 	if (Engine::get_singleton() && Engine::get_singleton()->is_editor_hint()) {
 		return;
 	}
-	ERR_FAIL_INDEX(p_shape, CURSOR_MAX);
+	ERR_FAIL_INDEX(p_shape, Input::CURSOR_MAX);
 	OS *os = OS::get_singleton();
 	ERR_FAIL_NULL(os);
 	os->set_custom_mouse_cursor(p_cursor, (OS::CursorShape)p_shape, p_hotspot);

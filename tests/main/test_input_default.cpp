@@ -416,7 +416,7 @@ TEST(InputDefaultPointer, WarpsAndCursors) {
 	ErrorCapture errors;
 	input.set_custom_mouse_cursor(Ref<Resource>(), Input::CURSOR_MAX);
 	ASSERT_EQ(errors.count(), 1u);
-	EXPECT_EQ(errors.records[0].error, "Index p_shape = 17 is out of bounds (CURSOR_MAX = 17).");
+	EXPECT_EQ(errors.records[0].error, "Index p_shape = 17 is out of bounds (Input::CURSOR_MAX = 17).");
 	input.set_custom_mouse_cursor(Ref<Resource>(), Input::CURSOR_HELP);
 	engine.set_editor_hint(true);
 	input.set_custom_mouse_cursor(Ref<Resource>(), Input::CURSOR_IBEAM);
