@@ -53,7 +53,7 @@ public:
 	virtual String get_joy_guid(int p_device) const override;
 	// Handles pending input outside the run loop: buffered events, then the
 	// joypads.
-	void force_process_input();
+	virtual void force_process_input() override;
 
 	// Per-user folders of the XDG base-directory rules: XDG_DATA_HOME
 	// (~/.local/share), XDG_CONFIG_HOME (~/.config), XDG_CACHE_HOME
