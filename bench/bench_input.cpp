@@ -133,20 +133,18 @@ BENCHMARK(BM_UnorderedMapIndex_ParseAndQuery)->Arg(10)->Arg(200);
 void BM_InputDefault_Flush1kMotions(benchmark::State &state) {
 	setup_once();
 	EngineInput engine(int(state.range(0)));
-	std::vector<Ref<InputEvent>> motions;
-	for (int i = 0; i < 1000; i++) {
-		Ref<InputEventMouseMotion> mm;
-		mm.instance();
-		mm->set_relative(Vector2(1, 0));
-		mm->set_global_position(Vector2(float(i), 0));
-		motions.push_back(mm);
-	}
+	std::vector<Ref<InputEvent>> round;
 	for (auto _ : state) {
-		// Merging changes the first motion, so each round takes fresh ones.
+		// Merging changes the first motion, so each round takes fresh ones;
+		// making them and freeing the last round's is not measured.
 		state.PauseTiming();
-		std::vector<Ref<InputEvent>> round;
-		for (const Ref<InputEvent> &m : motions) {
-			round.push_back(m->duplicate());
+		round.clear();
+		for (int i = 0; i < 1000; i++) {
+			Ref<InputEventMouseMotion> mm;
+			mm.instance();
+			mm->set_relative(Vector2(1, 0));
+			mm->set_global_position(Vector2(float(i), 0));
+			round.push_back(mm);
 		}
 		state.ResumeTiming();
 		for (const Ref<InputEvent> &m : round) {

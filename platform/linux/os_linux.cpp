@@ -25,8 +25,11 @@ Error OS_Linux::initialize(const VideoMode &p_desired, int p_video_driver, int p
 	current_videomode = p_desired;
 	video_driver_index = (p_video_driver >= 0 && p_video_driver < VIDEO_DRIVER_MAX) ? p_video_driver : VIDEO_DRIVER_GLES3;
 
-	input = memnew(InputDefault);
-	joypad = memnew(JoypadLinux(input));
+	// A second initialisation keeps the input state it has.
+	if (!input) {
+		input = memnew(InputDefault);
+		joypad = memnew(JoypadLinux(input));
+	}
 	// Stand-in until power layer: the power reader.
 	return OK;
 }
@@ -54,6 +57,10 @@ MainLoop *OS_Linux::get_main_loop() const {
 
 void OS_Linux::finalize() {
 	delete_main_loop();
+	_delete_input();
+}
+
+void OS_Linux::_delete_input() {
 	if (joypad) {
 		memdelete(joypad);
 		joypad = nullptr;
@@ -175,4 +182,9 @@ void OS_Linux::run() {
 }
 
 OS_Linux::OS_Linux() {
+}
+
+OS_Linux::~OS_Linux() {
+	// What initialize made, when finalize did not run.
+	_delete_input();
 }

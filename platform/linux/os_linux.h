@@ -16,6 +16,8 @@ class OS_Linux : public OS_Unix {
 	// Made by initialize, deleted by finalize.
 	InputDefault *input = nullptr;
 	JoypadLinux *joypad = nullptr;
+
+	void _delete_input();
 	VideoMode current_videomode;
 	int video_driver_index = VIDEO_DRIVER_GLES3;
 
@@ -66,7 +68,7 @@ public:
 	void run();
 
 	OS_Linux();
-	virtual ~OS_Linux() {}
+	virtual ~OS_Linux();
 };
 
 #endif // OS_LINUX_H
