@@ -29,6 +29,8 @@ public:
 
 private:
 	friend class Main;
+	// Lets tests step the frame counters the way the frame loop does.
+	friend class EngineTestAccess;
 
 	static Engine *singleton;
 

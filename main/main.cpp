@@ -27,6 +27,7 @@
 #include "core/translation.h"
 #include "core/version.h"
 #include "drivers/register_driver_types.h"
+#include "main/input_default.h"
 #include "main/main_timer_sync.h"
 #include "main/performance.h"
 #include "modules/register_module_types.h"
@@ -87,6 +88,14 @@ static bool _start_success = false;
 
 static float _usec_to_sec(uint64_t p_usec) {
 	return p_usec / 1000000.0;
+}
+
+// Before each physics step and the idle step when agile flushing is on.
+static void _agile_flush_input() {
+	Input *input = Input::get_singleton();
+	if (input && input->is_using_input_buffering() && Main::agile_input_event_flushing) {
+		input->flush_buffered_events();
+	}
 }
 
 static uint64_t idle_time_max_usec = 0;
@@ -1045,10 +1054,14 @@ Error Main::setup2(uint64_t p_main_tid_override) {
 	GLOBAL_DEF("application/config/windows_native_icon", String());
 	ProjectSettings::get_singleton()->set_custom_property_info("application/config/windows_native_icon", PropertyInfo(Variant::STRING, "application/config/windows_native_icon", PROPERTY_HINT_FILE, "*.ico"));
 
-	// Stand-in until input state layer: when the input singleton is the
-	// InputDefault, agile_input_event_flushing from
-	// "input_devices/buffering/agile_event_flushing" and the touch and mouse
-	// emulation settings.
+	InputDefault *input_default = Object::cast_to<InputDefault>(Input::get_singleton());
+	if (input_default) {
+		agile_input_event_flushing = GLOBAL_DEF("input_devices/buffering/agile_event_flushing", false);
+		if (bool(GLOBAL_DEF("input_devices/pointing/emulate_touch_from_mouse", false)) && !(editor_mode || project_manager_mode) && !os->has_touchscreen_ui_hint()) {
+			input_default->set_emulate_touch_from_mouse(true);
+		}
+		input_default->set_emulate_mouse_from_touch(bool(GLOBAL_DEF("input_devices/pointing/emulate_mouse_from_touch", true)));
+	}
 
 	translation_server->setup();
 	if (!locale_override.empty()) {
@@ -1318,8 +1331,7 @@ bool Main::iteration() {
 	MainLoop *main_loop = os->get_main_loop();
 
 	for (int iters = 0; iters < physics_steps; ++iters) {
-		// Stand-in until input state layer: with input buffering and agile
-		// flushing on, InputDefault::flush_buffered_events().
+		_agile_flush_input();
 
 		eng->in_physics = true;
 		const uint64_t physics_begin = os->get_ticks_usec();
@@ -1354,6 +1366,7 @@ bool Main::iteration() {
 		eng->in_physics = false;
 	}
 
+	_agile_flush_input();
 	const uint64_t idle_begin = os->get_ticks_usec();
 
 	if (main_loop && main_loop->idle(step * time_scale)) {
@@ -1413,8 +1426,11 @@ bool Main::iteration() {
 
 	iterating--;
 
-	// Stand-in until input state layer: with input buffering on and agile
-	// flushing off, InputDefault::flush_buffered_events() once per frame.
+	// One flush per frame unless the steps flush for themselves.
+	Input *input = Input::get_singleton();
+	if (input && input->is_using_input_buffering() && !agile_input_event_flushing) {
+		input->flush_buffered_events();
+	}
 
 	if (fixed_fps != -1) {
 		return exit;

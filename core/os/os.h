@@ -11,6 +11,10 @@
 
 #include <stdarg.h>
 
+class Resource;
+template <class T>
+class Ref;
+
 class Mutex;
 template <class T>
 class PoolVector;
@@ -450,6 +454,12 @@ public:
 
 	virtual void set_cursor_shape(CursorShape p_shape) {}
 	virtual CursorShape get_cursor_shape() const { return CURSOR_ARROW; }
+	// An image (or texture) for one cursor shape, its hot spot in pixels; a
+	// null image restores the system's cursor. Layers without a pointer do
+	// nothing.
+	virtual void set_custom_mouse_cursor(const Ref<Resource> &p_cursor, CursorShape p_shape, const Vector2 &p_hotspot) {}
+	// Whether the interface is meant for touch rather than a pointer.
+	virtual bool has_touchscreen_ui_hint() const { return false; }
 
 	virtual bool is_ok_left_and_cancel_right() const { return false; }
 

@@ -2,7 +2,9 @@
 
 #include "core/error_macros.h"
 #include "core/os/main_loop.h"
+#include "main/input_default.h"
 #include "main/main.h"
+#include "platform/linux/joypad_linux.h"
 
 void OS_Linux::initialize_core() {
 	// Threads, the host file and directory classes and the clocks.
@@ -20,20 +22,29 @@ Error OS_Linux::initialize(const VideoMode &p_desired, int p_video_driver, int p
 	// Stand-in until window layer: the surfaceless GL context of no-window
 	// mode, the visual server and the renderer choice.
 	// Stand-in until audio driver layer: AudioDriverManager::initialize(p_audio_driver).
-	// Stand-in until input state layer: the InputDefault, the joypads and the
-	// power reader.
 	current_videomode = p_desired;
 	video_driver_index = (p_video_driver >= 0 && p_video_driver < VIDEO_DRIVER_MAX) ? p_video_driver : VIDEO_DRIVER_GLES3;
+
+	// A second initialisation keeps the input state it has.
+	if (!input) {
+		input = memnew(InputDefault);
+		joypad = memnew(JoypadLinux(input));
+	}
+	// Stand-in until power layer: the power reader.
 	return OK;
 }
 
 void OS_Linux::set_main_loop(MainLoop *p_main_loop) {
-	// Stand-in until input state layer: hand the main loop to the Input
-	// implementation too (InputDefault::set_main_loop).
 	main_loop = p_main_loop;
+	if (input) {
+		input->set_main_loop(p_main_loop);
+	}
 }
 
 void OS_Linux::delete_main_loop() {
+	if (input) {
+		input->set_main_loop(nullptr);
+	}
 	if (main_loop) {
 		memdelete(main_loop);
 	}
@@ -46,6 +57,18 @@ MainLoop *OS_Linux::get_main_loop() const {
 
 void OS_Linux::finalize() {
 	delete_main_loop();
+	_delete_input();
+}
+
+void OS_Linux::_delete_input() {
+	if (joypad) {
+		memdelete(joypad);
+		joypad = nullptr;
+	}
+	if (input) {
+		memdelete(input);
+		input = nullptr;
+	}
 }
 
 void OS_Linux::finalize_core() {
@@ -94,6 +117,22 @@ bool OS_Linux::can_draw() const {
 	return false;
 }
 
+String OS_Linux::get_joy_guid(int p_device) const {
+	if (!input) {
+		return OS_Unix::get_joy_guid(p_device);
+	}
+	return input->get_joy_guid_remapped(p_device);
+}
+
+void OS_Linux::force_process_input() {
+	if (input) {
+		input->flush_buffered_events();
+	}
+	if (joypad) {
+		joypad->process_joypads();
+	}
+}
+
 String OS_Linux::_xdg_dir(const char *p_var, const char *p_fallback) const {
 	// The rules ignore a relative path in the variable.
 	if (has_environment(p_var)) {
@@ -131,13 +170,21 @@ void OS_Linux::run() {
 	main_loop->init();
 
 	// Stand-in until window layer: each pass first drains the X events and
-	// flushes the key and input events; stand-in until joypad layer: then
-	// polls the joypads.
-	while (!Main::iteration()) {
+	// pushes the key events queued during the drain.
+	while (true) {
+		force_process_input();
+		if (Main::iteration()) {
+			break;
+		}
 	}
 
 	main_loop->finish();
 }
 
 OS_Linux::OS_Linux() {
+}
+
+OS_Linux::~OS_Linux() {
+	// What initialize made, when finalize did not run.
+	_delete_input();
 }

@@ -3,6 +3,9 @@
 
 #include "drivers/unix/os_unix.h"
 
+class InputDefault;
+class JoypadLinux;
+
 // The Linux platform layer.
 // Stand-in until window layer: headless only; without "--no-window" no
 // window can be opened yet, and with it the display and input queries
@@ -10,6 +13,11 @@
 // remembered.
 class OS_Linux : public OS_Unix {
 	MainLoop *main_loop = nullptr;
+	// Made by initialize, deleted by finalize.
+	InputDefault *input = nullptr;
+	JoypadLinux *joypad = nullptr;
+
+	void _delete_input();
 	VideoMode current_videomode;
 	int video_driver_index = VIDEO_DRIVER_GLES3;
 
@@ -43,6 +51,12 @@ public:
 
 	virtual bool can_draw() const override;
 
+	// The GUID of the joypad record, as the mapping database knows it.
+	virtual String get_joy_guid(int p_device) const override;
+	// Handles pending input outside the run loop: buffered events, then the
+	// joypads.
+	virtual void force_process_input() override;
+
 	// Per-user folders of the XDG base-directory rules: XDG_DATA_HOME
 	// (~/.local/share), XDG_CONFIG_HOME (~/.config), XDG_CACHE_HOME
 	// (~/.cache).
@@ -54,7 +68,7 @@ public:
 	void run();
 
 	OS_Linux();
-	virtual ~OS_Linux() {}
+	virtual ~OS_Linux();
 };
 
 #endif // OS_LINUX_H
