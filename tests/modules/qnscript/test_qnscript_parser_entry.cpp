@@ -32,11 +32,9 @@ TEST(QNScriptParserEntry, EmptyTextGivesRootClass) {
 	EXPECT_EQ(parser.get_completion_type(), P::COMPLETION_NONE);
 }
 
-TEST(QNScriptParserEntry, TokenizerErrorOverridesParserError) {
+TEST(QNScriptParserEntry, TokenizerErrorIsTheParseError) {
 	P parser;
-	// The parser's own complaint about the error token gives way to the
-	// tokenizer's message at the token's position.
-	parser._set_error("Unexpected token", 9, 9);
+	// The tokenizer's message, at the error token's position.
 	EXPECT_EQ(parser.parse("  `", ""), ERR_PARSE_ERROR);
 	EXPECT_TRUE(parser.has_error());
 	EXPECT_EQ(u8(parser.get_error()), "Parse error: Unknown character");

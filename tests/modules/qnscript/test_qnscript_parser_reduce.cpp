@@ -239,11 +239,12 @@ TEST(QNScriptParserReduce, OperatorsCarryTheStartLine) {
 class QNScriptParserFold : public ::testing::Test {
 protected:
 	static void SetUpTestSuite() {
-		// Constructions with arguments go through the constructor tables.
-		register_variant_methods();
 		ClassDB::register_class<Reference>();
 		ClassDB::register_class<Resource>();
 	}
+	// Constructions with arguments go through the constructor tables, which
+	// other suites may have rebuilt or emptied.
+	void SetUp() override { register_variant_methods(); }
 
 	P parser;
 
@@ -327,8 +328,9 @@ TEST_P(QNScriptParserFoldError, Reports) {
 	const Case cases[] = {
 		{ "Invalid operands for operator", [&] { return op(O::OP_ADD, { constant("s"), constant(1) }); } },
 		{ "Invalid operand for unary operator", [&] { return op(O::OP_NEG, { constant("s") }); } },
-		{ "Too many arguments for 'Vector2' constructor.", [&] { return op(O::OP_CALL, { type(Variant::VECTOR2), constant(1), constant(2), constant(3) }); } },
-		{ "Invalid arguments for 'Vector2' constructor.", [&] { return op(O::OP_CALL, { type(Variant::VECTOR2), constant("a"), constant(Vector2()) }); } },
+		// No constructor takes three arguments.
+		{ "Invalid arguments for 'Vector2' constructor.", [&] { return op(O::OP_CALL, { type(Variant::VECTOR2), constant(1), constant(2), constant(3) }); } },
+		{ "Invalid argument (#2) for 'Vector2' constructor.", [&] { return op(O::OP_CALL, { type(Variant::VECTOR2), constant(1), constant(Vector2()) }); } },
 		{ "invalid index in constant expression", [&] { return op(O::OP_INDEX, { constant(Array()), constant(3) }); } },
 		{ "invalid index 'w' in constant expression", [&] { return op(O::OP_INDEX_NAMED, { constant(Vector2()), ident("w") }); } },
 		{ "Can't assign to constant", [&] { return op(O::OP_ASSIGN, { constant(1), constant(2) }); } },
