@@ -1,4 +1,4 @@
-// Feeds arbitrary text to the script text tokenizer, read as UTF-8 and with
+// Feeds arbitrary text to the script text tokenizer and parser, read as UTF-8 and with
 // each byte as one character (0xFF standing for the completion caret
 // U+FFFF). Every token must come with a sane position, every text must end
 // in EOF or an error within one token per character, and an error must
@@ -7,6 +7,7 @@
 #include "core/string_name.h"
 #include "core/ustring.h"
 #include "fuzz/fuzz_common.h"
+#include "modules/qnscript/qnscript_parser.h"
 #include "modules/qnscript/qnscript_tokenizer.h"
 
 #include <stdint.h>
@@ -64,6 +65,27 @@ static void _scan(const String &p_code) {
 	}
 }
 
+// The parser over the same text, in the modes its callers use: a failed
+// parse must come with a message and a position, a clean one with a tree.
+static void _parse(const String &p_code) {
+	struct Mode {
+		bool validate;
+		bool completion;
+		bool dependencies_only;
+	};
+	static const Mode modes[] = { { false, false, false }, { true, false, false }, { false, true, false }, { true, false, true } };
+	for (const Mode &m : modes) {
+		QNScriptParser parser;
+		Set<int> safe_lines;
+		const Error err = parser.parse(p_code, "res://", m.validate, "res://fuzz.qn", m.completion, &safe_lines, m.dependencies_only);
+		FUZZ_CHECK(parser.get_parse_tree() != nullptr);
+		if (err != OK) {
+			FUZZ_CHECK(err == ERR_PARSE_ERROR && parser.has_error() && !parser.get_error().empty());
+			FUZZ_CHECK(parser.get_error_line() >= 1 && parser.get_error_column() >= 1);
+		}
+	}
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *p_data, size_t p_size) {
 	static bool silenced = false;
 	if (!silenced) {
@@ -81,6 +103,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *p_data, size_t p_size) {
 	String utf;
 	utf.parse_utf8((const char *)p_data, (int)p_size);
 	_scan(utf);
+	_parse(utf);
 
 	std::vector<CharType> wide(p_data, p_data + p_size);
 	for (CharType &c : wide) {
@@ -93,5 +116,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *p_data, size_t p_size) {
 		raw.copy_from_unchecked(wide.data(), (int)p_size);
 	}
 	_scan(raw);
+	_parse(raw);
 	return 0;
 }

@@ -5,11 +5,13 @@
 #include "core/map.h"
 #include "core/property_info.h"
 #include "core/script_language.h"
+#include "core/set.h"
 #include "core/string_name.h"
 #include "core/ustring.h"
 #include "core/variant.h"
 #include "core/vector.h"
 #include "modules/qnscript/qnscript_functions.h"
+#include "modules/qnscript/qnscript_warning.h"
 
 class QNScriptTokenizer;
 
@@ -41,6 +43,9 @@ public:
 		StringName native_type;
 		Ref<Script> script_type;
 		ClassNode *class_type = nullptr;
+
+		// The type as messages show it.
+		String to_string() const;
 	};
 
 	struct Node {
@@ -388,7 +393,43 @@ public:
 		NewLineNode() { type = TYPE_NEWLINE; }
 	};
 
+	enum CompletionType {
+		COMPLETION_NONE,
+		COMPLETION_BUILT_IN_TYPE_CONSTANT,
+		COMPLETION_GET_NODE,
+		COMPLETION_FUNCTION,
+		COMPLETION_IDENTIFIER,
+		COMPLETION_EXTENDS,
+		COMPLETION_PARENT_FUNCTION,
+		COMPLETION_METHOD,
+		COMPLETION_CALL_ARGUMENTS,
+		COMPLETION_RESOURCE_PATH,
+		COMPLETION_INDEX,
+		COMPLETION_VIRTUAL_FUNC,
+		COMPLETION_YIELD,
+		COMPLETION_ASSIGN,
+		COMPLETION_TYPE_HINT,
+		COMPLETION_TYPE_HINT_INDEX,
+	};
+
+	// One element of an expression's working list before it is reduced by
+	// operator priority: operands and operators alternate.
+	struct ExpressionEntry {
+		bool is_op = false;
+		OperatorNode::Operator op = OperatorNode::OP_CALL;
+		Node *node = nullptr;
+	};
+
 private:
+	struct IndentLevel {
+		int indent = 0;
+		int tabs = 0;
+
+		IndentLevel() {}
+		IndentLevel(int p_indent, int p_tabs)
+		    : indent(p_indent), tabs(p_tabs) {}
+	};
+
 	QNScriptTokenizer *tokenizer = nullptr;
 
 	// Every node made, newest first through Node::next; head is the first
@@ -396,7 +437,114 @@ private:
 	Node *head = nullptr;
 	Node *list = nullptr;
 
+	bool validating = false;
+	bool for_completion = false;
+	int parenthesis = 0;
+	bool error_set = false;
+	String error;
+	int error_line = 0;
+	int error_column = 0;
+	bool check_types = true;
+	bool dependencies_only = false;
+	List<String> dependencies;
+	Set<int> *safe_lines = nullptr;
+	List<QNScriptWarning> warnings;
+	int pending_newline = -1;
+	List<IndentLevel> indent_level;
+
+	String base_path;
+	String self_path;
+
+	ClassNode *current_class = nullptr;
+	FunctionNode *current_function = nullptr;
+	BlockNode *current_block = nullptr;
+
+	CompletionType completion_type = COMPLETION_NONE;
+	StringName completion_cursor;
+	Variant::Type completion_built_in_constant = Variant::NIL;
+	Node *completion_node = nullptr;
+	ClassNode *completion_class = nullptr;
+	FunctionNode *completion_function = nullptr;
+	BlockNode *completion_block = nullptr;
+	int completion_line = 0;
+	int completion_argument = 0;
+	bool completion_found = false;
+	bool completion_ident_is_call = false;
+
+	PropertyInfo current_export;
+	int rpc_mode = 0;
+
+	Error _parse(const String &p_base_path);
+
 public:
+	// Error recording shared by every parse step; the first error wins and a
+	// negative line or column stands for the current token's.
+	void _set_error(const String &p_error, int p_line = -1, int p_column = -1);
+	bool _end_statement();
+	void _set_end_statement_error(const String &p_statement);
+
+	// Completion points met at the editor's caret.
+	void _make_completable_call(int p_arg);
+	bool _get_completable_identifier(CompletionType p_type, StringName &r_identifier);
+
+	// Records a warning unless the settings or the script's comments turn it
+	// off; empty symbols are left out. A line of -1 is the current token's.
+	void _add_warning(int p_code, int p_line = -1, const String &p_symbol1 = String(), const String &p_symbol2 = String(), const String &p_symbol3 = String(), const String &p_symbol4 = String());
+	void _add_warning(int p_code, int p_line, const Vector<String> &p_symbols);
+	// Applies the "warning-ignore:" comments to the list and, when warnings
+	// count as errors, fails on the first one left.
+	Error _resolve_warnings();
+
+	// Static type operations.
+	bool _is_type_compatible(const DataType &p_container, const DataType &p_expression, bool p_allow_implicit_conversion = false) const;
+	DataType _type_from_variant(const Variant &p_value) const;
+	DataType _type_from_property(const PropertyInfo &p_property, bool p_nil_is_variant = true) const;
+	static Variant::Operator _get_variant_operation(const OperatorNode::Operator &p_op);
+	DataType _get_operation_type(const Variant::Operator p_op, const DataType &p_a, const DataType &p_b, bool &r_valid) const;
+	Node *_get_default_value_for_type(const DataType &p_type, int p_line = -1);
+
+	// Operator priority and the reduction of an expression's working list.
+	// The operator a token makes in operator position; false for a token
+	// that ends the expression.
+	static bool _get_binary_operator(int p_token, OperatorNode::Operator &r_op);
+	// The priority of an operator in the reduction (lower binds tighter), or
+	// -2 for an operator that never stands in the working list.
+	static int _get_operator_priority(OperatorNode::Operator p_op);
+	Node *_reduce_operator_list(Vector<ExpressionEntry> &p_expression, int p_line);
+
+	// Constant folding of a parsed expression.
+	Node *_reduce_expression(Node *p_node, bool p_to_const = false);
+	bool _reduce_export_var_type(const Variant &p_value, int p_line = 0);
+
+	Error parse(const String &p_code, const String &p_base_path = "", bool p_just_validate = false, const String &p_self_path = "", bool p_for_completion = false, Set<int> *r_safe_lines = nullptr, bool p_dependencies_only = false);
+
+	bool has_error() const { return error_set; }
+	const String &get_error() const { return error; }
+	int get_error_line() const { return error_line; }
+	int get_error_column() const { return error_column; }
+	bool is_tool_script() const;
+
+	CompletionType get_completion_type() const { return completion_type; }
+	StringName get_completion_cursor() const { return completion_cursor; }
+	int get_completion_line() const { return completion_line; }
+	Variant::Type get_completion_built_in_constant() const { return completion_built_in_constant; }
+	Node *get_completion_node() const { return completion_node; }
+	ClassNode *get_completion_class() const { return completion_class; }
+	BlockNode *get_completion_block() const { return completion_block; }
+	FunctionNode *get_completion_function() const { return completion_function; }
+	int get_completion_argument_index() const { return completion_argument; }
+	bool get_completion_identifier_is_function() const { return completion_ident_is_call; }
+
+	const List<QNScriptWarning> &get_warnings() const { return warnings; }
+	const List<String> &get_dependencies() const { return dependencies; }
+
+	// For callers that drive a parse step over their own tokens: the parser
+	// reads this tokenizer until set back to null; it is not owned.
+	void set_tokenizer(QNScriptTokenizer *p_tokenizer) { tokenizer = p_tokenizer; }
+	void set_base_path(const String &p_base_path) { base_path = p_base_path; }
+	void set_self_path(const String &p_self_path) { self_path = p_self_path; }
+	void set_check_types(bool p_check_types) { check_types = p_check_types; }
+
 	// Makes a node of class T at the current token and links it into the
 	// chain; the parser frees it with the rest of the tree.
 	template <class T>
@@ -407,7 +555,7 @@ public:
 
 	const Node *get_parse_tree() const { return head; }
 
-	QNScriptParser() {}
+	QNScriptParser();
 	~QNScriptParser();
 	QNScriptParser(const QNScriptParser &) = delete;
 	QNScriptParser &operator=(const QNScriptParser &) = delete;
