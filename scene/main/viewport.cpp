@@ -621,7 +621,8 @@ void Viewport::_notification(int p_what) {
 		case VIEWPORT_WM_MOUSE_EXIT:
 		case VIEWPORT_WM_FOCUS_OUT: {
 			// Stand-in until physics picking layer: drop the physics
-			// mouse-over. Stand-in until GUI layer: drop the mouse focus.
+			// mouse-over.
+			// Stand-in until GUI layer: on focus out, drop the mouse focus.
 		} break;
 	}
 }
@@ -677,12 +678,14 @@ void Viewport::_bind_methods() {
 	ClassDB::bind_method(D_METHOD("get_render_info", "info"), &Viewport::get_render_info);
 	// Stand-in until viewport texture layer: "get_texture".
 	// Stand-in until physics picking layer: "set_physics_object_picking",
-	// "get_physics_object_picking".
+	// "get_physics_object_picking" and, after "Audio Listener", the group
+	// "Physics" with the property "physics_object_picking".
 	ClassDB::bind_method(D_METHOD("get_viewport_rid"), &Viewport::get_viewport_rid);
 	// Stand-in until input entry layer: "input", "unhandled_input".
 	ClassDB::bind_method(D_METHOD("update_worlds"), &Viewport::update_worlds);
 	// Stand-in until 3D world layer: "set_use_own_world",
-	// "is_using_own_world". Stand-in until camera layer: "get_camera".
+	// "is_using_own_world".
+	// Stand-in until camera layer: "get_camera".
 	ClassDB::bind_method(D_METHOD("set_as_audio_listener", "enable"), &Viewport::set_as_audio_listener);
 	ClassDB::bind_method(D_METHOD("is_audio_listener"), &Viewport::is_audio_listener);
 	ClassDB::bind_method(D_METHOD("set_as_audio_listener_2d", "enable"), &Viewport::set_as_audio_listener_2d);
@@ -711,9 +714,9 @@ void Viewport::_bind_methods() {
 	// "is_input_handled".
 	ClassDB::bind_method(D_METHOD("set_handle_input_locally", "enable"), &Viewport::set_handle_input_locally);
 	ClassDB::bind_method(D_METHOD("is_handling_input_locally"), &Viewport::is_handling_input_locally);
-	// Stand-in until GUI layer: "_subwindow_visibility_changed". Stand-in
-	// until 3D world layer: "_own_world_changed". Stand-in until physics
-	// picking layer: "_process_picking".
+	// Stand-in until GUI layer: "_subwindow_visibility_changed".
+	// Stand-in until 3D world layer: "_own_world_changed".
+	// Stand-in until physics picking layer: "_process_picking".
 
 	ADD_PROPERTY(PropertyInfo(Variant::BOOL, "arvr"), "set_use_arvr", "use_arvr");
 	ADD_PROPERTY(PropertyInfo(Variant::VECTOR2, "size"), "set_size", "get_size");
