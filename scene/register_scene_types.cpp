@@ -5,10 +5,13 @@
 #include "core/io/resource_saver.h"
 #include "core/os/os.h"
 #include "core/project_settings.h"
+#include "scene/main/canvas_layer.h"
 #include "scene/main/node.h"
+#include "scene/main/viewport.h"
 #include "scene/resources/packed_scene.h"
 #include "scene/resources/resource_format_text.h"
 #include "scene/resources/text_file.h"
+#include "scene/resources/world_2d.h"
 #include "scene/scene_string_names.h"
 
 static Ref<ResourceFormatSaverText> resource_saver_text;
@@ -40,12 +43,16 @@ void register_scene_types() {
 
 	ClassDB::register_class<Object>();
 	ClassDB::register_class<Node>();
+	ClassDB::register_class<Viewport>();
+	ClassDB::register_class<CanvasLayer>();
 
 	ClassDB::register_class<TextFile>();
 
 	ClassDB::register_virtual_class<SceneState>();
 	ClassDB::register_class<PackedScene>();
 	ClassDB::add_resource_base_extension("scn", "PackedScene");
+
+	ClassDB::register_class<World2D>();
 
 	_yield();
 

@@ -1,0 +1,279 @@
+#ifndef VIEWPORT_H
+#define VIEWPORT_H
+
+#include "core/math/rect2.h"
+#include "core/math/transform_2d.h"
+#include "core/set.h"
+#include "core/type_info.h"
+#include "scene/main/node.h"
+
+class CanvasLayer;
+class World2D;
+
+// A node that owns one server viewport and shows a 2D world (and, through
+// its parents, a 3D world) in it: size and stretch, canvas transforms,
+// render settings and its place among the viewports of the tree.
+class Viewport : public Node {
+	QNCLASS(Viewport, Node);
+
+public:
+	enum UpdateMode : int {
+		UPDATE_DISABLED,
+		UPDATE_ONCE,
+		UPDATE_WHEN_VISIBLE,
+		UPDATE_ALWAYS
+	};
+
+	enum ShadowAtlasQuadrantSubdiv : int {
+		SHADOW_ATLAS_QUADRANT_SUBDIV_DISABLED,
+		SHADOW_ATLAS_QUADRANT_SUBDIV_1,
+		SHADOW_ATLAS_QUADRANT_SUBDIV_4,
+		SHADOW_ATLAS_QUADRANT_SUBDIV_16,
+		SHADOW_ATLAS_QUADRANT_SUBDIV_64,
+		SHADOW_ATLAS_QUADRANT_SUBDIV_256,
+		SHADOW_ATLAS_QUADRANT_SUBDIV_1024,
+		SHADOW_ATLAS_QUADRANT_SUBDIV_MAX,
+	};
+
+	enum MSAA : int {
+		MSAA_DISABLED,
+		MSAA_2X,
+		MSAA_4X,
+		MSAA_8X,
+		MSAA_16X,
+		// Named only in the editor hint.
+		MSAA_EXT_2X,
+		MSAA_EXT_4X,
+	};
+
+	enum Usage : int {
+		USAGE_2D,
+		USAGE_2D_NO_SAMPLING,
+		USAGE_3D,
+		USAGE_3D_NO_EFFECTS,
+	};
+
+	enum RenderInfo : int {
+		RENDER_INFO_OBJECTS_IN_FRAME,
+		RENDER_INFO_VERTICES_IN_FRAME,
+		RENDER_INFO_MATERIAL_CHANGES_IN_FRAME,
+		RENDER_INFO_SHADER_CHANGES_IN_FRAME,
+		RENDER_INFO_SURFACE_CHANGES_IN_FRAME,
+		RENDER_INFO_DRAW_CALLS_IN_FRAME,
+		RENDER_INFO_2D_ITEMS_IN_FRAME,
+		RENDER_INFO_2D_DRAW_CALLS_IN_FRAME,
+		RENDER_INFO_MAX
+	};
+
+	enum DebugDraw : int {
+		DEBUG_DRAW_DISABLED,
+		DEBUG_DRAW_UNSHADED,
+		DEBUG_DRAW_OVERDRAW,
+		DEBUG_DRAW_WIREFRAME,
+	};
+
+	enum ClearMode : int {
+		CLEAR_MODE_ALWAYS,
+		CLEAR_MODE_NEVER,
+		CLEAR_MODE_ONLY_NEXT_FRAME
+	};
+
+private:
+	// Held by id as well: the parent may be freed after this viewport left
+	// the tree, and the pointer is kept across that.
+	Viewport *parent_viewport = nullptr;
+	ObjectID parent_viewport_id = 0;
+
+	bool arvr = false;
+
+	Set<CanvasLayer *> canvas_layers;
+
+	RID viewport_rid;
+	RID current_canvas;
+
+	bool audio_listener_enable_3d = false;
+	bool audio_listener_enable_2d = false;
+
+	bool canvas_transform_override_enabled = false;
+	Transform2D canvas_transform_override;
+	Transform2D canvas_transform;
+	Transform2D global_canvas_transform;
+	Transform2D stretch_transform;
+
+	Size2 size;
+	Rect2 attach_to_screen_rect;
+	bool render_direct_to_screen = false;
+
+	bool size_override_enabled = false;
+	bool size_override_stretch = false;
+	Size2 size_override_size = Size2(1, 1);
+	Size2 size_override_margin;
+
+	bool transparent_bg = false;
+	bool render_target_v_flip = false;
+	ClearMode render_target_clear_mode = CLEAR_MODE_ALWAYS;
+	bool gui_snap_controls_to_pixels = true;
+
+	bool handle_input_locally = true;
+	// Stand-in until input entry layer: `handled_locally`, the handled flag
+	// of a viewport that handles its input locally.
+
+	Ref<World2D> world_2d;
+	// Stand-in until 3D world layer: `world` and `own_world` (properties
+	// "world" and "own_world"), find_world, the enter and exit world walks,
+	// the scenario sent on entering the tree and World::_update in
+	// update_worlds.
+
+	StringName input_group;
+	StringName unhandled_input_group;
+	StringName unhandled_key_input_group;
+
+	bool disable_3d = false;
+	bool keep_3d_linear = false;
+	UpdateMode render_target_update_mode = UPDATE_WHEN_VISIBLE;
+	RID texture_rid;
+
+	DebugDraw debug_draw = DEBUG_DRAW_DISABLED;
+	Usage usage = USAGE_3D;
+	int shadow_atlas_size = 0;
+	ShadowAtlasQuadrantSubdiv shadow_atlas_quadrant_subdiv[4];
+	MSAA msaa = MSAA_DISABLED;
+	bool fxaa = false;
+	bool debanding = false;
+	float sharpen_intensity = 0.0;
+	bool hdr = true;
+	bool use_32_bpc_depth = false;
+
+	// Stand-in until viewport texture layer: `default_texture` and
+	// `viewport_textures`, bound at construction and unbound at
+	// destruction; get_texture.
+
+	float tooltip_delay = 0.5;
+	bool disable_input = false;
+
+	void _update_stretch_transform();
+	Viewport *_live_parent_viewport() const;
+
+protected:
+	void _notification(int p_what);
+	static void _bind_methods();
+	void _validate_property(PropertyInfo &p_property) const override;
+
+public:
+	void set_use_arvr(bool p_use_arvr);
+	bool use_arvr();
+
+	void set_size(const Size2 &p_size);
+	Size2 get_size() const;
+	Rect2 get_visible_rect() const;
+	Vector2 get_camera_rect_size() const { return size; }
+	Vector2 get_camera_coords(const Vector2 &p_viewport_coords) const;
+	RID get_viewport_rid() const;
+
+	void set_world_2d(const Ref<World2D> &p_world_2d);
+	Ref<World2D> get_world_2d() const;
+	Ref<World2D> find_world_2d() const;
+
+	void enable_canvas_transform_override(bool p_enable);
+	bool is_canvas_transform_override_enbled() const;
+	void set_canvas_transform_override(const Transform2D &p_transform);
+	Transform2D get_canvas_transform_override() const;
+
+	void set_canvas_transform(const Transform2D &p_transform);
+	Transform2D get_canvas_transform() const;
+	void set_global_canvas_transform(const Transform2D &p_transform);
+	Transform2D get_global_canvas_transform() const;
+	Transform2D get_final_transform() const;
+	Transform2D get_stretch_transform() const { return stretch_transform; }
+
+	void set_transparent_background(bool p_enable);
+	bool has_transparent_background() const;
+
+	void set_size_override(bool p_enable, const Size2 &p_size = Size2(-1, -1), const Vector2 &p_margin = Vector2());
+	Size2 get_size_override() const;
+	bool is_size_override_enabled() const;
+	void set_size_override_stretch(bool p_enable);
+	bool is_size_override_stretch_enabled() const;
+
+	void set_vflip(bool p_enable);
+	bool get_vflip() const;
+	void set_clear_mode(ClearMode p_mode);
+	ClearMode get_clear_mode() const;
+	void set_update_mode(UpdateMode p_mode);
+	UpdateMode get_update_mode() const;
+
+	void set_shadow_atlas_size(int p_size);
+	int get_shadow_atlas_size() const;
+	void set_shadow_atlas_quadrant_subdiv(int p_quadrant, ShadowAtlasQuadrantSubdiv p_subdiv);
+	ShadowAtlasQuadrantSubdiv get_shadow_atlas_quadrant_subdiv(int p_quadrant) const;
+
+	void set_msaa(MSAA p_msaa);
+	MSAA get_msaa() const;
+	void set_use_fxaa(bool p_fxaa);
+	bool get_use_fxaa() const;
+	void set_use_debanding(bool p_debanding);
+	bool get_use_debanding() const;
+	void set_sharpen_intensity(float p_intensity);
+	float get_sharpen_intensity() const;
+	void set_hdr(bool p_hdr);
+	bool get_hdr() const;
+	void set_use_32_bpc_depth(bool p_enable);
+	bool is_using_32_bpc_depth() const;
+	void set_usage(Usage p_usage);
+	Usage get_usage() const;
+	void set_debug_draw(DebugDraw p_debug_draw);
+	DebugDraw get_debug_draw() const;
+	int get_render_info(RenderInfo p_info);
+
+	void set_attach_to_screen_rect(const Rect2 &p_rect);
+	Rect2 get_attach_to_screen_rect() const;
+	void set_use_render_direct_to_screen(bool p_enable);
+	bool is_using_render_direct_to_screen() const;
+
+	void set_as_audio_listener(bool p_enable);
+	bool is_audio_listener() const;
+	void set_as_audio_listener_2d(bool p_enable);
+	bool is_audio_listener_2d() const;
+
+	void set_disable_input(bool p_disable);
+	bool is_input_disabled() const;
+	void set_disable_3d(bool p_disable);
+	bool is_3d_disabled() const;
+	void set_keep_3d_linear(bool p_keep_3d_linear);
+	bool get_keep_3d_linear() const;
+	void set_snap_controls_to_pixels(bool p_enable);
+	bool is_snap_controls_to_pixels_enabled() const;
+
+	void set_handle_input_locally(bool p_enable);
+	bool is_handling_input_locally() const;
+
+	void update_worlds();
+	void update_canvas_items();
+	Vector2 _get_window_offset() const;
+
+	void _canvas_layer_add(CanvasLayer *p_canvas_layer);
+	void _canvas_layer_remove(CanvasLayer *p_canvas_layer);
+	const Set<CanvasLayer *> &get_canvas_layers() const { return canvas_layers; }
+	void _propagate_viewport_notification(Node *p_node, int p_what);
+
+	Viewport *get_parent_viewport() const { return _live_parent_viewport(); }
+	float get_tooltip_delay() const { return tooltip_delay; }
+	StringName get_input_group() const { return input_group; }
+	StringName get_unhandled_input_group() const { return unhandled_input_group; }
+	StringName get_unhandled_key_input_group() const { return unhandled_key_input_group; }
+
+	String get_configuration_warning() const override;
+
+	Viewport();
+	~Viewport();
+};
+
+VARIANT_ENUM_CAST(Viewport::UpdateMode)
+VARIANT_ENUM_CAST(Viewport::ShadowAtlasQuadrantSubdiv)
+VARIANT_ENUM_CAST(Viewport::MSAA)
+VARIANT_ENUM_CAST(Viewport::Usage)
+VARIANT_ENUM_CAST(Viewport::DebugDraw)
+VARIANT_ENUM_CAST(Viewport::ClearMode)
+VARIANT_ENUM_CAST(Viewport::RenderInfo)
+
+#endif // VIEWPORT_H
