@@ -4,6 +4,7 @@
 #include "core/core_string_names.h"
 #include "core/os/file_access.h"
 #include "core/project_settings.h"
+#include "drivers/unix/dir_access_unix.h"
 #include "drivers/unix/file_access_unix.h"
 #include "tests/core/test_os.h"
 #include "tests/core/test_utils.h"
@@ -119,7 +120,10 @@ protected:
 	}
 
 	void SetUp() override {
+		// Loading a project enters its folder through the file-system
+		// directory class, which no other test may be trusted to have set.
 		FileAccessUnix::make_default_unix();
+		DirAccessUnix::make_default_unix();
 		dir = make_temp_dir("quarn_resource_importer");
 		ASSERT_FALSE(dir.empty());
 		std::filesystem::create_directories(dir + "/project/.import");
