@@ -1266,7 +1266,25 @@ VisualServerCanvas::VisualServerCanvas() {
 	z_last_list = (RasterizerCanvas::Item **)memalloc(Z_RANGE * sizeof(RasterizerCanvas::Item *));
 }
 
+// Records still registered when the server goes are released with it; the
+// renderer's side of them goes with the renderer.
+template <class T>
+static void _delete_owned(RID_Owner<T> &p_owner) {
+	List<RID> owned;
+	p_owner.get_owned_list(&owned);
+	for (List<RID>::Element *E = owned.front(); E; E = E->next()) {
+		T *record = p_owner.getornull(E->get());
+		p_owner.free(E->get());
+		memdelete(record);
+	}
+}
+
 VisualServerCanvas::~VisualServerCanvas() {
 	memfree(z_list);
 	memfree(z_last_list);
+	_delete_owned(canvas_light_owner);
+	_delete_owned(canvas_item_owner);
+	_delete_owned(canvas_owner);
+	_delete_owned(canvas_light_occluder_owner);
+	_delete_owned(canvas_light_occluder_polygon_owner);
 }

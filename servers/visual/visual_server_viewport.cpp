@@ -596,5 +596,13 @@ void VisualServerViewport::set_default_clear_color(const Color &p_color) {
 	clear_color = p_color;
 }
 
+// Viewports still registered when the server goes are released with it.
 VisualServerViewport::~VisualServerViewport() {
+	List<RID> owned;
+	viewport_owner.get_owned_list(&owned);
+	for (List<RID>::Element *E = owned.front(); E; E = E->next()) {
+		Viewport *viewport = viewport_owner.getornull(E->get());
+		viewport_owner.free(E->get());
+		memdelete(viewport);
+	}
 }
