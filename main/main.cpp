@@ -1375,10 +1375,24 @@ bool Main::iteration() {
 
 	// Stand-in until visual server callbacks layer: visual_server_callbacks->flush().
 	message_queue->flush();
-	// Stand-in until visual server raster front: VisualServer::sync(), then, when
-	// the OS can draw and the render loop is on, draw (only on a change of
-	// the asked priority in low-processor mode) and count the drawn frame.
-	(void)scaled_step;
+	// Start-up makes no rendering server until a renderer exists, so the
+	// frame is drawn only when one has been installed.
+	VisualServer *visual_server = VisualServer::get_singleton();
+	if (visual_server) {
+		visual_server->sync();
+		if (os->can_draw() && visual_server->is_render_loop_enabled()) {
+			if (!force_redraw_requested && os->is_in_low_processor_usage_mode()) {
+				if (visual_server->has_changed(VisualServer::CHANGED_PRIORITY_ANY)) {
+					visual_server->draw(true, scaled_step);
+					eng->frames_drawn++;
+				}
+			} else {
+				visual_server->draw(true, scaled_step);
+				eng->frames_drawn++;
+				force_redraw_requested = false;
+			}
+		}
+	}
 
 	const uint64_t idle_time = os->get_ticks_usec() - idle_begin;
 	idle_time_max_usec = MAX(idle_time_max_usec, idle_time);
@@ -1493,7 +1507,9 @@ void Main::cleanup(bool p_force) {
 
 	ScriptServer::finish_languages();
 
-	// Stand-in until visual server raster front: VisualServer::sync().
+	if (VisualServer::get_singleton()) {
+		VisualServer::get_singleton()->sync();
+	}
 	// Stand-in until editor layer: EditorNode::unregister_editor_types().
 	// Stand-in until AR/VR server layer: delete arvr_server.
 

@@ -8,6 +8,8 @@
 
 class String;
 
+struct Transform2D;
+
 struct Rect2 {
 	Point2 position;
 	Size2 size;
@@ -55,6 +57,9 @@ struct Rect2 {
 	}
 
 	bool intersects_segment(const Point2 &p_from, const Point2 &p_to, Point2 *r_pos = nullptr, Point2 *r_normal = nullptr) const;
+	// Whether p_rect, placed by p_xform, overlaps this rectangle (borders
+	// included); tested on both rectangles' axes.
+	bool intersects_transformed(const Transform2D &p_xform, const Rect2 &p_rect) const;
 
 	// All borders inclusive: a rectangle encloses itself.
 	inline bool encloses(const Rect2 &p_rect) const {
