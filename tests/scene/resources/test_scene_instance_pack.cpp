@@ -624,3 +624,43 @@ TEST_F(SceneInstanceTest, InstancePackSaveLoadInstanceGivesTheSameTree) {
 	memdelete(one);
 	memdelete(two);
 }
+
+TEST_F(SceneInstanceTest, DuplicateWithInstancingMakesANewInstance) {
+	PackNode *sub = memnew(PackNode);
+	sub->set_name("Sub");
+	PackNode *in = memnew(PackNode);
+	in->set_name("In");
+	sub->add_child(in);
+	in->set_owner(sub);
+	in->value = 5;
+	ASSERT_TRUE(save_scene(sub, "res://sub.tscn").is_valid());
+	memdelete(sub);
+
+	Ref<PackedScene> sub_scene = ResourceLoader::load("res://sub.tscn");
+	Node *main = named("Main");
+	Node *inst = sub_scene->instance();
+	main->add_child(inst);
+	inst->set_owner(main);
+	PackNode *inner = Object::cast_to<PackNode>(inst->get_node(NodePath("In")));
+	inner->value = 8; // Changed on the instance: the copy keeps it.
+	Node *hidden = named("Hidden");
+	inner->add_child(hidden);
+	hidden->set_owner(main);
+
+	Node *copy = inst->duplicate();
+	ASSERT_NE(copy, nullptr);
+	EXPECT_EQ(u8(copy->get_filename()), "res://sub.tscn");
+	EXPECT_EQ(child_names(copy), (std::vector<std::string>{ "In" }));
+	PackNode *copy_in = Object::cast_to<PackNode>(copy->get_child(0));
+	ASSERT_NE(copy_in, nullptr);
+	EXPECT_EQ(copy_in->value, 8);
+	EXPECT_EQ(copy_in->get_owner(), copy); // Owned as in a fresh instance.
+	EXPECT_EQ(child_names(copy_in), (std::vector<std::string>{ "Hidden" }));
+
+	// Without instancing the inner node is copied like any other.
+	Node *plain = inst->duplicate(Node::DUPLICATE_GROUPS);
+	EXPECT_EQ(child_names(plain), (std::vector<std::string>{ "In" }));
+	memdelete(plain);
+	memdelete(copy);
+	memdelete(main);
+}
