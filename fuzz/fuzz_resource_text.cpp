@@ -1,9 +1,11 @@
 // Reads arbitrary bytes as a text scene and as a text resource file, through
 // every entry that reads one: the staged load (polled), the type query, the
 // dependency listing and the dependency rewrite. A file that loads is saved
-// again, and what was saved must load.
+// again, and what was saved must load. Each file is also converted into a
+// binary file, which is then loaded.
 
 #include "core/class_db.h"
+#include "core/io/resource_format_binary.h"
 #include "core/io/resource_loader.h"
 #include "core/io/resource_saver.h"
 #include "core/os/file_access.h"
@@ -92,6 +94,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *p_data, size_t p_size) {
 	static bool initialized = false;
 	static Ref<ResourceFormatLoaderText> loader;
 	static Ref<ResourceFormatSaverText> saver;
+	static Ref<ResourceFormatLoaderBinary> binary_loader;
 	if (!initialized) {
 		fuzz_silence_engine();
 		FileAccessUnix::make_default_unix();
@@ -109,6 +112,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *p_data, size_t p_size) {
 		loader.instance();
 		saver.instance();
 		ResourceLoader::add_resource_format_loader(loader, true);
+		binary_loader.instance();
+		ResourceLoader::add_resource_format_loader(binary_loader);
 		ResourceSaver::add_resource_format_saver(saver, true);
 		// Missing dependencies load as nulls, so that more files load.
 		ResourceLoader::set_abort_on_missing_resources(false);
@@ -131,6 +136,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *p_data, size_t p_size) {
 			FUZZ_CHECK(again.is_valid() && again->get_class() == res->get_class());
 		}
 		_queries(loader.ptr(), path);
+		// Converted to binary: whatever converts must load.
+		const String binary = String(path).get_extension() == "tscn" ? "res://converted.scn" : "res://converted.res";
+		if (ResourceFormatLoaderText::convert_file_to_binary(path, binary) == OK) {
+			ResourceLoader::load(binary, "", true);
+		}
 	}
 	return 0;
 }

@@ -1,6 +1,8 @@
 // Hands random scene dictionaries to SceneState::set_bundled_scene, then asks
 // every query of every record: whatever the dictionary holds, nothing reads
-// outside a table, and a dictionary that is taken gives itself back.
+// outside a table, and a dictionary that is taken gives itself back. A
+// taken dictionary is instanced in two edit states; a failed instance
+// leaks nothing (the leak checker sees it).
 // The same input also feeds TextFile, as the bytes of a text file (invalid
 // UTF-8 included).
 
@@ -12,6 +14,8 @@
 #include "drivers/unix/dir_access_unix.h"
 #include "drivers/unix/file_access_unix.h"
 #include "fuzz/fuzz_common.h"
+#include "scene/main/node.h"
+#include "scene/register_scene_types.h"
 #include "scene/resources/packed_scene.h"
 #include "scene/resources/text_file.h"
 
@@ -100,6 +104,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *p_data, size_t p_size) {
 		fuzz_silence_engine();
 		FileAccessUnix::make_default_unix();
 		DirAccessUnix::make_default_unix();
+		StringName::setup();
+		MemoryPool::setup();
+		register_scene_types();
 		ClassDB::register_class<Resource>();
 		ClassDB::register_virtual_class<SceneState>();
 		ClassDB::register_class<PackedScene>();
@@ -124,6 +131,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *p_data, size_t p_size) {
 		copy->set_bundled_scene(again);
 		FUZZ_CHECK(copy->get_node_count() == state->get_node_count());
 		FUZZ_CHECK(copy->get_connection_count() == state->get_connection_count());
+
+		for (PackedScene::GenEditState edit : { PackedScene::GEN_EDIT_STATE_DISABLED, PackedScene::GEN_EDIT_STATE_INSTANCE }) {
+			Node *root = scene->instance(edit);
+			if (root) {
+				memdelete(root);
+			}
+		}
 	}
 
 	FileAccess *f = FileAccess::open(text_path, FileAccess::WRITE);

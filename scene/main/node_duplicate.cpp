@@ -1,8 +1,10 @@
 #include "scene/main/node.h"
 
+#include "core/io/resource_loader.h"
 #include "core/local_vector.h"
 #include "core/resource.h"
 #include "core/script_language.h"
+#include "scene/resources/packed_scene.h"
 
 // Copying one branch node by node. The walk over the source is an explicit
 // stack rather than a call per level, so a deep branch cannot exhaust the
@@ -10,37 +12,9 @@
 // children, and each child's copy joins its parent once its own branch is
 // complete.
 
-// Makes the copy of one source node: class, stored properties, name, groups.
-// Null, with an error line, when no node of that class can be made.
-static Node *_duplicate_one(const Node *p_source, int p_flags, Map<const Node *, Node *> *r_duplimap) {
-	Node *node = nullptr;
-
-	// Stand-in until instance placeholder layer: a source that is an
-	// InstancePlaceholder makes a new placeholder with its instance path.
-	// Stand-in until scene instancing layer: with DUPLICATE_USE_INSTANCING
-	// and a scene file, the copy is made by PackedScene::instance of that
-	// file, and the inner nodes and hidden roots of the instance are matched
-	// up.
-	Object *obj = ClassDB::instance(p_source->get_class());
-	ERR_FAIL_COND_V(!obj, nullptr);
-	node = Object::cast_to<Node>(obj);
-	if (!node) {
-		memdelete(obj);
-	}
-	ERR_FAIL_COND_V(!node, nullptr);
-
-	if (p_source->get_filename() != "") {
-		node->set_filename(p_source->get_filename()); // The caller copies the editable flag.
-	}
-
-	if (p_flags & Node::DUPLICATE_SCRIPTS) {
-		bool is_valid = false;
-		Variant script = p_source->get("script", &is_valid);
-		if (is_valid) {
-			node->set("script", script);
-		}
-	}
-
+// Copies the stored properties but the script, resources marked to be
+// duplicated as copies of their own.
+static void _copy_stored_properties(const Node *p_source, Node *node) {
 	List<PropertyInfo> plist;
 	p_source->get_property_list(&plist);
 	for (List<PropertyInfo>::Element *E = plist.front(); E; E = E->next()) {
@@ -59,6 +33,75 @@ static Node *_duplicate_one(const Node *p_source, int p_flags, Map<const Node *,
 			}
 		} else {
 			node->set(name, value);
+		}
+	}
+}
+
+// Makes the copy of one source node: class, stored properties, name, groups.
+// Null, with an error line, when no node of that class can be made.
+static Node *_duplicate_one(const Node *p_source, int p_flags, Map<const Node *, Node *> *r_duplimap) {
+	Node *node = nullptr;
+
+	// Stand-in until instance placeholder layer: a source that is an
+	// InstancePlaceholder makes a new placeholder with its instance path.
+	const bool instanced = (p_flags & Node::DUPLICATE_USE_INSTANCING) && p_source->get_filename() != "";
+	if (instanced) {
+		// The copy of an instanced scene is a new instance of its file; the
+		// inner nodes come with it.
+		Ref<PackedScene> res = ResourceLoader::load(p_source->get_filename());
+		ERR_FAIL_COND_V(res.is_null(), nullptr);
+		node = res->instance((p_flags & Node::DUPLICATE_FROM_EDITOR) ? PackedScene::GEN_EDIT_STATE_INSTANCE : PackedScene::GEN_EDIT_STATE_DISABLED);
+		ERR_FAIL_COND_V(!node, nullptr);
+	} else {
+		Object *obj = ClassDB::instance(p_source->get_class());
+		ERR_FAIL_COND_V(!obj, nullptr);
+		node = Object::cast_to<Node>(obj);
+		if (!node) {
+			memdelete(obj);
+		}
+		ERR_FAIL_COND_V(!node, nullptr);
+	}
+
+	if (p_source->get_filename() != "") {
+		node->set_filename(p_source->get_filename()); // The caller copies the editable flag.
+	}
+
+	if (p_flags & Node::DUPLICATE_SCRIPTS) {
+		bool is_valid = false;
+		Variant script = p_source->get("script", &is_valid);
+		if (is_valid) {
+			node->set("script", script);
+		}
+	}
+
+	_copy_stored_properties(p_source, node);
+
+	if (instanced) {
+		// The inner nodes of the instance take the source's values; nodes
+		// added below them (not owned by the source) are copied in.
+		List<const Node *> inner;
+		inner.push_back(p_source);
+		while (!inner.empty()) {
+			const Node *n = inner.front()->get();
+			inner.pop_front();
+			for (int i = 0; i < n->get_child_count(); i++) {
+				const Node *child = n->get_child(i);
+				if (child->get_owner() == p_source) {
+					Node *match = node->get_node_or_null(p_source->get_path_to(child));
+					if (match) {
+						_copy_stored_properties(child, match);
+					}
+					inner.push_back(child);
+				} else if (n != p_source) {
+					Node *parent = node->get_node_or_null(p_source->get_path_to(n));
+					Node *dup = child->duplicate(p_flags);
+					if (parent && dup) {
+						parent->add_child(dup);
+					} else if (dup) {
+						memdelete(dup);
+					}
+				}
+			}
 		}
 	}
 
@@ -109,6 +152,9 @@ Node *Node::_duplicate(int p_flags, Map<const Node *, Node *> *r_duplimap) const
 			f.next_child++;
 			if (child->data.owned_by_parent) {
 				continue; // The parent's constructor makes it.
+			}
+			if ((p_flags & DUPLICATE_USE_INSTANCING) && !source->get_filename().empty() && child->get_owner() == source) {
+				continue; // The new instance already has it.
 			}
 			Node *copy = _duplicate_one(child, p_flags, r_duplimap);
 			if (!copy) {

@@ -12,6 +12,7 @@
 #include "core/type_info.h"
 #include "core/vector.h"
 
+class Node;
 class PackedScene;
 
 // The packed description of a branch of nodes: tables of names and values,
@@ -36,7 +37,7 @@ public:
 		BUNDLE_VERSION = 2,
 	};
 
-	enum GenEditState {
+	enum GenEditState : int {
 		GEN_EDIT_STATE_DISABLED,
 		GEN_EDIT_STATE_INSTANCE,
 		GEN_EDIT_STATE_MAIN,
@@ -95,6 +96,13 @@ private:
 	PoolVector<String> _get_node_groups(int p_idx) const;
 	// Whether an id names a record before p_before or a stored path.
 	static bool _is_valid_node_id(const SceneState &p_state, int p_id, int p_before);
+
+	struct InstanceWork;
+	struct PackWork;
+	Error _parse_node(Node *p_owner, Node *p_node, int p_parent_idx, PackWork &w);
+	void _parse_connections(Node *p_owner, Node *p_node, PackWork &w);
+	NodePath _connection_end_path(int p_id) const;
+	Node *_instance(GenEditState p_edit_state, InstanceWork &r_work) const;
 
 protected:
 	static void _bind_methods();
@@ -158,8 +166,20 @@ public:
 	void add_connection(int p_from, int p_to, int p_signal, int p_method, int p_flags, const Vector<int> &p_binds);
 	void add_editable_instance(const NodePath &p_path);
 
-	// Stand-in until nodes layer: instance() builds a node tree from the
-	// records and pack() fills them from a live branch.
+	// Builds a node tree from the records; null (with an error line) on a
+	// bad record, with every node made so far freed.
+	Node *instance(GenEditState p_edit_state) const;
+	// Fills the records from a live branch, storing only what the scenes it
+	// instances or inherits do not already give.
+	Error pack(Node *p_scene);
+
+	bool is_node_in_group(int p_node, const StringName &p_group) const;
+	bool is_connection(int p_node, const StringName &p_signal, int p_to_node, const StringName &p_to_method) const;
+	bool has_connection(const NodePath &p_node_from, const StringName &p_signal, const NodePath &p_node_to, const StringName &p_method) const;
+
+	// Drops the pinned-property names that are no longer storable; the meta
+	// goes when none is left.
+	static Array sanitize_pinned_properties(Node *p_node);
 
 	SceneState() {}
 };
@@ -180,7 +200,7 @@ protected:
 	static void _bind_methods();
 
 public:
-	enum GenEditState {
+	enum GenEditState : int {
 		GEN_EDIT_STATE_DISABLED,
 		GEN_EDIT_STATE_INSTANCE,
 		GEN_EDIT_STATE_MAIN,
@@ -192,8 +212,8 @@ public:
 	void set_path(const String &p_path, bool p_take_over = false) override;
 	void set_modified_time(uint64_t p_time) override { state->set_modified_time(p_time); }
 
-	// Stand-in until nodes layer: pack(node) and instance(edit_state),
-	// which forward to the state.
+	Error pack(Node *p_scene);
+	Node *instance(GenEditState p_edit_state = GEN_EDIT_STATE_DISABLED) const;
 	bool can_instance() const { return state->can_instance(); }
 	void clear() { state->clear(); }
 

@@ -61,9 +61,20 @@ class ResourceInteractiveLoaderText : public ResourceInteractiveLoader {
 	static Error _parse_ext_resources(void *p_self, VariantParser::Stream *p_stream, RefPtr &r_res, int &r_line, String &r_err_str);
 	static Error _parse_sub_resources(void *p_self, VariantParser::Stream *p_stream, RefPtr &r_res, int &r_line, String &r_err_str);
 
-	// Stand-in until nodes layer: the conversion-mode tables (DummyReadData,
-	// DummyResource) and their reference callbacks, used by the conversion
-	// of text files into the binary format.
+	// Conversion into the binary format: references become placeholders, so
+	// nothing the file names is loaded.
+	class DummyResource : public Resource {};
+
+	struct DummyReadData {
+		Map<Ref<Resource>, int> external_resources;
+		Map<int, Ref<Resource>> rev_external_resources;
+		Set<Ref<Resource>> sub_resource_set;
+		Map<int, Ref<Resource>> sub_resource_map;
+	};
+
+	static Error _parse_sub_resource_dummys(void *p_self, VariantParser::Stream *p_stream, RefPtr &r_res, int &r_line, String &r_err_str);
+	static Error _parse_ext_resource_dummys(void *p_self, VariantParser::Stream *p_stream, RefPtr &r_res, int &r_line, String &r_err_str);
+	Error _save_as_binary(const String &p_path, FileAccess *p_wf, const String &p_temp_path, DummyReadData &p_data);
 
 public:
 	void set_local_path(const String &p_local_path) override { local_path = p_local_path; }
@@ -75,6 +86,9 @@ public:
 
 	// Takes ownership of the file.
 	void open(FileAccess *p_file, bool p_skip_first_tag = false);
+	// Converts the opened text into a binary resource file at p_path; the
+	// file argument is not used.
+	Error save_as_binary(FileAccess *p_f, const String &p_path);
 	String recognize(FileAccess *p_file);
 	void get_dependencies(FileAccess *p_file, List<String> *p_dependencies, bool p_add_types);
 	Error rename_dependencies(FileAccess *p_file, const String &p_path, const Map<String, String> &p_map);
@@ -88,6 +102,7 @@ class ResourceFormatLoaderText : public ResourceFormatLoader {
 
 public:
 	static ResourceFormatLoaderText *singleton;
+	static Error convert_file_to_binary(const String &p_src_path, const String &p_dst_path);
 
 	Ref<ResourceInteractiveLoader> load_interactive(const String &p_path, const String &p_original_path = "", Error *r_error = nullptr) override;
 	void get_recognized_extensions_for_type(const String &p_type, List<String> *p_extensions) const override;

@@ -193,7 +193,9 @@ TEST(NodeBindings, CallsByName) {
 	p->set("process_priority", 3);
 	EXPECT_EQ(p->get_process_priority(), 3);
 
-	// duplicate() without arguments copies groups (flags 15).
+	// duplicate() without arguments copies groups (flags 15). Those flags
+	// instance a scene file, which this one is not.
+	p->set("filename", "");
 	p->add_to_group("g");
 	Node *copy = Object::cast_to<Node>(p->call("duplicate"));
 	ASSERT_NE(copy, nullptr);
