@@ -237,7 +237,8 @@ static void _qnf_call_serial(QNScriptFunctions::Function p_func, const Variant *
 				r_ret = err != OK ? String(itos(line) + ":" + errs) : String();
 			} else if (err != OK) {
 				r_ret = Variant();
-				ERR_PRINT(vformat("Error parsing JSON at line %s: %s", line, errs));
+				// Reported from call(), which is what scripts and tools see as the reporter.
+				_err_print_error("call", __FILE__, __LINE__, vformat("Error parsing JSON at line %s: %s", line, errs));
 			}
 		} break;
 		case QNScriptFunctions::TO_JSON: {
@@ -641,7 +642,10 @@ void QNScriptFunctions::call(Function p_func, const Variant **p_args, int p_arg_
 			if (p_arg_count == 3) {
 				step = n[2];
 				if (step == 0) {
-					QNF_FAIL_TEXT(CALL_ERROR_INVALID_METHOD, 0, Variant::NIL, RTR("Step argument is zero!"));
+					// Only the kind is set: the argument and expected fields keep what the caller had.
+					r_error.error = Variant::CallError::CALL_ERROR_INVALID_METHOD;
+					r_ret = RTR("Step argument is zero!");
+					return;
 				}
 			}
 			Array arr;
