@@ -10,6 +10,7 @@
 #include "core/sort_array.h"
 #include "core/variant_internal.h"
 #include "modules/qnscript/qnscript.h"
+#include "modules/qnscript/qnscript_functions.h"
 
 #include <alloca.h>
 
@@ -445,6 +446,14 @@ static _NO_INLINE_ String _describe_call_error(const Variant::CallError &p_err, 
 			break;
 	}
 	return "Bug, call error: #" + itos(p_err.error);
+}
+
+static _NO_INLINE_ String _builtin_call_error(const Variant::CallError &p_err, QNScriptFunctions::Function p_func, const Variant &p_ret, const Variant **p_args) {
+	const String name = QNScriptFunctions::get_func_name(p_func);
+	if (p_ret.get_type() == Variant::STRING) {
+		return "Error calling built-in function '" + name + "': " + String(p_ret);
+	}
+	return _describe_call_error(p_err, "built-in function '" + name + "'", p_args);
 }
 
 // The text of a failed method call; forwarding methods are named by the
@@ -1349,11 +1358,28 @@ Variant QNScriptFunction::call(QNScriptInstance *p_instance, const Variant **p_a
 	}
 	DISPATCH_OPCODE;
 
-	// Stand-in until QNScript built-in functions: the call of a built-in
-	// function by id.
 	OPCODE(OPCODE_CALL_BUILT_IN) {
-		OPCODE_BREAK;
+		CHECK_SPACE(4);
+		const int argc = _code_ptr[ip + 2];
+		QN_ERR_BREAK(argc < 0);
+		QN_ERR_BREAK(argc > _call_size);
+		const QNScriptFunctions::Function func = QNScriptFunctions::Function(_code_ptr[ip + 1]);
+		ip += 3;
+		CHECK_SPACE(argc + 1);
+		for (int i = 0; i < argc; i++) {
+			GET_VARIANT_PTR(v, i);
+			call_args[i] = v;
+		}
+		GET_VARIANT_PTR(dst, argc);
+		QNScriptFunctions::call(func, (const Variant **)call_args, argc, *dst, call_err);
+		if (unlikely(call_err.error != Variant::CallError::CALL_OK)) {
+			err_text = _builtin_call_error(call_err, func, *dst, (const Variant **)call_args);
+			ip -= 3;
+			OPCODE_BREAK;
+		}
+		ip += argc + 1;
 	}
+	DISPATCH_OPCODE;
 
 	// Reserved: the compiler never emits it.
 	OPCODE(OPCODE_CALL_SELF) {

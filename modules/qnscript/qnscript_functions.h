@@ -1,6 +1,9 @@
 #ifndef QNSCRIPT_FUNCTIONS_H
 #define QNSCRIPT_FUNCTIONS_H
 
+#include "core/property_info.h"
+#include "core/variant.h"
+
 // The built-in functions that scripts call by plain name. The ids are stored
 // in compiled code and token buffers, so their order never changes.
 class QNScriptFunctions {
@@ -108,6 +111,13 @@ public:
 	static bool is_deterministic(Function p_func);
 	// The id whose name is p_name (as a run of p_len characters), or FUNC_MAX.
 	static Function find_function(const wchar_t *p_name, int p_len);
+	// The description tools show and the parser infers types from; it does
+	// not bind what call() accepts.
+	static MethodInfo get_info(Function p_func);
+	// Runs one built-in. A failure sets r_error; when r_ret then holds a
+	// String, that String explains it. Arguments are read before r_ret is
+	// written, so r_ret may be one of them.
+	static void call(Function p_func, const Variant **p_args, int p_arg_count, Variant &r_ret, Variant::CallError &r_error);
 };
 
 #endif // QNSCRIPT_FUNCTIONS_H
