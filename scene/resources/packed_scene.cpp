@@ -3,6 +3,7 @@
 #include "core/array.h"
 #include "core/class_db.h"
 #include "core/pool_vector.h"
+#include "scene/main/node.h"
 
 bool SceneState::disable_placeholders = false;
 
