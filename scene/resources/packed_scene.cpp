@@ -372,15 +372,22 @@ Ref<SceneState> SceneState::get_base_scene_state() const {
 
 StringName SceneState::get_node_type(int p_idx) const {
 	ERR_FAIL_INDEX_V(p_idx, nodes.size(), StringName());
-	if (nodes[p_idx].type == TYPE_INSTANCED) {
+	// A node changed inside an instance has no type of its own (-1), and a
+	// text file can leave a node's type or name out: both read as empty.
+	const int type = nodes[p_idx].type;
+	if (type == TYPE_INSTANCED || type < 0 || type >= names.size()) {
 		return StringName();
 	}
-	return names[nodes[p_idx].type];
+	return names[type];
 }
 
 StringName SceneState::get_node_name(int p_idx) const {
 	ERR_FAIL_INDEX_V(p_idx, nodes.size(), StringName());
-	return names[nodes[p_idx].name];
+	const int name = nodes[p_idx].name;
+	if (name < 0 || name >= names.size()) {
+		return StringName();
+	}
+	return names[name];
 }
 
 int SceneState::get_node_index(int p_idx) const {

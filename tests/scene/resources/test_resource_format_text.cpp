@@ -212,6 +212,20 @@ TEST_F(SceneTextTest, NodeFieldsReadAsDocumented) {
 	EXPECT_EQ(state->get_connection_flags(0), 0);
 }
 
+TEST_F(SceneTextTest, NodeWithoutNameOrTypeReadsEmptyAndSaves) {
+	// A hand-written file may leave both out: the queries answer empty and
+	// the saver writes the node back instead of reading outside the names.
+	write_file("s.tscn", "[qn_scene format=2]\n\n[node name=\"R\" type=\"Node\"]\n\n[node parent=\".\"]\n");
+	Ref<PackedScene> scene = ResourceLoader::load("res://s.tscn");
+	ASSERT_TRUE(scene.is_valid());
+	Ref<SceneState> state = scene->get_state();
+	ASSERT_EQ(state->get_node_count(), 2);
+	EXPECT_EQ(String(state->get_node_name(1)), "");
+	EXPECT_EQ(String(state->get_node_type(1)), "");
+	ASSERT_EQ(ResourceSaver::save("res://t.tscn", scene), OK);
+	EXPECT_EQ(read_file("t.tscn"), "[qn_scene format=2]\n\n[node name=\"R\" type=\"Node\"]\n\n[node name=\"\" parent=\".\"]\n");
+}
+
 TEST_F(SceneTextTest, SaverLayoutOfAPlainResourceAndFlags) {
 	Ref<TxtItem> item(memnew(TxtItem));
 	item->value = 3;
