@@ -940,7 +940,8 @@ void Node::set_process_input(bool p_enable) {
 	if (!is_inside_tree()) {
 		return;
 	}
-	// Stand-in until viewport layer: join or leave "_vp_input" + the
+	// Stand-in until scene tree layer: the enter pass sets the node's
+	// viewport; then join or leave "_vp_input" + the
 	// viewport's instance id.
 }
 
@@ -952,7 +953,8 @@ void Node::set_process_unhandled_input(bool p_enable) {
 	if (!is_inside_tree()) {
 		return;
 	}
-	// Stand-in until viewport layer: join or leave "_vp_unhandled_input" +
+	// Stand-in until scene tree layer: the enter pass sets the node's
+	// viewport; then join or leave "_vp_unhandled_input" +
 	// the viewport's instance id.
 }
 
@@ -964,7 +966,8 @@ void Node::set_process_unhandled_key_input(bool p_enable) {
 	if (!is_inside_tree()) {
 		return;
 	}
-	// Stand-in until viewport layer: join or leave "_vp_unhandled_key_input"
+	// Stand-in until scene tree layer: the enter pass sets the node's
+	// viewport; then join or leave "_vp_unhandled_key_input"
 	// + the viewport's instance id.
 }
 
