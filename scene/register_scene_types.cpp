@@ -6,6 +6,7 @@
 #include "core/os/os.h"
 #include "core/project_settings.h"
 #include "scene/main/canvas_layer.h"
+#include "scene/main/instance_placeholder.h"
 #include "scene/main/node.h"
 #include "scene/main/viewport.h"
 #include "scene/resources/packed_scene.h"
@@ -43,6 +44,7 @@ void register_scene_types() {
 
 	ClassDB::register_class<Object>();
 	ClassDB::register_class<Node>();
+	ClassDB::register_virtual_class<InstancePlaceholder>();
 	ClassDB::register_class<Viewport>();
 	ClassDB::register_class<CanvasLayer>();
 
