@@ -8,6 +8,7 @@
 #include "scene/main/canvas_layer.h"
 #include "scene/main/instance_placeholder.h"
 #include "scene/main/node.h"
+#include "scene/main/resource_preloader.h"
 #include "scene/main/viewport.h"
 #include "scene/resources/packed_scene.h"
 #include "scene/resources/resource_format_text.h"
@@ -47,6 +48,7 @@ void register_scene_types() {
 	ClassDB::register_virtual_class<InstancePlaceholder>();
 	ClassDB::register_class<Viewport>();
 	ClassDB::register_class<CanvasLayer>();
+	ClassDB::register_class<ResourcePreloader>();
 
 	ClassDB::register_class<TextFile>();
 
