@@ -1421,6 +1421,10 @@ static void _print_stray_node(Object *p_object) {
 	print_line(line + ")");
 }
 
-void Node::_print_stray_nodes() {
+void Node::print_stray_nodes() {
 	ObjectDB::debug_objects(_print_stray_node);
+}
+
+void Node::_print_stray_nodes() {
+	print_stray_nodes();
 }
