@@ -43,34 +43,6 @@ std::vector<std::string> stored_entries(const Object *p_object) {
 	return out;
 }
 
-struct InstancePlaceholderTest : public SceneTextTest {
-	SettingsScope settings;
-
-	static void SetUpTestSuite() {
-		SceneTextTest::SetUpTestSuite();
-		ClassDB::register_class<PlaceholderTarget>();
-	}
-
-	void TearDown() override {
-		SceneState::set_disable_placeholders(false);
-		SceneTextTest::TearDown();
-	}
-
-	// "res://sub.tscn": a PlaceholderTarget root with one child of its own.
-	void save_sub_scene() {
-		PlaceholderTarget *sub = memnew(PlaceholderTarget);
-		sub->set_name("Sub");
-		Node *in = named("In");
-		sub->add_child(in);
-		in->set_owner(sub);
-		Ref<PackedScene> ps;
-		ps.instance();
-		ASSERT_EQ(ps->pack(sub), OK);
-		ASSERT_EQ(ResourceSaver::save("res://sub.tscn", ps), OK);
-		memdelete(sub);
-	}
-};
-
 // As the editor writes it: the placeholder's type is the sub-scene's.
 const char *const main_scene_text =
     "[qn_scene format=2]\n"
@@ -101,6 +73,41 @@ const char *const repacked_scene_text =
     "value = 9\n"
     "label = \"for the root\"\n"
     "script = null\n";
+
+struct InstancePlaceholderTest : public SceneTextTest {
+	SettingsScope settings;
+
+	static void SetUpTestSuite() {
+		SceneTextTest::SetUpTestSuite();
+		ClassDB::register_class<PlaceholderTarget>();
+	}
+
+	void TearDown() override {
+		SceneState::set_disable_placeholders(false);
+		SceneTextTest::TearDown();
+	}
+
+	// "res://sub.tscn": a PlaceholderTarget root with one child of its own.
+	void save_sub_scene() {
+		PlaceholderTarget *sub = memnew(PlaceholderTarget);
+		sub->set_name("Sub");
+		Node *in = named("In");
+		sub->add_child(in);
+		in->set_owner(sub);
+		Ref<PackedScene> ps;
+		ps.instance();
+		ASSERT_EQ(ps->pack(sub), OK);
+		ASSERT_EQ(ResourceSaver::save("res://sub.tscn", ps), OK);
+		memdelete(sub);
+	}
+
+	// The sub-scene and "res://main.tscn", which holds a placeholder of it.
+	Ref<PackedScene> load_main_scene() {
+		save_sub_scene();
+		write_file("main.tscn", main_scene_text);
+		return ResourceLoader::load("res://main.tscn");
+	}
+};
 
 TEST_F(InstancePlaceholderTest, KeepsWhatNodeRejectsInOrder) {
 	InstancePlaceholder *ip = memnew(InstancePlaceholder);
@@ -157,11 +164,8 @@ TEST_F(InstancePlaceholderTest, CreateInstanceOutsideATreeChangesNothing) {
 }
 
 TEST_F(InstancePlaceholderTest, SceneFileMakesAPlaceholderAndStoresItAgain) {
-	save_sub_scene();
-	write_file("main.tscn", main_scene_text);
-	Ref<PackedScene> scene = ResourceLoader::load("res://main.tscn");
+	Ref<PackedScene> scene = load_main_scene();
 	ASSERT_TRUE(scene.is_valid());
-
 	Node *main = scene->instance();
 	ASSERT_NE(main, nullptr);
 	ASSERT_EQ(main->get_child_count(), 2);
@@ -224,9 +228,7 @@ TEST_F(InstancePlaceholderTest, PackedSceneMakesAPlaceholderWithItsValues) {
 }
 
 TEST_F(InstancePlaceholderTest, CopyIsAnotherPlaceholderOfTheSameScene) {
-	save_sub_scene();
-	write_file("main.tscn", main_scene_text);
-	Ref<PackedScene> scene = ResourceLoader::load("res://main.tscn");
+	Ref<PackedScene> scene = load_main_scene();
 	ASSERT_TRUE(scene.is_valid());
 	Node *main = scene->instance();
 	ASSERT_NE(main, nullptr);
