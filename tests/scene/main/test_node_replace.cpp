@@ -423,4 +423,42 @@ TEST_F(NodeReplaceTest, ChildrenAsAnArray) {
 	memdelete(n);
 }
 
+TEST_F(NodeReplaceTest, PathCompletionOffersOwnedDescendants) {
+	// Root owns A and A/B; C has no owner, so C and C/D are not offered.
+	Node *root = named("Root");
+	Node *a = named("A");
+	root->add_child(a);
+	a->add_child(named("B"));
+	Node *c = named("C");
+	root->add_child(c);
+	c->add_child(named("D"));
+	a->set_owner(root);
+	a->get_child(0)->set_owner(root);
+	c->get_child(0)->set_owner(root);
+
+	struct Case {
+		const char *method;
+		int index;
+		bool offers;
+	};
+	const std::vector<Case> cases = {
+		{ "get_node", 0, true },
+		{ "has_node", 0, true },
+		{ "get_node", 1, false },
+		{ "get_node_or_null", 0, false },
+	};
+	for (const Case &k : cases) {
+		SCOPED_TRACE(std::string(k.method) + " " + std::to_string(k.index));
+		List<String> options;
+		options.push_back("kept");
+		root->get_argument_options(k.method, k.index, &options);
+		std::vector<std::string> got;
+		for (const List<String>::Element *E = options.front(); E; E = E->next()) {
+			got.push_back(u8(E->get()));
+		}
+		EXPECT_EQ(got, k.offers ? (std::vector<std::string>{ "kept", "\".\"", "\"A\"", "\"A/B\"" }) : std::vector<std::string>{ "kept" });
+	}
+	memdelete(root);
+}
+
 } // namespace
