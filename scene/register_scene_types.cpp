@@ -6,7 +6,9 @@
 #include "core/os/os.h"
 #include "core/project_settings.h"
 #include "scene/main/canvas_layer.h"
+#include "scene/main/instance_placeholder.h"
 #include "scene/main/node.h"
+#include "scene/main/resource_preloader.h"
 #include "scene/main/viewport.h"
 #include "scene/resources/packed_scene.h"
 #include "scene/resources/resource_format_text.h"
@@ -43,8 +45,10 @@ void register_scene_types() {
 
 	ClassDB::register_class<Object>();
 	ClassDB::register_class<Node>();
+	ClassDB::register_virtual_class<InstancePlaceholder>();
 	ClassDB::register_class<Viewport>();
 	ClassDB::register_class<CanvasLayer>();
+	ClassDB::register_class<ResourcePreloader>();
 
 	ClassDB::register_class<TextFile>();
 

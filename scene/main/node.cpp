@@ -880,7 +880,23 @@ String Node::get_configuration_warning() const {
 void Node::get_argument_options(const StringName &p_function, int p_idx, List<String> *r_options) const {
 	const String pf = p_function;
 	if ((pf == "has_node" || pf == "get_node") && p_idx == 0) {
-		// Stand-in until editor layer: the paths of the edited scene's nodes.
+		// Stand-in until editor layer: the quote character, "'" when the
+		// editor setting "text_editor/completion/use_single_quotes" is on.
+		const String quote = "\"";
+		// This node, then every owned descendant in tree order; a node
+		// without an owner is skipped with its branch.
+		LocalVector<const Node *> stack;
+		stack.push_back(this);
+		while (stack.size()) {
+			const Node *n = stack[stack.size() - 1];
+			stack.resize(stack.size() - 1);
+			r_options->push_back(quote + String(get_path_to(n)) + quote);
+			for (int i = n->data.children.size() - 1; i >= 0; i--) {
+				if (n->data.children[i]->data.owner) {
+					stack.push_back(n->data.children[i]);
+				}
+			}
+		}
 	}
 	Object::get_argument_options(p_function, p_idx, r_options);
 }
@@ -1421,6 +1437,10 @@ static void _print_stray_node(Object *p_object) {
 	print_line(line + ")");
 }
 
-void Node::_print_stray_nodes() {
+void Node::print_stray_nodes() {
 	ObjectDB::debug_objects(_print_stray_node);
+}
+
+void Node::_print_stray_nodes() {
+	print_stray_nodes();
 }

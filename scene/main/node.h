@@ -11,6 +11,7 @@
 #include "core/set.h"
 #include "core/vector.h"
 
+class Resource;
 class SceneState;
 class SceneTree;
 class Viewport;
@@ -167,6 +168,7 @@ private:
 	Array _get_children() const;
 	Array _get_groups() const;
 	void _print_stray_nodes();
+	Array _get_node_and_resource(const NodePath &p_path);
 	void _set_property_pinned(const String &p_property, bool p_pinned);
 	Node *_get_node_bind(const NodePath &p_path) const;
 
@@ -322,6 +324,19 @@ public:
 
 	Node *duplicate(int p_flags = DUPLICATE_GROUPS | DUPLICATE_SIGNALS | DUPLICATE_SCRIPTS | DUPLICATE_USE_INSTANCING) const;
 	Node *duplicate_from_editor(Map<const Node *, Node *> &r_duplimap) const;
+
+	// --- replacement and resource lookup ---
+
+	void replace_by(Node *p_node, bool p_keep_data = false);
+	void _replace_connections_target(Node *p_new_target);
+	// The leading arguments up to the first nil one.
+	static Vector<Variant> make_binds(const Variant &p_arg1 = Variant(), const Variant &p_arg2 = Variant(), const Variant &p_arg3 = Variant(), const Variant &p_arg4 = Variant(), const Variant &p_arg5 = Variant(), const Variant &p_arg6 = Variant(), const Variant &p_arg7 = Variant(), const Variant &p_arg8 = Variant());
+	// The node at p_path and the last resource its subnames reach; the
+	// subnames past that (a property, not a resource) go to the leftover.
+	Node *get_node_and_resource(const NodePath &p_path, Ref<Resource> &r_res, Vector<StringName> &r_leftover_subpath, bool p_last_is_property = true) const;
+	bool has_node_and_resource(const NodePath &p_path) const;
+	static void print_stray_nodes();
+	void clear_internal_tree_resource_paths();
 
 	Node();
 	~Node();

@@ -4,6 +4,7 @@
 #include "core/local_vector.h"
 #include "core/resource.h"
 #include "core/script_language.h"
+#include "scene/main/instance_placeholder.h"
 #include "scene/resources/packed_scene.h"
 
 // Copying one branch node by node. The walk over the source is an explicit
@@ -42,10 +43,16 @@ static void _copy_stored_properties(const Node *p_source, Node *node) {
 static Node *_duplicate_one(const Node *p_source, int p_flags, Map<const Node *, Node *> *r_duplimap) {
 	Node *node = nullptr;
 
-	// Stand-in until instance placeholder layer: a source that is an
-	// InstancePlaceholder makes a new placeholder with its instance path.
-	const bool instanced = (p_flags & Node::DUPLICATE_USE_INSTANCING) && p_source->get_filename() != "";
-	if (instanced) {
+	const InstancePlaceholder *source_placeholder = Object::cast_to<InstancePlaceholder>(p_source);
+	const bool instanced = !source_placeholder && (p_flags & Node::DUPLICATE_USE_INSTANCING) && p_source->get_filename() != "";
+	if (source_placeholder) {
+		// A placeholder stays unloaded: the copy is a new placeholder of the
+		// same scene, still marked so that packing stores it as one.
+		InstancePlaceholder *ip = memnew(InstancePlaceholder);
+		ip->set_instance_path(source_placeholder->get_instance_path());
+		ip->set_scene_instance_load_placeholder(p_source->get_scene_instance_load_placeholder());
+		node = ip;
+	} else if (instanced) {
 		// The copy of an instanced scene is a new instance of its file; the
 		// inner nodes come with it.
 		Ref<PackedScene> res = ResourceLoader::load(p_source->get_filename());

@@ -5,6 +5,7 @@
 #include "core/io/resource_loader.h"
 #include "core/script_language.h"
 #include "core/set.h"
+#include "scene/main/instance_placeholder.h"
 #include "scene/main/node.h"
 
 // Building a live tree from the records. The nodes made so far are tracked,
@@ -138,12 +139,12 @@ Node *SceneState::_instance(GenEditState p_edit_state, InstanceWork &w) const {
 					node = sdata->instance(PackedScene::GenEditState(nested));
 					ERR_FAIL_COND_V(!node, nullptr);
 				} else {
-					// Stand-in until instance placeholder layer: an
-					// InstancePlaceholder given the path with set_instance_path.
-					// A plain node keeps the path as its scene file, so packing
-					// stores the placeholder again.
-					node = memnew(Node);
-					node->set_filename(ipath);
+					InstancePlaceholder *ip = memnew(InstancePlaceholder);
+					ip->set_instance_path(ipath);
+					// The path as scene file too: packing a live tree stores
+					// the placeholder again instead of losing its scene.
+					ip->set_filename(ipath);
+					node = ip;
 				}
 				node->set_scene_instance_load_placeholder(true);
 			} else {

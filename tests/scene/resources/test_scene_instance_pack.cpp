@@ -372,6 +372,8 @@ TEST_F(SceneInstanceTest, PlaceholdersKeepTheirPathOrLoadTheScene) {
 	ASSERT_NE(r, nullptr);
 	Node *p = r->get_child(0);
 	EXPECT_TRUE(p->get_scene_instance_load_placeholder());
+	ASSERT_TRUE(p->is_class("InstancePlaceholder"));
+	EXPECT_EQ(text(p->call("get_instance_path")), "res://sub.tscn");
 	EXPECT_EQ(u8(p->get_filename()), "res://sub.tscn");
 	EXPECT_EQ(p->get_child_count(), 0);
 	memdelete(r);
@@ -596,12 +598,14 @@ TEST_F(SceneInstanceTest, InstancePackSaveLoadInstanceGivesTheSameTree) {
 	    "\n"
 	    "[node name=\"Deep\" type=\"Node\" parent=\"Inst/In\" index=\"0\"]\n"
 	    "\n"
-	    "[node name=\"Place\" type=\"Node\" parent=\".\" instance_placeholder=\"res://sub.tscn\"]\n"
+	    "[node name=\"Place\" parent=\".\" instance_placeholder=\"res://sub.tscn\"]\n"
 	    "\n"
 	    "[connection signal=\"poked\" from=\".\" to=\"A \\\"q\\\"\" method=\"on_poke\" flags=3 binds= [ \"x\", 2 ]]\n"
 	    "\n"
 	    "[editable path=\"Inst\"]\n";
 	write_file("first.tscn", text_scene);
+	// As in the editor, which loads placeholder sub-scenes in full.
+	SceneState::set_disable_placeholders(true);
 	Ref<PackedScene> first = ResourceLoader::load("res://first.tscn");
 	ASSERT_TRUE(first.is_valid());
 	Node *one = first->instance(PackedScene::GEN_EDIT_STATE_MAIN);
@@ -616,7 +620,7 @@ TEST_F(SceneInstanceTest, InstancePackSaveLoadInstanceGivesTheSameTree) {
 	const std::string d1 = describe(one);
 	EXPECT_EQ(d1, describe(two));
 	EXPECT_NE(d1.find("conn:poked->A \"q\".on_poke flags=3 binds=2,x,2"), std::string::npos) << d1;
-	EXPECT_NE(d1.find("Place Node"), std::string::npos) << d1;
+	EXPECT_NE(d1.find("Place PackNode"), std::string::npos) << d1;
 	EXPECT_NE(d1.find("Inst/In/Deep Node"), std::string::npos) << d1;
 	EXPECT_NE(d1.find(" editable"), std::string::npos) << d1;
 	// Saving the packed copy gives the text it came from.
