@@ -474,6 +474,24 @@ private:
 	PropertyInfo current_export;
 	int rpc_mode = 0;
 
+	// Bounds on how deep one parse may nest, so that a hostile file ends in
+	// a parse error rather than in a stack overflow, here or in the passes
+	// that walk the tree recursively.
+	enum {
+		MAX_NESTING = 256,
+		MAX_EXPRESSION_DEPTH = 1024,
+	};
+	// Expressions, blocks and patterns being read, one inside the other.
+	int nesting = 0;
+	// An upper bound on the tree depth below the expression being read.
+	int expression_depth = 0;
+	struct NestingScope {
+		int &level;
+		~NestingScope() { level--; }
+	};
+	// Raises the nesting level, or fails with an error when it is at the bound.
+	bool _enter_nesting();
+
 	Error _parse(const String &p_base_path);
 
 	// The operand forms of an expression, each from its first token on.

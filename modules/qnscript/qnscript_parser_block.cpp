@@ -594,6 +594,10 @@ bool QNScriptParser::_parse_expression_statement(BlockNode *p_block, bool p_stat
 }
 
 void QNScriptParser::_parse_block(BlockNode *p_block, bool p_static) {
+	if (!_enter_nesting()) {
+		return;
+	}
+	NestingScope nesting_scope{ nesting };
 	const IndentLevel current_level = indent_level.back()->get();
 	pending_newline = -1;
 

@@ -1182,6 +1182,21 @@ QNScriptParser::Node *QNScriptParser::_parse_parent_call(bool p_static, bool p_p
 QNScriptParser::Node *QNScriptParser::_parse_expression(Node *p_parent, bool p_static, bool p_allow_assign, bool p_parsing_constant) {
 	typedef QNScriptTokenizer T;
 
+	if (!_enter_nesting()) {
+		return nullptr;
+	}
+	NestingScope nesting_scope{ nesting };
+	// Nested expressions raise expression_depth; this one reports its own
+	// bound to the enclosing one when it ends, whichever way.
+	struct DepthScope {
+		int &depth;
+		const int outer;
+		int result = 0;
+		~DepthScope() { depth = MAX(outer, result); }
+	} depth_scope{ expression_depth, expression_depth };
+	expression_depth = 0;
+	int postfix_count = 0;
+
 	Vector<ExpressionEntry> expression;
 	Node *last_operand = nullptr;
 	const int op_line = tokenizer->get_token_line();
@@ -1347,6 +1362,7 @@ QNScriptParser::Node *QNScriptParser::_parse_expression(Node *p_parent, bool p_s
 
 		// Member access, method calls and indexing bind to the operand.
 		while (tokenizer->get_token() == T::TK_PERIOD || tokenizer->get_token() == T::TK_BRACKET_OPEN) {
+			postfix_count++;
 			if (tokenizer->get_token() == T::TK_PERIOD) {
 				if (!tokenizer->is_token_literal(1) && tokenizer->get_token(1) != T::TK_CURSOR) {
 					_set_error("Expected identifier as member");
@@ -1467,5 +1483,17 @@ QNScriptParser::Node *QNScriptParser::_parse_expression(Node *p_parent, bool p_s
 		tokenizer->advance();
 	}
 
-	return _reduce_operator_list(expression, op_line);
+	// Each operator and postfix step adds at most one level over the
+	// deepest operand; calls and casts add one more.
+	int depth = expression_depth + postfix_count + 2;
+	for (int i = 0; i < expression.size(); i++) {
+		depth += expression[i].is_op ? 1 : 0;
+	}
+	if (depth > MAX_EXPRESSION_DEPTH) {
+		_set_error("Expression too complex (more than " + itos(MAX_EXPRESSION_DEPTH) + " levels of operations).");
+		return nullptr;
+	}
+	Node *root = _reduce_operator_list(expression, op_line);
+	depth_scope.result = depth;
+	return root;
 }

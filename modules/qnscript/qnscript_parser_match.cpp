@@ -107,9 +107,10 @@ void QNScriptParser::_parse_pattern_block(BlockNode *p_block, Vector<PatternBran
 
 QNScriptParser::PatternNode *QNScriptParser::_parse_pattern(bool p_static) {
 	PatternNode *pattern = alloc_node<PatternNode>();
-	if (error_set) {
+	if (error_set || !_enter_nesting()) {
 		return nullptr;
 	}
+	NestingScope nesting_scope{ nesting };
 
 	switch (tokenizer->get_token()) {
 		case QNScriptTokenizer::TK_VAR: {

@@ -385,3 +385,49 @@ TEST_F(QNScriptParserPreload, PathsAndModes) {
 }
 
 } // namespace
+
+namespace {
+
+std::string repeat(const char *p_text, int p_count) {
+	std::string out;
+	for (int i = 0; i < p_count; i++) {
+		out += p_text;
+	}
+	return out;
+}
+
+TEST(QNScriptParserExpression, NestingIsBounded) {
+	// Deep but reasonable nesting parses; past the bound the parse ends in
+	// an error instead of exhausting the stack here or in later passes.
+	const std::string nested = repeat("(", 200) + "a" + repeat(")", 200);
+	Harness ok(nested.c_str());
+	EXPECT_NE(ok.expression(), nullptr) << ok.error();
+
+	const std::string too_deep = repeat("[", 100000);
+	Harness deep(too_deep.c_str());
+	deep.expression();
+	EXPECT_EQ(deep.error(), "Too deeply nested (more than 256 levels of expressions or blocks).");
+
+	const std::string chain = "a" + repeat(" + a", 1000);
+	Harness long_chain(chain.c_str());
+	EXPECT_NE(long_chain.expression(), nullptr) << long_chain.error();
+
+	const std::string too_long = "a" + repeat(" + a", 100000);
+	Harness complex(too_long.c_str());
+	complex.expression();
+	EXPECT_EQ(complex.error(), "Expression too complex (more than 1024 levels of operations).");
+
+	// The bound adds up across levels: a chain inside a deep call.
+	const std::string mixed = repeat("f(", 100) + "a" + repeat(" + a", 950) + repeat(")", 100);
+	Harness combined(mixed.c_str());
+	combined.expression();
+	EXPECT_EQ(combined.error(), "Expression too complex (more than 1024 levels of operations).");
+
+	// Blocks count too: one-line blocks inside one another.
+	const std::string blocks = repeat("if a: ", 5000) + "pass";
+	Harness deep_blocks(blocks.c_str());
+	deep_blocks.parse_block();
+	EXPECT_EQ(deep_blocks.error(), "Too deeply nested (more than 256 levels of expressions or blocks).");
+}
+
+} // namespace
