@@ -80,6 +80,9 @@ void QNScriptParser::clear() {
 	completion_block = nullptr;
 	completion_found = false;
 
+	nesting = 0;
+	expression_depth = 0;
+
 	current_export = PropertyInfo();
 	current_export.type = Variant::NIL;
 	rpc_mode = 0;
@@ -199,6 +202,15 @@ void QNScriptParser::_set_end_statement_error(const String &p_statement) {
 	} else {
 		_set_error(vformat("Expected end of statement (\"%s\"), got %s instead.", p_statement, name));
 	}
+}
+
+bool QNScriptParser::_enter_nesting() {
+	if (nesting >= MAX_NESTING) {
+		_set_error("Too deeply nested (more than " + itos(MAX_NESTING) + " levels of expressions or blocks).");
+		return false;
+	}
+	nesting++;
+	return true;
 }
 
 void QNScriptParser::_make_completable_call(int p_arg) {

@@ -474,7 +474,54 @@ private:
 	PropertyInfo current_export;
 	int rpc_mode = 0;
 
+	// Bounds on how deep one parse may nest, so that a hostile file ends in
+	// a parse error rather than in a stack overflow, here or in the passes
+	// that walk the tree recursively.
+	enum {
+		MAX_NESTING = 256,
+		MAX_EXPRESSION_DEPTH = 1024,
+	};
+	// Expressions, blocks and patterns being read, one inside the other.
+	int nesting = 0;
+	// An upper bound on the tree depth below the expression being read.
+	int expression_depth = 0;
+	struct NestingScope {
+		int &level;
+		~NestingScope() { level--; }
+	};
+	// Raises the nesting level, or fails with an error when it is at the bound.
+	bool _enter_nesting();
+
 	Error _parse(const String &p_base_path);
+
+	// The operand forms of an expression, each from its first token on.
+	Node *_parse_node_path();
+	Node *_parse_preload(Node *p_parent, bool p_static);
+	Node *_parse_yield(Node *p_parent, bool p_static);
+	Node *_parse_builtin_type_member(bool p_static, bool p_parsing_constant);
+	Node *_parse_call_operand(bool p_static, bool p_parsing_constant);
+	Node *_parse_identifier_operand(bool p_parsing_constant);
+	Node *_parse_array_literal(bool p_static, bool p_allow_assign, bool p_parsing_constant);
+	Node *_parse_dictionary_literal(bool p_static, bool p_allow_assign, bool p_parsing_constant);
+	Node *_parse_parent_call(bool p_static, bool p_parsing_constant);
+
+	// The statements of a block. Each returns false when the block must stop
+	// (an error, or the end of the block noticed inside the statement).
+	// The local of that name in the block or a block around it.
+	static const LocalVarNode *_find_local(const BlockNode *p_block, const StringName &p_name);
+	BlockNode *_new_body_block(BlockNode *p_parent);
+	bool _parse_body(BlockNode *p_parent, BlockNode *p_body, bool p_static);
+	Node *_parse_condition(BlockNode *p_block, bool p_static);
+	bool _parse_if_statement(BlockNode *p_block, bool p_static, int p_block_indent);
+	Node *_rewrite_range_container(Node *p_container, DataType &r_loop_type);
+	bool _parse_for_statement(BlockNode *p_block, bool p_static);
+	bool _parse_while_statement(BlockNode *p_block, bool p_static);
+	bool _parse_match_statement(BlockNode *p_block, bool p_static);
+	bool _parse_local_var(BlockNode *p_block, bool p_static);
+	bool _parse_return(BlockNode *p_block, bool p_static);
+	bool _parse_loop_jump(BlockNode *p_block, bool p_continue);
+	bool _parse_assert(BlockNode *p_block, bool p_static);
+	bool _parse_expression_statement(BlockNode *p_block, bool p_static);
 
 public:
 	// Error recording shared by every parse step; the first error wins and a
@@ -512,6 +559,32 @@ public:
 	static int _get_operator_priority(OperatorNode::Operator p_op);
 	Node *_reduce_operator_list(Vector<ExpressionEntry> &p_expression, int p_line);
 
+	// Expressions. Each stops before the token that ends it and leaves that
+	// token to the caller; null after an error or a completion stop.
+	Node *_parse_expression(Node *p_parent, bool p_static, bool p_allow_assign = false, bool p_parsing_constant = false);
+	Node *_parse_and_reduce_expression(Node *p_parent, bool p_static, bool p_reduce_const = false, bool p_allow_assign = false);
+	// A call's arguments, from just after its "(" to its ")" included.
+	bool _parse_arguments(Node *p_parent, Vector<Node *> &p_args, bool p_static, bool p_can_codecomplete = false, bool p_parsing_constant = false);
+	// A type annotation; consumes the ":", "->" or "as" that introduces it.
+	bool _parse_type(DataType &r_type, bool p_can_be_void = false);
+
+	// Statements and blocks, delimited by indentation.
+	bool _enter_indent_block(BlockNode *p_block = nullptr);
+	void _parse_block(BlockNode *p_block, bool p_static);
+	bool _parse_newline();
+	bool _recover_from_completion();
+
+	// The match statement: its branches, their patterns, and the rewrite of
+	// each branch into one test expression once types are known.
+	void _parse_pattern_block(BlockNode *p_block, Vector<PatternBranchNode *> &p_branches, bool p_static);
+	PatternNode *_parse_pattern(bool p_static);
+	void _generate_pattern(PatternNode *p_pattern, Node *p_node_to_match, Node *&p_resulting_node, Map<StringName, Node *> &p_bindings);
+	void _transform_match_statment(MatchNode *p_match_statement);
+	OperatorNode *_make_operator(OperatorNode::Operator p_op, Node *p_a, Node *p_b = nullptr, Node *p_c = nullptr);
+	ConstantNode *_make_constant(const Variant &p_value);
+	Node *_make_typeof_test(Node *p_value, const char *p_type_constant);
+	Node *_make_size_test(Node *p_value, int p_size, bool p_open);
+
 	// Constant folding of a parsed expression.
 	Node *_reduce_expression(Node *p_node, bool p_to_const = false);
 	bool _reduce_export_var_type(const Variant &p_value, int p_line = 0);
@@ -544,6 +617,19 @@ public:
 	void set_base_path(const String &p_base_path) { base_path = p_base_path; }
 	void set_self_path(const String &p_self_path) { self_path = p_self_path; }
 	void set_check_types(bool p_check_types) { check_types = p_check_types; }
+	// Where such a step stands: the class, the function (null outside a
+	// body) and the block it parses into.
+	void set_scope(ClassNode *p_class, FunctionNode *p_function, BlockNode *p_block) {
+		current_class = p_class;
+		current_function = p_function;
+		current_block = p_block;
+	}
+	void set_safe_lines(Set<int> *r_safe_lines) { safe_lines = r_safe_lines; }
+	void set_parse_mode(bool p_validating, bool p_for_completion, bool p_dependencies_only) {
+		validating = p_validating;
+		for_completion = p_for_completion;
+		dependencies_only = p_dependencies_only;
+	}
 
 	// Makes a node of class T at the current token and links it into the
 	// chain; the parser frees it with the rest of the tree.

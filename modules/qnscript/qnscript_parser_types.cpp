@@ -368,3 +368,116 @@ QNScriptParser::Node *QNScriptParser::_get_default_value_for_type(const DataType
 	result->line = p_line;
 	return result;
 }
+
+bool QNScriptParser::_parse_type(DataType &r_type, bool p_can_be_void) {
+	tokenizer->advance();
+	r_type.has_type = true;
+
+	bool finished = false;
+	bool can_index = false;
+	String full_name;
+
+	if (tokenizer->get_token() == QNScriptTokenizer::TK_CURSOR) {
+		completion_cursor = StringName();
+		completion_type = COMPLETION_TYPE_HINT;
+		completion_class = current_class;
+		completion_function = current_function;
+		completion_line = tokenizer->get_token_line();
+		completion_argument = 0;
+		completion_block = current_block;
+		completion_found = true;
+		completion_ident_is_call = p_can_be_void;
+		tokenizer->advance();
+	}
+
+	switch (tokenizer->get_token()) {
+		case QNScriptTokenizer::TK_VOID: {
+			if (!p_can_be_void) {
+				return false;
+			}
+			r_type.kind = DataType::BUILTIN;
+			r_type.builtin_type = Variant::NIL;
+		} break;
+		case QNScriptTokenizer::TK_BUILT_IN_TYPE: {
+			r_type.builtin_type = tokenizer->get_token_type();
+			if (r_type.builtin_type == Variant::OBJECT) {
+				r_type.kind = DataType::NATIVE;
+				r_type.native_type = "Object";
+			} else {
+				r_type.kind = DataType::BUILTIN;
+			}
+		} break;
+		case QNScriptTokenizer::TK_IDENTIFIER: {
+			r_type.native_type = tokenizer->get_token_identifier();
+			if (ClassDB::class_exists(r_type.native_type) || ClassDB::class_exists("_" + r_type.native_type.operator String())) {
+				r_type.kind = DataType::NATIVE;
+			} else {
+				// A script class or an inner class: known only once the whole
+				// file has been read.
+				r_type.kind = DataType::UNRESOLVED;
+				can_index = true;
+				full_name = r_type.native_type;
+			}
+		} break;
+		default: {
+			return false;
+		}
+	}
+
+	tokenizer->advance();
+
+	if (tokenizer->get_token() == QNScriptTokenizer::TK_CURSOR) {
+		completion_cursor = r_type.native_type;
+		completion_type = COMPLETION_TYPE_HINT;
+		completion_class = current_class;
+		completion_function = current_function;
+		completion_line = tokenizer->get_token_line();
+		completion_argument = 0;
+		completion_block = current_block;
+		completion_found = true;
+		completion_ident_is_call = p_can_be_void;
+		tokenizer->advance();
+	}
+
+	if (can_index) {
+		bool period = true;
+		while (!finished) {
+			switch (tokenizer->get_token()) {
+				case QNScriptTokenizer::TK_IDENTIFIER:
+				case QNScriptTokenizer::TK_CURSOR: {
+					if (period) {
+						_set_error("Unexpected identifier.");
+						return false;
+					}
+					StringName id;
+					const bool completion = _get_completable_identifier(COMPLETION_TYPE_HINT_INDEX, id);
+					if (id == StringName()) {
+						id = "@temp";
+					}
+					full_name += "." + id.operator String();
+					if (completion) {
+						completion_cursor = full_name;
+					}
+					period = true;
+				} break;
+				case QNScriptTokenizer::TK_PERIOD: {
+					if (!period) {
+						_set_error("Unexpected \".\".");
+						return false;
+					}
+					tokenizer->advance();
+					period = false;
+				} break;
+				default: {
+					if (tokenizer->get_token(-1) == QNScriptTokenizer::TK_PERIOD) {
+						_set_error("Expected a subclass identifier.");
+						return false;
+					}
+					r_type.native_type = full_name;
+					finished = true;
+				} break;
+			}
+		}
+	}
+	return true;
+}
