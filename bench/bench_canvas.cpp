@@ -156,8 +156,8 @@ void BM_RenderCanvasYSort(benchmark::State &state) {
 	for (auto _ : state) {
 		f.render(f.y_canvas);
 	}
-	// The sorting parent is drawn too.
-	if (f.walker->walked != int64_t(state.iterations()) * (ITEM_COUNT + 1)) {
+	// The sorting parent draws nothing and is not handed over.
+	if (f.walker->walked != int64_t(state.iterations()) * ITEM_COUNT) {
 		state.SkipWithError("not every item reached the renderer");
 	}
 	state.SetItemsProcessed(state.iterations() * ITEM_COUNT);
