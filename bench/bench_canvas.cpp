@@ -1,13 +1,15 @@
 // Rendering one canvas of 10^4 items through the canvas server (tree walk,
-// transforms, culling, z buckets; or the y-sort collection and sort) over
-// the recording renderer, against a std::stable_sort of the same items by z
-// or by y: the front's overhead over ordering the items.
+// transforms, culling, z buckets; or the y-sort collection and sort) into a
+// renderer that only walks each bucket it is handed, against a
+// std::stable_sort of the same items by z or by y: the front's overhead over
+// ordering the items.
 
 #include "core/engine.h"
 #include "core/os/memory.h"
 #include "core/project_settings.h"
 #include "core/string_name.h"
 #include "servers/visual/visual_server_canvas.h"
+#include "servers/visual/visual_server_globals.h"
 #include "servers/visual/visual_server_raster.h"
 #include "tests/servers/recording_rasterizer.h"
 
@@ -20,9 +22,31 @@ namespace {
 
 const int ITEM_COUNT = 10000;
 
+// The canvas renderer of the measured runs: it walks each item list it is
+// handed and logs nothing, so the test double's text log (a few formatted
+// strings and a vector per bucket) stays out of the front's time.
+class WalkingCanvas : public RecordingRasterizerCanvas {
+public:
+	int64_t walked = 0;
+
+	explicit WalkingCanvas(RasterLog *p_log)
+	    : RecordingRasterizerCanvas(p_log) {}
+
+	void canvas_begin() override {}
+	void canvas_end() override {}
+	void canvas_render_items_begin(const Color &, Light *, const Transform2D &) override {}
+	void canvas_render_items_end() override {}
+	void canvas_render_items(Item *p_item_list, int, const Color &, Light *, const Transform2D &) override {
+		for (Item *it = p_item_list; it; it = it->next) {
+			walked++;
+		}
+	}
+};
+
 struct CanvasFixture {
 	VisualServerRaster *server = nullptr;
 	RecordingRasterizer *rasterizer = nullptr;
+	WalkingCanvas *walker = nullptr;
 	RID z_canvas;
 	RID y_canvas;
 	std::vector<int> zs;
@@ -44,6 +68,7 @@ struct CanvasFixture {
 		Rasterizer::set_create_func(&RecordingRasterizer::_create);
 		server = memnew(VisualServerRaster);
 		rasterizer = static_cast<RecordingRasterizer *>(VSG::rasterizer);
+		walker = new WalkingCanvas(&rasterizer->own_log);
 
 		z_canvas = server->canvas_create();
 		y_canvas = server->canvas_create();
@@ -73,8 +98,10 @@ struct CanvasFixture {
 
 	void render(RID p_canvas) {
 		VisualServerCanvas::Canvas *canvas = VSG::canvas->canvas_owner.getornull(p_canvas);
+		RasterizerCanvas *recording = VSG::canvas_render;
+		VSG::canvas_render = walker;
 		VSG::canvas->render_canvas(canvas, Transform2D(), nullptr, nullptr, Rect2(0, 0, 1000, 1000), 0);
-		rasterizer->own_log.clear();
+		VSG::canvas_render = recording;
 	}
 };
 
@@ -100,8 +127,13 @@ std::vector<SortItem> sort_items() {
 
 void BM_RenderCanvasZ(benchmark::State &state) {
 	CanvasFixture &f = fixture();
+	f.walker->walked = 0;
 	for (auto _ : state) {
 		f.render(f.z_canvas);
+	}
+	// Every item drawn: none culled, none lost.
+	if (f.walker->walked != int64_t(state.iterations()) * ITEM_COUNT) {
+		state.SkipWithError("not every item reached the renderer");
 	}
 	state.SetItemsProcessed(state.iterations() * ITEM_COUNT);
 }
@@ -120,8 +152,13 @@ BENCHMARK(BM_StableSortZ);
 
 void BM_RenderCanvasYSort(benchmark::State &state) {
 	CanvasFixture &f = fixture();
+	f.walker->walked = 0;
 	for (auto _ : state) {
 		f.render(f.y_canvas);
+	}
+	// The sorting parent draws nothing and is not handed over.
+	if (f.walker->walked != int64_t(state.iterations()) * ITEM_COUNT) {
+		state.SkipWithError("not every item reached the renderer");
 	}
 	state.SetItemsProcessed(state.iterations() * ITEM_COUNT);
 }

@@ -3,6 +3,7 @@
 #include "core/class_db.h"
 #include "core/engine.h"
 #include "core/error_macros.h"
+#include "core/image.h"
 #include "core/input_map.h"
 #include "core/io/file_access_network.h"
 #include "core/io/file_access_pack.h"
@@ -983,6 +984,82 @@ Error Main::setup(const char *execpath, int argc, char *argv[], bool p_second_ph
 	return OK;
 }
 
+// The built-in boot splash (800 x 600) and application icon (128 x 128):
+// drawn here rather than shipped, a light square on a clear field for the
+// splash and a plain tile for the icon.
+static Ref<Image> _builtin_boot_splash() {
+	Ref<Image> image;
+	image.instance();
+	image->create(800, 600, false, Image::FORMAT_RGBA8);
+	image->lock();
+	for (int y = 236; y < 364; y++) {
+		for (int x = 336; x < 464; x++) {
+			image->set_pixel(x, y, Color(0.9, 0.9, 0.9, 1.0));
+		}
+	}
+	image->unlock();
+	return image;
+}
+
+static Ref<Image> _builtin_app_icon() {
+	Ref<Image> image;
+	image.instance();
+	image->create(128, 128, false, Image::FORMAT_RGBA8);
+	image->fill(Color(0.28, 0.55, 0.75, 1.0));
+	return image;
+}
+
+// The default clear colour, the boot splash (the project's image, a 1 x 1
+// transparent image when hidden, or the built-in one) and the built-in
+// application icon. The server calls wait for a visual server, which the
+// OS layer creates once a rasterizer exists.
+void Main::show_boot_splash() {
+	OS *os = OS::get_singleton();
+	VisualServer *vs = VisualServer::get_singleton();
+	if (vs) {
+		vs->set_default_clear_color(GLOBAL_GET("rendering/environment/default_clear_color"));
+
+		const bool show_logo = GLOBAL_GET("application/boot_splash/show_image");
+		const String boot_logo_path = String(GLOBAL_GET("application/boot_splash/image")).strip_edges();
+		const bool boot_logo_scale = GLOBAL_GET("application/boot_splash/fullsize");
+		const bool boot_logo_filter = GLOBAL_GET("application/boot_splash/use_filter");
+
+		Ref<Image> boot_logo;
+		if (show_logo) {
+			if (!boot_logo_path.empty()) {
+				boot_logo.instance();
+				if (ImageLoader::load_image(boot_logo_path, boot_logo) != OK) {
+					ERR_PRINT("Non-existing or invalid boot splash at '" + boot_logo_path + "'. Loading default splash.");
+					boot_logo.unref();
+				}
+			}
+		} else {
+			// One transparent pixel hides the splash and keeps the background.
+			boot_logo.instance();
+			boot_logo->create(1, 1, false, Image::FORMAT_RGBA8);
+		}
+
+		const Color boot_bg_color = GLOBAL_GET("application/boot_splash/bg_color");
+		if (boot_logo.is_valid()) {
+			os->splash_tick_msec = os->get_ticks_msec();
+			vs->set_boot_image(boot_logo, boot_bg_color, boot_logo_scale, boot_logo_filter);
+		} else {
+			vs->set_default_clear_color(boot_bg_color);
+			vs->set_boot_image(_builtin_boot_splash(), boot_bg_color, false, true);
+		}
+	}
+
+	if (os->get_bundle_icon_path().empty()) {
+		os->set_icon(_builtin_app_icon());
+	}
+
+	if (vs) {
+		// The project's clear colour replaces the splash background for the
+		// frames that follow.
+		vs->set_default_clear_color(GLOBAL_GET("rendering/environment/default_clear_color"));
+	}
+}
+
 Error Main::setup2(uint64_t p_main_tid_override) {
 	OS *os = OS::get_singleton();
 
@@ -1043,9 +1120,7 @@ Error Main::setup2(uint64_t p_main_tid_override) {
 	GLOBAL_DEF("application/boot_splash/fullsize", true);
 	GLOBAL_DEF("application/boot_splash/use_filter", true);
 	GLOBAL_DEF("application/boot_splash/bg_color", Color(0.14, 0.14, 0.14));
-	// Stand-in until visual server raster front: the default clear colour, the boot
-	// splash (the project's image, a 1 x 1 transparent image when hidden, or
-	// the built-in one) and the built-in application icon (OS::set_icon).
+	show_boot_splash();
 
 	GLOBAL_DEF("application/config/icon", String());
 	ProjectSettings::get_singleton()->set_custom_property_info("application/config/icon", PropertyInfo(Variant::STRING, "application/config/icon", PROPERTY_HINT_FILE, "*.png,*.webp,*.svg"));
@@ -1275,8 +1350,10 @@ bool Main::start() {
 	(void)export_debug;
 	(void)export_pack_only;
 
-	// Stand-in until window layer: when no project icon was applied and the
-	// bundle has none, OS::set_icon with the built-in application icon.
+	// No project icon is applied before the scene tree exists.
+	if (OS::get_singleton()->get_bundle_icon_path().empty()) {
+		OS::get_singleton()->set_icon(_builtin_app_icon());
+	}
 
 	os->set_main_loop(main_loop);
 

@@ -28,6 +28,8 @@ public:
 
 	static Error setup(const char *execpath, int argc, char *argv[], bool p_second_phase = true);
 	static Error setup2(uint64_t p_main_tid_override = 0);
+	// Part of setup2, after the settings it reads are defined.
+	static void show_boot_splash();
 	static bool start();
 
 	// One frame; true when the program should leave its run loop.

@@ -321,6 +321,9 @@ int _OS::get_low_processor_usage_mode_sleep_usec() const {
 void _OS::set_native_icon(const String &p_filename) {
 	OS::get_singleton()->set_native_icon(p_filename);
 }
+void _OS::set_icon(const Ref<Image> &p_icon) {
+	OS::get_singleton()->set_icon(p_icon);
+}
 String _OS::get_latin_keyboard_variant() const {
 	switch (int(OS::get_singleton()->get_latin_keyboard_variant())) {
 		case 0:
@@ -1051,6 +1054,7 @@ void _OS::_bind_methods() {
 	ClassDB::bind_method(D_METHOD("get_system_time_msecs"), &_OS::get_system_time_msecs);
 
 	ClassDB::bind_method(D_METHOD("set_native_icon", "filename"), &_OS::set_native_icon);
+	ClassDB::bind_method(D_METHOD("set_icon", "icon"), &_OS::set_icon);
 
 	ClassDB::bind_method(D_METHOD("dump_memory_to_file", "file"), &_OS::dump_memory_to_file);
 	ClassDB::bind_method(D_METHOD("dump_resources_to_file", "file"), &_OS::dump_resources_to_file);
@@ -1114,15 +1118,6 @@ void _OS::_bind_methods() {
 	ClassDB::bind_method(D_METHOD("get_thread_caller_id"), &_OS::get_thread_caller_id);
 	ClassDB::bind_method(D_METHOD("get_main_thread_id"), &_OS::get_main_thread_id);
 
-	ClassDB::bind_method(D_METHOD("set_use_vsync", "enable"), &_OS::set_use_vsync);
-	ClassDB::bind_method(D_METHOD("is_vsync_enabled"), &_OS::is_vsync_enabled);
-
-	ClassDB::bind_method(D_METHOD("set_vsync_via_compositor", "enable"), &_OS::set_vsync_via_compositor);
-	ClassDB::bind_method(D_METHOD("is_vsync_via_compositor_enabled"), &_OS::is_vsync_via_compositor_enabled);
-
-	ClassDB::bind_method(D_METHOD("set_delta_smoothing", "delta_smoothing_enabled"), &_OS::set_delta_smoothing);
-	ClassDB::bind_method(D_METHOD("is_delta_smoothing_enabled"), &_OS::is_delta_smoothing_enabled);
-
 	ClassDB::bind_method(D_METHOD("has_feature", "tag_name"), &_OS::has_feature);
 
 	ClassDB::bind_method(D_METHOD("get_power_state"), &_OS::get_power_state);
@@ -1143,6 +1138,15 @@ void _OS::_bind_methods() {
 	ClassDB::bind_method(D_METHOD("native_video_stop"), &_OS::native_video_stop);
 	ClassDB::bind_method(D_METHOD("native_video_pause"), &_OS::native_video_pause);
 	ClassDB::bind_method(D_METHOD("native_video_unpause"), &_OS::native_video_unpause);
+
+	ClassDB::bind_method(D_METHOD("set_use_vsync", "enable"), &_OS::set_use_vsync);
+	ClassDB::bind_method(D_METHOD("is_vsync_enabled"), &_OS::is_vsync_enabled);
+
+	ClassDB::bind_method(D_METHOD("set_vsync_via_compositor", "enable"), &_OS::set_vsync_via_compositor);
+	ClassDB::bind_method(D_METHOD("is_vsync_via_compositor_enabled"), &_OS::is_vsync_via_compositor_enabled);
+
+	ClassDB::bind_method(D_METHOD("set_delta_smoothing", "delta_smoothing_enabled"), &_OS::set_delta_smoothing);
+	ClassDB::bind_method(D_METHOD("is_delta_smoothing_enabled"), &_OS::is_delta_smoothing_enabled);
 
 	ClassDB::bind_method(D_METHOD("get_tablet_driver_count"), &_OS::get_tablet_driver_count);
 	ClassDB::bind_method(D_METHOD("get_tablet_driver_name", "idx"), &_OS::get_tablet_driver_name);
@@ -1171,6 +1175,36 @@ void _OS::_bind_methods() {
 	ADD_PROPERTY(PropertyInfo(Variant::BOOL, "window_resizable"), "set_window_resizable", "is_window_resizable");
 	ADD_PROPERTY(PropertyInfo(Variant::VECTOR2, "window_position"), "set_window_position", "get_window_position");
 	ADD_PROPERTY(PropertyInfo(Variant::VECTOR2, "window_size"), "set_window_size", "get_window_size");
+
+	// delta_smoothing has no registered default.
+	const struct {
+		const char *name;
+		Variant value;
+	} defaults[] = {
+		{ "tablet_driver", "" },
+		{ "clipboard", "" },
+		{ "current_screen", 0 },
+		{ "exit_code", 0 },
+		{ "vsync_enabled", true },
+		{ "vsync_via_compositor", false },
+		{ "low_processor_usage_mode", false },
+		{ "low_processor_usage_mode_sleep_usec", 6900 },
+		{ "keep_screen_on", true },
+		{ "min_window_size", Vector2() },
+		{ "max_window_size", Vector2() },
+		{ "screen_orientation", 0 },
+		{ "window_borderless", false },
+		{ "window_per_pixel_transparency_enabled", false },
+		{ "window_fullscreen", false },
+		{ "window_maximized", false },
+		{ "window_minimized", false },
+		{ "window_resizable", true },
+		{ "window_position", Vector2() },
+		{ "window_size", Vector2() },
+	};
+	for (const auto &d : defaults) {
+		ClassDB::set_property_default_value(get_class_static(), d.name, d.value);
+	}
 
 	BIND_ENUM_CONSTANT(VIDEO_DRIVER_GLES2);
 	BIND_ENUM_CONSTANT(VIDEO_DRIVER_GLES3);

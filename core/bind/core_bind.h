@@ -173,6 +173,7 @@ public:
 	void set_low_processor_usage_mode_sleep_usec(int p_usec);
 	int get_low_processor_usage_mode_sleep_usec() const;
 	void set_native_icon(const String &p_filename);
+	void set_icon(const Ref<Image> &p_icon);
 	String get_latin_keyboard_variant() const;
 	int keyboard_get_layout_count() const;
 	int keyboard_get_current_layout() const;

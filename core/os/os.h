@@ -11,6 +11,7 @@
 
 #include <stdarg.h>
 
+class Image;
 class Resource;
 template <class T>
 class Ref;
@@ -500,6 +501,7 @@ public:
 	virtual void make_rendering_thread() {}
 	virtual void swap_buffers() {}
 	virtual void set_native_icon(const String &p_filename) {}
+	virtual void set_icon(const Ref<Image> &p_icon) {}
 
 	virtual int get_exit_code() const;
 	virtual void set_exit_code(int p_code);

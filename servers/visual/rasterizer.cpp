@@ -1,5 +1,11 @@
 #include "servers/visual/rasterizer.h"
 
+#include "core/engine.h"
+#include "core/math/transform_interpolator.h"
+#include "core/project_settings.h"
+
+#include <string.h>
+
 Rasterizer *(*Rasterizer::_create_func)() = nullptr;
 RasterizerStorage *RasterizerStorage::base_singleton = nullptr;
 
@@ -28,12 +34,134 @@ bool RasterizerStorage::material_uses_ensure_correct_normals(RID p_rid) {
 
 // Multimeshes: the public operations reach the renderer's own through the
 // underscore forms, so that physics interpolation can sit between them.
+// While a multimesh is interpolated its writes go into the current-tick
+// array; each drawn frame blends the previous-tick and current-tick arrays
+// and hands the result to the renderer as a bulk array.
+
+namespace {
+
+// Counts one interpolated write made outside a physics frame; every 2048th
+// warns (when the project asks for warnings).
+void _outside_physics_warning(uint32_t &r_counter) {
+	if (Engine::get_singleton()->is_in_physics_frame()) {
+		return;
+	}
+	r_counter++;
+	if ((r_counter % 2048) == 0 && ProjectSettings::get_singleton() && bool(GLOBAL_GET("debug/settings/physics_interpolation/enable_warnings"))) {
+		WARN_PRINT("[Physics interpolation] MultiMesh interpolation is being triggered from outside physics process, this might lead to issues (possibly benign).");
+	}
+}
+
+void _write_transform(float *w, const Transform &p_transform) {
+	const Basis &b = p_transform.basis;
+	const Vector3 &o = p_transform.origin;
+	for (int row = 0; row < 3; row++) {
+		w[row * 4 + 0] = b.elements[row][0];
+		w[row * 4 + 1] = b.elements[row][1];
+		w[row * 4 + 2] = b.elements[row][2];
+		w[row * 4 + 3] = o[row];
+	}
+}
+
+Transform _read_transform(const float *p) {
+	Transform t;
+	for (int row = 0; row < 3; row++) {
+		t.basis.elements[row] = Vector3(p[row * 4 + 0], p[row * 4 + 1], p[row * 4 + 2]);
+		t.origin[row] = p[row * 4 + 3];
+	}
+	return t;
+}
+
+// A colour or custom-data part: four floats, or the 32 packed bits of
+// Color::to_rgba32 carried as the bit pattern of one float.
+void _write_color(float *w, int p_size, const Color &p_color) {
+	if (p_size == 4) {
+		w[0] = p_color.r;
+		w[1] = p_color.g;
+		w[2] = p_color.b;
+		w[3] = p_color.a;
+	} else {
+		const uint32_t bits = p_color.to_rgba32();
+		memcpy(w, &bits, sizeof(bits));
+	}
+}
+
+void _blend_linear(const float *a, const float *b, float *r, int p_count, float p_f) {
+	for (int i = 0; i < p_count; i++) {
+		r[i] = (b[i] - a[i]) * p_f + a[i];
+	}
+}
+
+// The four bytes of a packed colour, blended as integers by the byte
+// weight p_m (0..255).
+void _blend_bytes(const float *a, const float *b, float *r, int p_m) {
+	uint8_t ab[4], bb[4], rb[4];
+	memcpy(ab, a, 4);
+	memcpy(bb, b, 4);
+	for (int i = 0; i < 4; i++) {
+		const int v = int(ab[i]) + ((int(bb[i]) - int(ab[i])) * p_m) / 255;
+		rb[i] = uint8_t(CLAMP(v, 0, 255));
+	}
+	memcpy(r, rb, 4);
+}
+
+void _blend_part(const float *a, const float *b, float *r, int p_size, float p_f, int p_m) {
+	if (p_size == 4) {
+		_blend_linear(a, b, r, 4, p_f);
+	} else if (p_size == 1) {
+		_blend_bytes(a, b, r, p_m);
+	}
+}
+
+} // namespace
+
+void RasterizerStorage::InterpolationData::notify_free_multimesh(RID p_rid) {
+	LocalVector<RID> *lists[3] = { &interpolate_update_list, &transform_update_lists[0], &transform_update_lists[1] };
+	for (LocalVector<RID> *list : lists) {
+		for (int64_t i = list->find(p_rid); i >= 0; i = list->find(p_rid, uint32_t(i))) {
+			list->remove_unordered(uint32_t(i));
+		}
+	}
+}
+
+void RasterizerStorage::_multimesh_add_to_interpolation_lists(RID p_multimesh, MMInterpolator &r_mmi) {
+	if (!r_mmi.on_interpolate_list) {
+		r_mmi.on_interpolate_list = true;
+		interpolation_data.interpolate_update_list.push_back(p_multimesh);
+	}
+	if (!r_mmi.on_transform_list) {
+		r_mmi.on_transform_list = true;
+		interpolation_data.current_transform_update_list->push_back(p_multimesh);
+	}
+}
 
 RID RasterizerStorage::multimesh_create() {
 	return _multimesh_create();
 }
 
 void RasterizerStorage::multimesh_allocate(RID p_multimesh, int p_instances, VS::MultimeshTransformFormat p_transform_format, VS::MultimeshColorFormat p_color_format, VS::MultimeshCustomDataFormat p_data_format) {
+	MMInterpolator *mmi = _multimesh_get_interpolator(p_multimesh);
+	if (mmi) {
+		const int xform = p_transform_format == VS::MULTIMESH_TRANSFORM_3D ? 12 : 8;
+		const int color = p_color_format == VS::MULTIMESH_COLOR_8BIT ? 1 : (p_color_format == VS::MULTIMESH_COLOR_FLOAT ? 4 : 0);
+		const int data = p_data_format == VS::MULTIMESH_CUSTOM_DATA_8BIT ? 1 : (p_data_format == VS::MULTIMESH_CUSTOM_DATA_FLOAT ? 4 : 0);
+		const int64_t floats = int64_t(xform + color + data) * p_instances;
+		// A count the arrays cannot hold leaves the record as it was; the
+		// renderer reports the count itself.
+		if (p_instances >= 0 && floats <= INT32_MAX) {
+			mmi->_transform_format = p_transform_format;
+			mmi->_color_format = p_color_format;
+			mmi->_data_format = p_data_format;
+			mmi->_num_instances = p_instances;
+			mmi->_vf_size_xform = xform;
+			mmi->_vf_size_color = color;
+			mmi->_vf_size_data = data;
+			mmi->_stride = xform + color + data;
+			mmi->_data_curr.resize(int(floats));
+			mmi->_data_prev.resize(int(floats));
+			mmi->_data_interpolated.resize(int(floats));
+		}
+	}
 	_multimesh_allocate(p_multimesh, p_instances, p_transform_format, p_color_format, p_data_format);
 }
 
@@ -46,6 +174,23 @@ void RasterizerStorage::multimesh_set_mesh(RID p_multimesh, RID p_mesh) {
 }
 
 void RasterizerStorage::multimesh_instance_set_transform(RID p_multimesh, int p_index, const Transform &p_transform) {
+	MMInterpolator *mmi = _multimesh_get_interpolator(p_multimesh);
+	if (mmi && mmi->interpolated) {
+		ERR_FAIL_COND(p_index >= mmi->_num_instances);
+		ERR_FAIL_COND(mmi->_vf_size_xform != 12);
+		// Only the upper bound is the caller's contract; a negative index
+		// must still never write before the array.
+		ERR_FAIL_COND(p_index < 0);
+		const int start = p_index * mmi->_stride;
+		ERR_FAIL_COND(start + 12 > mmi->_data_curr.size());
+		PoolVector<float>::Write w = mmi->_data_curr.write();
+		_write_transform(w.ptr() + start, p_transform);
+		_multimesh_add_to_interpolation_lists(p_multimesh, *mmi);
+
+		static uint32_t outside_physics = 0;
+		_outside_physics_warning(outside_physics);
+		return;
+	}
 	_multimesh_instance_set_transform(p_multimesh, p_index, p_transform);
 }
 
@@ -54,10 +199,34 @@ void RasterizerStorage::multimesh_instance_set_transform_2d(RID p_multimesh, int
 }
 
 void RasterizerStorage::multimesh_instance_set_color(RID p_multimesh, int p_index, const Color &p_color) {
+	MMInterpolator *mmi = _multimesh_get_interpolator(p_multimesh);
+	if (mmi && mmi->interpolated) {
+		ERR_FAIL_COND(p_index >= mmi->_num_instances);
+		ERR_FAIL_COND(mmi->_vf_size_color == 0);
+		ERR_FAIL_COND(p_index < 0);
+		const int start = p_index * mmi->_stride + mmi->_vf_size_xform;
+		ERR_FAIL_COND(start + mmi->_vf_size_color > mmi->_data_curr.size());
+		PoolVector<float>::Write w = mmi->_data_curr.write();
+		_write_color(w.ptr() + start, mmi->_vf_size_color, p_color);
+		_multimesh_add_to_interpolation_lists(p_multimesh, *mmi);
+		return;
+	}
 	_multimesh_instance_set_color(p_multimesh, p_index, p_color);
 }
 
 void RasterizerStorage::multimesh_instance_set_custom_data(RID p_multimesh, int p_index, const Color &p_color) {
+	MMInterpolator *mmi = _multimesh_get_interpolator(p_multimesh);
+	if (mmi && mmi->interpolated) {
+		ERR_FAIL_COND(p_index >= mmi->_num_instances);
+		ERR_FAIL_COND(mmi->_vf_size_data == 0);
+		ERR_FAIL_COND(p_index < 0);
+		const int start = p_index * mmi->_stride + mmi->_vf_size_xform + mmi->_vf_size_color;
+		ERR_FAIL_COND(start + mmi->_vf_size_data > mmi->_data_curr.size());
+		PoolVector<float>::Write w = mmi->_data_curr.write();
+		_write_color(w.ptr() + start, mmi->_vf_size_data, p_color);
+		_multimesh_add_to_interpolation_lists(p_multimesh, *mmi);
+		return;
+	}
 	_multimesh_instance_set_custom_data(p_multimesh, p_index, p_color);
 }
 
@@ -82,12 +251,32 @@ Color RasterizerStorage::multimesh_instance_get_custom_data(RID p_multimesh, int
 }
 
 void RasterizerStorage::multimesh_set_as_bulk_array(RID p_multimesh, const PoolVector<float> &p_array) {
+	MMInterpolator *mmi = _multimesh_get_interpolator(p_multimesh);
+	if (mmi && mmi->interpolated) {
+		ERR_FAIL_COND_MSG(p_array.size() != mmi->_data_curr.size(), vformat("Array should have %d elements, got %d instead.", mmi->_data_curr.size(), p_array.size()));
+		mmi->_data_curr = p_array;
+		_multimesh_add_to_interpolation_lists(p_multimesh, *mmi);
+
+		static uint32_t outside_physics = 0;
+		_outside_physics_warning(outside_physics);
+		return;
+	}
 	_multimesh_set_as_bulk_array(p_multimesh, p_array);
 }
 
-// Without the interpolation layer the current array is the one drawn.
 void RasterizerStorage::multimesh_set_as_bulk_array_interpolated(RID p_multimesh, const PoolVector<float> &p_array, const PoolVector<float> &p_array_prev) {
-	_multimesh_set_as_bulk_array(p_multimesh, p_array);
+	MMInterpolator *mmi = _multimesh_get_interpolator(p_multimesh);
+	if (!mmi) {
+		return;
+	}
+	ERR_FAIL_COND_MSG(p_array.size() != mmi->_data_curr.size(), vformat("Array for current frame should have %d elements, got %d instead.", mmi->_data_curr.size(), p_array.size()));
+	ERR_FAIL_COND_MSG(p_array_prev.size() != mmi->_data_prev.size(), vformat("Array for previous frame should have %d elements, got %d instead.", mmi->_data_prev.size(), p_array_prev.size()));
+	mmi->_data_prev = p_array_prev;
+	mmi->_data_curr = p_array;
+	_multimesh_add_to_interpolation_lists(p_multimesh, *mmi);
+
+	static uint32_t outside_physics = 0;
+	_outside_physics_warning(outside_physics);
 }
 
 void RasterizerStorage::multimesh_set_physics_interpolated(RID p_multimesh, bool p_interpolated) {
@@ -98,6 +287,7 @@ void RasterizerStorage::multimesh_set_physics_interpolated(RID p_multimesh, bool
 }
 
 void RasterizerStorage::multimesh_set_physics_interpolation_quality(RID p_multimesh, int p_quality) {
+	ERR_FAIL_COND((p_quality < 0) || (p_quality > 1));
 	MMInterpolator *mmi = _multimesh_get_interpolator(p_multimesh);
 	if (mmi) {
 		mmi->quality = p_quality;
@@ -105,6 +295,16 @@ void RasterizerStorage::multimesh_set_physics_interpolation_quality(RID p_multim
 }
 
 void RasterizerStorage::multimesh_instance_reset_physics_interpolation(RID p_multimesh, int p_index) {
+	MMInterpolator *mmi = _multimesh_get_interpolator(p_multimesh);
+	if (!mmi) {
+		return;
+	}
+	ERR_FAIL_INDEX(p_index, mmi->_num_instances);
+	const int start = p_index * mmi->_stride;
+	ERR_FAIL_COND(start + mmi->_stride > mmi->_data_curr.size() || start + mmi->_stride > mmi->_data_prev.size());
+	PoolVector<float>::Read r = mmi->_data_curr.read();
+	PoolVector<float>::Write w = mmi->_data_prev.write();
+	memcpy(w.ptr() + start, r.ptr() + start, sizeof(float) * mmi->_stride);
 }
 
 void RasterizerStorage::multimesh_set_visible_instances(RID p_multimesh, int p_visible) {
@@ -117,6 +317,94 @@ int RasterizerStorage::multimesh_get_visible_instances(RID p_multimesh) const {
 
 AABB RasterizerStorage::multimesh_get_aabb(RID p_multimesh) const {
 	return _multimesh_get_aabb(p_multimesh);
+}
+
+void RasterizerStorage::update_interpolation_tick(bool p_process) {
+	InterpolationData &id = interpolation_data;
+
+	// Multimeshes written during the interval before the one just ended:
+	// those not written again have settled and leave the blend.
+	LocalVector<RID> &previous = *id.previous_transform_update_list;
+	for (uint32_t i = 0; i < previous.size(); i++) {
+		const RID rid = previous[i];
+		MMInterpolator *mmi = _multimesh_get_interpolator(rid);
+		if (mmi && mmi->on_transform_list) {
+			continue;
+		}
+		if (mmi) {
+			mmi->on_interpolate_list = false;
+			mmi->_data_interpolated = mmi->_data_curr;
+			mmi->_data_prev = mmi->_data_curr;
+		}
+		id.interpolate_update_list.erase(rid);
+	}
+
+	if (p_process) {
+		LocalVector<RID> &current = *id.current_transform_update_list;
+		for (uint32_t i = 0; i < current.size(); i++) {
+			MMInterpolator *mmi = _multimesh_get_interpolator(current[i]);
+			if (mmi) {
+				mmi->on_transform_list = false;
+				mmi->_data_prev = mmi->_data_curr;
+			}
+		}
+	}
+
+	SWAP(id.current_transform_update_list, id.previous_transform_update_list);
+	id.current_transform_update_list->clear();
+}
+
+void RasterizerStorage::update_interpolation_frame(bool p_process) {
+	if (!p_process) {
+		return;
+	}
+	const float f = Engine::get_singleton()->get_physics_interpolation_fraction();
+	// The byte weight of packed colours; f * 256 can reach 256 (f = 1) and
+	// is clamped so that a byte blend ends on the current value.
+	const int m = CLAMP(int(f * 256.0f), 0, 255);
+
+	LocalVector<RID> &list = interpolation_data.interpolate_update_list;
+	for (uint32_t i = 0; i < list.size(); i++) {
+		const RID rid = list[i];
+		MMInterpolator *mmi = _multimesh_get_interpolator(rid);
+		if (!mmi) {
+			continue;
+		}
+		if (mmi->_data_interpolated.size() < mmi->_data_curr.size()) {
+			mmi->_data_interpolated.resize(mmi->_data_curr.size());
+		}
+		const int stride = mmi->_stride;
+		int n = stride ? mmi->_data_curr.size() / stride : 0;
+		// The previous array may be shorter after a failed resize; blend
+		// only what both hold.
+		if (stride && mmi->_data_prev.size() / stride < n) {
+			n = mmi->_data_prev.size() / stride;
+		}
+		{
+			PoolVector<float>::Read ra = mmi->_data_prev.read();
+			PoolVector<float>::Read rb = mmi->_data_curr.read();
+			PoolVector<float>::Write wr = mmi->_data_interpolated.write();
+			const int xform = mmi->_vf_size_xform;
+			const int color = mmi->_vf_size_color;
+			const int data = mmi->_vf_size_data;
+			const bool as_transforms = mmi->quality == 1 && xform == 12;
+			for (int inst = 0; inst < n; inst++) {
+				const float *a = ra.ptr() + inst * stride;
+				const float *b = rb.ptr() + inst * stride;
+				float *r = wr.ptr() + inst * stride;
+				if (as_transforms) {
+					Transform result;
+					TransformInterpolator::interpolate_transform(_read_transform(a), _read_transform(b), result, f);
+					_write_transform(r, result);
+				} else {
+					_blend_linear(a, b, r, xform, f);
+				}
+				_blend_part(a + xform, b + xform, r + xform, color, f, m);
+				_blend_part(a + xform + color, b + xform + color, r + xform + color, data, f, m);
+			}
+		}
+		_multimesh_set_as_bulk_array(rid, mmi->_data_interpolated);
+	}
 }
 
 // --- Canvas item records ---

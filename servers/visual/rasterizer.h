@@ -7,6 +7,7 @@
 // records declared here are the contract between the canvas server, which
 // builds them, and every 2D renderer, which draws them.
 
+#include "core/local_vector.h"
 #include "core/math/camera_matrix.h"
 #include "core/math/rect2.h"
 #include "core/math/transform_2d.h"
@@ -103,21 +104,38 @@ public:
 
 	// Interpolation state of one multimesh between physics ticks; the
 	// renderer keeps one per multimesh and hands it out through
-	// _multimesh_get_interpolator.
+	// _multimesh_get_interpolator. The three arrays share the bulk-array
+	// layout: _stride floats per instance, transform then colour then
+	// custom data.
 	struct MMInterpolator {
 		VS::MultimeshTransformFormat _transform_format = VS::MULTIMESH_TRANSFORM_3D;
 		VS::MultimeshColorFormat _color_format = VS::MULTIMESH_COLOR_NONE;
 		VS::MultimeshCustomDataFormat _data_format = VS::MULTIMESH_CUSTOM_DATA_NONE;
 		int _stride = 0;
+		int _vf_size_xform = 0;
+		int _vf_size_color = 0;
+		int _vf_size_data = 0;
 		int _num_instances = 0;
+		int quality = 0; // 0: every float blended linearly; 1: transforms as transforms.
+		bool interpolated = false;
+		bool on_interpolate_list = false;
+		bool on_transform_list = false;
 		PoolVector<float> _data_prev;
 		PoolVector<float> _data_curr;
 		PoolVector<float> _data_interpolated;
-		bool interpolated = false;
-		bool on_interpolate_update_list = false;
-		bool on_transform_update_list = false;
-		int quality = 0;
 	};
+
+	// The multimeshes the frame update blends, and those written during the
+	// current and the previous tick interval.
+	struct InterpolationData {
+		LocalVector<RID> interpolate_update_list;
+		LocalVector<RID> transform_update_lists[2];
+		LocalVector<RID> *current_transform_update_list = &transform_update_lists[0];
+		LocalVector<RID> *previous_transform_update_list = &transform_update_lists[1];
+
+		// Called by the renderer's storage when it frees a multimesh.
+		void notify_free_multimesh(RID p_rid);
+	} interpolation_data;
 
 	static RasterizerStorage *base_singleton;
 
@@ -223,6 +241,10 @@ public:
 	virtual void multimesh_set_visible_instances(RID p_multimesh, int p_visible);
 	virtual int multimesh_get_visible_instances(RID p_multimesh) const;
 	virtual AABB multimesh_get_aabb(RID p_multimesh) const;
+	// Once per physics tick and once per frame, by the 3D scene server while
+	// its physics interpolation is on.
+	void update_interpolation_tick(bool p_process = true);
+	void update_interpolation_frame(bool p_process = true);
 	virtual RID _multimesh_create() = 0;
 	virtual void _multimesh_allocate(RID p_rid, int p_arg1, VS::MultimeshTransformFormat p_arg2, VS::MultimeshColorFormat p_arg3, VS::MultimeshCustomDataFormat p_arg4) = 0;
 	virtual int _multimesh_get_instance_count(RID p_rid) const = 0;
@@ -241,6 +263,11 @@ public:
 	virtual int _multimesh_get_visible_instances(RID p_rid) const = 0;
 	virtual AABB _multimesh_get_aabb(RID p_rid) const = 0;
 	virtual MMInterpolator *_multimesh_get_interpolator(RID p_rid) const = 0;
+
+private:
+	void _multimesh_add_to_interpolation_lists(RID p_multimesh, MMInterpolator &r_mmi);
+
+public:
 	virtual RID immediate_create() = 0;
 	virtual void immediate_begin(RID p_immediate, VS::PrimitiveType p_primitive, RID p_texture) = 0;
 	virtual void immediate_vertex(RID p_immediate, const Vector3 &p_vertex) = 0;

@@ -108,6 +108,10 @@ struct RasterLog {
 	std::map<RID, uint32_t> skeleton_revisions;
 	std::map<RID, AABB> aabbs;
 	int captured_info[16] = {};
+	// One interpolation record per multimesh, as a renderer keeps it in its
+	// multimesh record, and the last bulk array each multimesh received.
+	std::map<RID, RasterizerStorage::MMInterpolator> interpolators;
+	std::map<RID, PoolVector<float>> bulk_arrays;
 	int skeleton_revision_queries = 0;
 
 	RID mint() {
@@ -305,7 +309,9 @@ public:
 	}
 	RID _multimesh_create() override {
 		_rec("_multimesh_create", {});
-		return _mint();
+		RID rid = _mint();
+		log->interpolators[rid];
+		return rid;
 	}
 	RID skeleton_create() override {
 		_rec("skeleton_create", {});
@@ -329,6 +335,9 @@ public:
 	}
 	bool free(RID p_rid) override {
 		_rec("storage.free", { _arg(p_rid) });
+		if (log->interpolators.erase(p_rid)) {
+			interpolation_data.notify_free_multimesh(p_rid);
+		}
 		return log->release(p_rid);
 	}
 	Size2 texture_size_with_proxy(RID p_rid) const override {
@@ -368,7 +377,10 @@ public:
 		_rec("get_captured_render_info", { _arg(p_info) });
 		return log->captured_info[p_info];
 	}
-	MMInterpolator *_multimesh_get_interpolator(RID p_rid) const override { return nullptr; }
+	MMInterpolator *_multimesh_get_interpolator(RID p_rid) const override {
+		auto it = log->interpolators.find(p_rid);
+		return it == log->interpolators.end() ? nullptr : &it->second;
+	}
 
 	void texture_allocate(RID p_texture, int p_width, int p_height, int p_depth_3d, Image::Format p_format, VS::TextureType p_type, uint32_t p_flags) override { _rec("texture_allocate", { _arg(p_texture), _arg(p_width), _arg(p_height), _arg(p_depth_3d), _arg(p_format), _arg(p_type), _arg(p_flags) }); }
 	void texture_set_data(RID p_texture, const Ref<Image> &p_image, int p_layer) override { _rec("texture_set_data", { _arg(p_texture), _arg(p_image), _arg(p_layer) }); }
@@ -575,7 +587,10 @@ public:
 		_rec("_multimesh_instance_get_custom_data", { _arg(p_rid), _arg(p_arg1) });
 		return Color();
 	}
-	void _multimesh_set_as_bulk_array(RID p_rid, const PoolVector<float> &p_arg1) override { _rec("_multimesh_set_as_bulk_array", { _arg(p_rid), _arg(p_arg1) }); }
+	void _multimesh_set_as_bulk_array(RID p_rid, const PoolVector<float> &p_arg1) override {
+		_rec("_multimesh_set_as_bulk_array", { _arg(p_rid), std::to_string(p_arg1.size()) });
+		log->bulk_arrays[p_rid] = p_arg1;
+	}
 	void _multimesh_set_visible_instances(RID p_rid, int p_arg1) override { _rec("_multimesh_set_visible_instances", { _arg(p_rid), _arg(p_arg1) }); }
 	int _multimesh_get_visible_instances(RID p_rid) const override {
 		_rec("_multimesh_get_visible_instances", { _arg(p_rid) });

@@ -70,6 +70,14 @@ private:
 
 public:
 	mutable std::vector<std::string> calls;
+	struct BootImage {
+		Ref<Image> image;
+		Color color;
+		bool scale = false;
+		bool use_filter = false;
+	};
+	std::vector<BootImage> boot_images;
+	std::vector<Color> clear_colors;
 	Map<RID, Vector<Surface>> meshes;
 	Map<RID, Texture> textures;
 	Map<RID, Instance> instances;
@@ -924,8 +932,14 @@ public:
 		calls.push_back("get_video_adapter_vendor");
 		return String();
 	}
-	void set_boot_image(const Ref<Image> &, const Color &, bool, bool) override { calls.push_back("set_boot_image"); }
-	void set_default_clear_color(const Color &) override { calls.push_back("set_default_clear_color"); }
+	void set_boot_image(const Ref<Image> &p_image, const Color &p_color, bool p_scale, bool p_use_filter) override {
+		calls.push_back("set_boot_image");
+		boot_images.push_back({ p_image, p_color, p_scale, p_use_filter });
+	}
+	void set_default_clear_color(const Color &p_color) override {
+		calls.push_back("set_default_clear_color");
+		clear_colors.push_back(p_color);
+	}
 	void set_shader_time_scale(float) override { calls.push_back("set_shader_time_scale"); }
 	bool has_feature(Features) const override {
 		calls.push_back("has_feature");
