@@ -732,3 +732,43 @@ TEST_F(QNScriptCompilerTest, PrintedOnlyFailures) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(QNScriptCompilerTest, RuntimeTypesOfParserTypes) {
+	QP::ClassNode *part = t.inner(t.root, "Part");
+	build();
+	QNScriptCompiler compiler;
+	ASSERT_EQ(compiler.compile(&t.parser, script.ptr()), OK);
+	Ref<QNScript> part_script = script->subclasses["Part"];
+
+	QP::DataType of_part;
+	of_part.has_type = true;
+	of_part.kind = QP::DataType::CLASS;
+	of_part.class_type = part;
+	const QNScriptDataType runtime = compiler._qntype_from_datatype(of_part);
+	EXPECT_EQ(runtime.kind, QNScriptDataType::QNSCRIPT);
+	EXPECT_EQ(runtime.script_type, part_script.ptr());
+	EXPECT_EQ(runtime.script_type_ref.ptr(), part_script.ptr());
+	EXPECT_EQ(u8(runtime.native_type), "Reference");
+	// The script's own elements keep no counted reference to it.
+	const QNScriptDataType own = compiler._qntype_from_datatype(of_part, part_script.ptr());
+	EXPECT_EQ(own.script_type, part_script.ptr());
+	EXPECT_TRUE(own.script_type_ref.is_null());
+
+	EXPECT_FALSE(compiler._qntype_from_datatype(QP::DataType()).has_type);
+	EXPECT_EQ(compiler._qntype_from_datatype(TreeBuilder::native_type("Node")).native_type, StringName("Node"));
+
+	// A class this file does not hold, and a type never resolved.
+	QP::ClassNode *stray = t.cls("Stray");
+	stray->owner = t.root;
+	of_part.class_type = stray;
+	QP::DataType unresolved;
+	unresolved.has_type = true;
+	ErrorCapture cap;
+	EXPECT_FALSE(compiler._qntype_from_datatype(of_part).has_type);
+	EXPECT_FALSE(compiler._qntype_from_datatype(unresolved).has_type);
+	EXPECT_EQ(engine_errors(cap), (std::vector<std::string>{ "Parser bug: Cannot locate datatype class.", "Parser bug: converting unresolved type." }));
+}
+
+} // namespace
