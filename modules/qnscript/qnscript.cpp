@@ -192,8 +192,7 @@ bool QNScript::has_method(const StringName &p_method) const {
 	return member_functions.has(p_method);
 }
 
-// The description of a declared type, as method and member lists give it.
-static PropertyInfo _type_info(const QNScriptDataType &p_type) {
+PropertyInfo QNScript::_type_info(const QNScriptDataType &p_type) {
 	PropertyInfo info;
 	if (!p_type.has_type) {
 		info.type = Variant::NIL;

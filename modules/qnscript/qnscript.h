@@ -126,6 +126,9 @@ public:
 	const Map<StringName, QNScriptFunction *> &debug_get_member_functions() const { return member_functions; }
 	StringName debug_get_member_by_index(int p_idx) const;
 
+	// The description of a declared type, as method and member lists give
+	// it: a nil type stands for any value.
+	static PropertyInfo _type_info(const QNScriptDataType &p_type);
 	// The method description of a compiled function.
 	static MethodInfo _method_info_of(const QNScriptFunction *p_func);
 

@@ -14,6 +14,7 @@
 #include "modules/qnscript/qnscript_warning.h"
 
 class QNScriptTokenizer;
+struct QNScriptDataType;
 
 // Builds the tree of one script file. One parser serves one parse: it owns
 // every node it made and frees them together.
@@ -546,6 +547,8 @@ public:
 	bool _is_type_compatible(const DataType &p_container, const DataType &p_expression, bool p_allow_implicit_conversion = false) const;
 	DataType _type_from_variant(const Variant &p_value) const;
 	DataType _type_from_property(const PropertyInfo &p_property, bool p_nil_is_variant = true) const;
+	// The static type of a compiled element's runtime type.
+	DataType _type_from_qntype(const QNScriptDataType &p_qntype) const;
 	static Variant::Operator _get_variant_operation(const OperatorNode::Operator &p_op);
 	DataType _get_operation_type(const Variant::Operator p_op, const DataType &p_a, const DataType &p_b, bool &r_valid) const;
 	Node *_get_default_value_for_type(const DataType &p_type, int p_line = -1);

@@ -365,8 +365,8 @@ QNScriptParser::Node *QNScriptParser::_reduce_expression(Node *p_node, bool p_to
 				if (!QNScriptFunctions::is_deterministic(bn->function)) {
 					return op;
 				}
-				// Stand-in until QNScript compiled functions: QNScriptFunctions::call evaluates a deterministic built-in function with constant arguments here.
-				return op;
+				QNScriptFunctions::call(bn->function, args, vptrs.size(), v, ce);
+				subject = "'" + String(QNScriptFunctions::get_func_name(bn->function)) + "' intrinsic function";
 			}
 			if (ce.error != Variant::CallError::CALL_OK) {
 				_set_error(_call_error_message(ce, subject), line, column);

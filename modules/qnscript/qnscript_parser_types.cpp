@@ -1,5 +1,6 @@
 #include "core/class_db.h"
 #include "core/reference.h"
+#include "modules/qnscript/qnscript_function.h"
 #include "modules/qnscript/qnscript_parser.h"
 #include "modules/qnscript/qnscript_tokenizer.h"
 
@@ -231,7 +232,35 @@ QNScriptParser::DataType QNScriptParser::_type_from_property(const PropertyInfo 
 	return ret;
 }
 
-// Stand-in until QNScript compiled functions: _type_from_qntype maps a compiled function's runtime data type.
+QNScriptParser::DataType QNScriptParser::_type_from_qntype(const QNScriptDataType &p_qntype) const {
+	DataType result;
+	if (!p_qntype.has_type) {
+		return result;
+	}
+	result.has_type = true;
+	result.builtin_type = p_qntype.builtin_type;
+	result.native_type = p_qntype.native_type;
+	// A script's own elements hold it by plain pointer only.
+	result.script_type = p_qntype.script_type_ref.is_valid() ? p_qntype.script_type_ref : Ref<Script>(p_qntype.script_type);
+	switch (p_qntype.kind) {
+		case QNScriptDataType::BUILTIN:
+			result.kind = DataType::BUILTIN;
+			break;
+		case QNScriptDataType::NATIVE:
+			result.kind = DataType::NATIVE;
+			break;
+		case QNScriptDataType::SCRIPT:
+			result.kind = DataType::SCRIPT;
+			break;
+		case QNScriptDataType::QNSCRIPT:
+			result.kind = DataType::QNSCRIPT;
+			break;
+		case QNScriptDataType::UNINITIALIZED:
+			ERR_PRINT("Uninitialized datatype. Please report a bug.");
+			break;
+	}
+	return result;
+}
 
 Variant::Operator QNScriptParser::_get_variant_operation(const OperatorNode::Operator &p_op) {
 	switch (p_op) {

@@ -30,18 +30,6 @@ class QNTakenHelper : public Object {
 	QNCLASS(QNTakenHelper, Object);
 };
 
-class NullDebugger : public ScriptDebugger {
-public:
-	virtual void debug(ScriptLanguage *p_script, bool p_can_continue, bool p_is_error_breakpoint) override {}
-	virtual void send_message(const String &p_message, const Array &p_args) override {}
-	virtual void send_error(const String &p_func, const String &p_file, int p_line, const String &p_err, const String &p_descr, ErrorHandlerType p_type, const Vector<ScriptLanguage::StackInfo> &p_stack_info) override {}
-	virtual bool is_profiling() const override { return false; }
-	virtual void add_profiling_frame_data(const StringName &p_name, const Array &p_data) override {}
-	virtual void profiling_start() override {}
-	virtual void profiling_end() override {}
-	virtual void profiling_set_frame_times(float p_frame_time, float p_idle_time, float p_physics_time, float p_physics_frame_time) override {}
-};
-
 Variant global(QNScriptLanguage *p_lang, const char *p_name) {
 	const Map<StringName, int>::Element *E = p_lang->get_global_map().find(StringName(p_name));
 	return E ? p_lang->get_global_array()[E->get()] : Variant("<absent>");

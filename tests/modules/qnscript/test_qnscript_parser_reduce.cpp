@@ -267,6 +267,11 @@ protected:
 		}
 		return o;
 	}
+	P::Node *builtin(QNScriptFunctions::Function p_func) {
+		P::BuiltInFunctionNode *b = parser.alloc_node<P::BuiltInFunctionNode>();
+		b->function = p_func;
+		return b;
+	}
 	P::Node *type(Variant::Type p_type) {
 		P::TypeNode *t = parser.alloc_node<P::TypeNode>();
 		t->vtype = p_type;
@@ -311,10 +316,13 @@ TEST_F(QNScriptParserFold, FoldsConstants) {
 	EXPECT_EQ(fold(dict, true), "{k:2}");
 	EXPECT_FALSE(parser.has_error());
 
-	// Built-in functions that depend on more than their arguments stay calls.
-	P::BuiltInFunctionNode *randf = parser.alloc_node<P::BuiltInFunctionNode>();
-	randf->function = QNScriptFunctions::MATH_RANDF;
-	EXPECT_EQ(fold(op(O::OP_CALL, { randf })), "<not folded>");
+	// Deterministic built-in functions of constants run now; those that
+	// depend on more than their arguments stay calls.
+	EXPECT_EQ(fold(op(O::OP_CALL, { builtin(QNScriptFunctions::MATH_ABS), constant(-3) })), "3");
+	EXPECT_EQ(fold(op(O::OP_CALL, { builtin(QNScriptFunctions::TEXT_STR), constant(1), constant("a") })), "1a");
+	EXPECT_EQ(fold(op(O::OP_CALL, { builtin(QNScriptFunctions::MATH_ABS), ident("a") })), "<not folded>");
+	EXPECT_FALSE(parser.has_error());
+	EXPECT_EQ(fold(op(O::OP_CALL, { builtin(QNScriptFunctions::MATH_RANDF) })), "<not folded>");
 }
 
 // Each case runs in a fresh parser, since the first error of a parse wins.
@@ -331,6 +339,8 @@ TEST_P(QNScriptParserFoldError, Reports) {
 		// No constructor takes three arguments.
 		{ "Invalid arguments for 'Vector2' constructor.", [&] { return op(O::OP_CALL, { type(Variant::VECTOR2), constant(1), constant(2), constant(3) }); } },
 		{ "Invalid argument (#2) for 'Vector2' constructor.", [&] { return op(O::OP_CALL, { type(Variant::VECTOR2), constant(1), constant(Vector2()) }); } },
+		{ "Invalid argument (#1) for 'sqrt' intrinsic function.", [&] { return op(O::OP_CALL, { builtin(QNScriptFunctions::MATH_SQRT), constant("x") }); } },
+		{ "Too few arguments for 'abs' intrinsic function.", [&] { return op(O::OP_CALL, { builtin(QNScriptFunctions::MATH_ABS) }); } },
 		{ "invalid index in constant expression", [&] { return op(O::OP_INDEX, { constant(Array()), constant(3) }); } },
 		{ "invalid index 'w' in constant expression", [&] { return op(O::OP_INDEX_NAMED, { constant(Vector2()), ident("w") }); } },
 		{ "Can't assign to constant", [&] { return op(O::OP_ASSIGN, { constant(1), constant(2) }); } },
@@ -344,10 +354,10 @@ TEST_P(QNScriptParserFoldError, Reports) {
 	P::Node *result = parser._reduce_expression(node);
 	EXPECT_EQ(result, node);
 	EXPECT_EQ(u8(parser.get_error()), c.error);
-	EXPECT_EQ(parser.get_error_line(), GetParam() == 9 ? 5 : 3);
+	EXPECT_EQ(parser.get_error_line(), GetParam() == 11 ? 5 : 3);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, QNScriptParserFoldError, ::testing::Range(0, 10));
+INSTANTIATE_TEST_SUITE_P(Cases, QNScriptParserFoldError, ::testing::Range(0, 12));
 
 TEST_F(QNScriptParserFold, AssignmentsToPlacesPass) {
 	EXPECT_EQ(fold(op(O::OP_ASSIGN, { ident("a"), constant(1) })), "<not folded>");

@@ -1,5 +1,6 @@
 #include "core/class_db.h"
 #include "core/resource.h"
+#include "modules/qnscript/qnscript.h"
 #include "modules/qnscript/qnscript_parser.h"
 
 #include "tests/core/test_utils.h"
@@ -171,6 +172,43 @@ TEST_F(QNScriptParserTypes, TypesFromValuesAndProperties) {
 	EXPECT_EQ(u8(t.native_type), "Object");
 	obj.class_name = "Node";
 	EXPECT_EQ(u8(parser._type_from_property(obj).native_type), "Node");
+}
+
+TEST_F(QNScriptParserTypes, TypesFromRuntimeTypes) {
+	EXPECT_FALSE(parser._type_from_qntype(QNScriptDataType()).has_type);
+	QNScriptDataType rt;
+	rt.has_type = true;
+	rt.kind = QNScriptDataType::BUILTIN;
+	rt.builtin_type = Variant::VECTOR3;
+	DT t = parser._type_from_qntype(rt);
+	EXPECT_TRUE(t.has_type);
+	EXPECT_EQ(t.kind, DT::BUILTIN);
+	EXPECT_EQ(t.builtin_type, Variant::VECTOR3);
+	rt.kind = QNScriptDataType::NATIVE;
+	rt.native_type = "Node";
+	t = parser._type_from_qntype(rt);
+	EXPECT_EQ(t.kind, DT::NATIVE);
+	EXPECT_EQ(u8(t.native_type), "Node");
+
+	// A script held by plain pointer only (a script's own element) is
+	// taken as a counted reference.
+	Ref<QNScript> script;
+	script.instance();
+	rt.kind = QNScriptDataType::QNSCRIPT;
+	rt.script_type = script.ptr();
+	t = parser._type_from_qntype(rt);
+	EXPECT_EQ(t.kind, DT::QNSCRIPT);
+	EXPECT_EQ(t.script_type.ptr(), script.ptr());
+	EXPECT_EQ(script->reference_get_count(), 2);
+
+	rt = QNScriptDataType();
+	rt.has_type = true;
+	ErrorCapture cap;
+	t = parser._type_from_qntype(rt);
+	EXPECT_TRUE(t.has_type);
+	EXPECT_EQ(t.kind, DT::UNRESOLVED);
+	ASSERT_EQ(cap.records.size(), 1u);
+	EXPECT_EQ(cap.records[0].error, "Uninitialized datatype. Please report a bug.");
 }
 
 TEST_F(QNScriptParserTypes, OperationTypes) {

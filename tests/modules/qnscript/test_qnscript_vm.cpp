@@ -57,19 +57,12 @@ protected:
 };
 
 // Records the debugger's breaks.
-class RecordingDebugger : public ScriptDebugger {
+class RecordingDebugger : public NullDebugger {
 public:
 	std::vector<std::string> breaks; // "<error text>|<can continue>|<error break>"
 	virtual void debug(ScriptLanguage *p_script, bool p_can_continue, bool p_is_error_breakpoint) override {
 		breaks.push_back(u8(p_script->debug_get_error()) + "|" + (p_can_continue ? "1" : "0") + "|" + (p_is_error_breakpoint ? "1" : "0"));
 	}
-	virtual void send_message(const String &p_message, const Array &p_args) override {}
-	virtual void send_error(const String &p_func, const String &p_file, int p_line, const String &p_err, const String &p_descr, ErrorHandlerType p_type, const Vector<ScriptLanguage::StackInfo> &p_stack_info) override {}
-	virtual bool is_profiling() const override { return false; }
-	virtual void add_profiling_frame_data(const StringName &p_name, const Array &p_data) override {}
-	virtual void profiling_start() override {}
-	virtual void profiling_end() override {}
-	virtual void profiling_set_frame_times(float p_frame_time, float p_idle_time, float p_physics_time, float p_physics_frame_time) override {}
 };
 
 class QNScriptVMTest : public QNScriptTest {};
