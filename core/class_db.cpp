@@ -10,6 +10,7 @@ HashMap<StringName, StringName> ClassDB::compat_classes;
 HashMap<StringName, StringName> ClassDB::resource_base_extensions;
 ClassDB::APIType ClassDB::current_api = ClassDB::API_CORE;
 RWLock ClassDB::lock;
+SafeNumeric<uint32_t> ClassDB::method_table_version(1);
 HashMap<StringName, HashMap<StringName, Variant>> ClassDB::default_values;
 Set<StringName> ClassDB::default_values_cached;
 
@@ -278,6 +279,14 @@ void ClassDB::cleanup() {
 	classes.clear();
 	resource_base_extensions.clear();
 	compat_classes.clear();
+	_method_table_changed();
+}
+
+void ClassDB::_method_table_changed() {
+	// 0 means "never looked up" to the caches: skipped when wrapping.
+	if (method_table_version.increment() == 0) {
+		method_table_version.increment();
+	}
 }
 
 // --- methods ---
@@ -320,6 +329,7 @@ MethodBind *ClassDB::bind_methodfi(uint32_t p_flags, MethodBind *p_bind, const M
 
 	type->method_order.push_back(mdname);
 	type->method_map[mdname] = p_bind;
+	_method_table_changed();
 
 	// Last argument first: the caller lists the trailing defaults in
 	// declaration order.

@@ -74,6 +74,9 @@ public:
 	static HashMap<StringName, StringName> resource_base_extensions;
 	static APIType current_api;
 	static RWLock lock;
+	// Changes whenever a method is bound or the registry is cleared, so that
+	// lookups cached elsewhere can tell they are stale. Never 0.
+	static SafeNumeric<uint32_t> method_table_version;
 	static HashMap<StringName, HashMap<StringName, Variant>> default_values;
 	static Set<StringName> default_values_cached;
 
@@ -81,6 +84,7 @@ private:
 	// Engine's editor hint; "not the editor" while no Engine exists.
 	static bool _is_editor_hint();
 	static MethodBind *_find_method(const ClassInfo *p_type, const StringName &p_method);
+	static void _method_table_changed();
 
 public:
 	// --- classes and instancing ---
@@ -224,6 +228,7 @@ public:
 	}
 
 	static MethodBind *get_method(const StringName &p_class, const StringName &p_name);
+	static uint32_t get_method_table_version() { return method_table_version.get(); }
 	static bool has_method(const StringName &p_class, const StringName &p_method, bool p_no_inheritance = false);
 	// A class's virtual methods, then its bound methods, then its parent's.
 	static void get_method_list(const StringName &p_class, List<MethodInfo> *p_methods, bool p_no_inheritance = false, bool p_exclude_from_properties = false);

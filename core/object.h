@@ -15,6 +15,7 @@
 #include "core/vmap.h"
 
 #include <atomic>
+#include <type_traits>
 
 #define MAX_SCRIPT_INSTANCE_BINDINGS 8
 
@@ -22,6 +23,7 @@ class Object;
 class RWLock;
 class Variant;
 class ScriptInstance;
+class MethodBind;
 struct PropertyInfo;
 struct MethodInfo;
 
@@ -86,6 +88,9 @@ public:                                                                         
 	}                                                                                                   \
 	virtual bool matches_class_pointer(void *p_ptr) const override {                                    \
 		return (p_ptr == get_class_ptr_static()) ? true : m_inherits::matches_class_pointer(p_ptr);     \
+	}                                                                                                   \
+	virtual bool _has_own_call() const override {                                                       \
+		return !std::is_same<decltype(Object::_call_declarer(&m_class::call)), Object *>::value;        \
 	}                                                                                                   \
                                                                                                         \
 protected:                                                                                              \
@@ -220,12 +225,32 @@ public:
 	};
 
 private:
+	// The target's bound method as an emission found it, with the class
+	// registry's method table version it was found under (0: never looked
+	// up). Atomics: emissions of one object may run on several threads.
+	struct MethodCache {
+		std::atomic<MethodBind *> method{ nullptr };
+		std::atomic<uint32_t> version{ 0 };
+
+		MethodCache() {}
+		MethodCache(const MethodCache &p_from)
+		    : method(p_from.method.load(std::memory_order_relaxed)), version(p_from.version.load(std::memory_order_relaxed)) {}
+		MethodCache &operator=(const MethodCache &p_from) {
+			method.store(p_from.method.load(std::memory_order_relaxed), std::memory_order_relaxed);
+			version.store(p_from.version.load(std::memory_order_relaxed), std::memory_order_relaxed);
+			return *this;
+		}
+	};
+
 	struct SignalData {
 		struct Slot {
 			int reference_count = 0; // 0 plain; 1 and up reference-counted.
 			Connection conn;
 			// The mirror in the target's incoming list.
 			List<Connection>::Element *cE = nullptr;
+			// Filled by emissions, through the snapshot that shares this
+			// record, so that it outlives each emission.
+			mutable MethodCache method_cache;
 		};
 
 		// Slots sort by target id, then by the method name's identity.
@@ -237,8 +262,8 @@ private:
 				return (_id == p_target._id) ? (uintptr_t(method.data_unique_pointer()) < uintptr_t(p_target.method.data_unique_pointer())) : (_id < p_target._id);
 			}
 			Target() {}
-			Target(const ObjectID &p_id, const StringName &p_method) :
-					_id(p_id), method(p_method) {}
+			Target(const ObjectID &p_id, const StringName &p_method)
+			    : _id(p_id), method(p_method) {}
 		};
 
 		MethodInfo user; // The user declaration; empty name when only connected.
@@ -255,6 +280,14 @@ private:
 	HashMap<StringName, SignalData> signal_map;
 	List<Connection> connections; // Incoming: this object is the target.
 	EmissionGuard *emission_guards = nullptr;
+	// Counts the slots removed from signal_map, so that an emission can tell
+	// that every target of its snapshot is still connected (and so alive).
+	uint32_t slots_erased = 0;
+
+	// The bound method an emission calls directly for a slot's target when
+	// it has no script, or null to go through call.
+	static MethodBind *_slot_method(const SignalData::Slot &p_slot, Object *p_target);
+	static bool _is_free_method(const StringName &p_method);
 
 	// Run by the destructor: drops every outgoing and incoming connection and
 	// tells running emissions that the object is gone.
@@ -319,6 +352,12 @@ public:
 	virtual String get_class() const { return String("Object"); }
 	virtual String get_class_name_for_saving() const { return get_class(); }
 	virtual bool is_class(const String &p_class) const { return p_class == "Object"; }
+	// Whether the class (or an ancestor below Object) has a call of its own.
+	virtual bool _has_own_call() const { return false; }
+	// The class that declares the call found in C: deduced from the
+	// member's type, which names the declaring class.
+	template <class C>
+	static C *_call_declarer(Variant (C::*)(const StringName &, const Variant **, int, Variant::CallError &));
 	virtual bool matches_class_pointer(void *p_ptr) const { return p_ptr == get_class_ptr_static(); }
 	virtual void notification_callback(int p_message_type) {}
 	virtual String to_string();

@@ -8,7 +8,7 @@
 
 // "free" is compared by identity with the interned core name; before the
 // core names exist (a process that never set them up), by text.
-static _FORCE_INLINE_ bool _is_free(const StringName &p_method) {
+bool Object::_is_free_method(const StringName &p_method) {
 	const CoreStringNames *names = CoreStringNames::get_singleton();
 	return names ? p_method == names->free : p_method == "free";
 }
@@ -30,7 +30,7 @@ static int _count_arguments(const Variant *const *p_candidates, const Variant **
 Variant Object::call(const StringName &p_method, const Variant **p_args, int p_argcount, Variant::CallError &r_error) {
 	r_error.error = Variant::CallError::CALL_OK;
 
-	if (_is_free(p_method)) {
+	if (_is_free_method(p_method)) {
 		if (p_argcount != 0) {
 			r_error.argument = 0;
 			r_error.error = Variant::CallError::CALL_ERROR_TOO_MANY_ARGUMENTS;
@@ -97,7 +97,7 @@ Variant Object::call(const StringName &p_method, const Variant &p_arg1, const Va
 }
 
 void Object::call_multilevel(const StringName &p_method, const Variant **p_args, int p_argcount) {
-	if (_is_free(p_method)) {
+	if (_is_free_method(p_method)) {
 		ERR_FAIL_COND_MSG(Object::cast_to<Reference>(this), "Can't 'free' a reference.");
 		ERR_FAIL_COND_MSG(_lock_index.get() > 1, "Object is locked and can't be freed.");
 		memdelete(this);
@@ -179,7 +179,7 @@ void Object::set_deferred(const StringName &p_property, const Variant &p_value) 
 }
 
 bool Object::has_method(const StringName &p_method) const {
-	if (_is_free(p_method)) {
+	if (_is_free_method(p_method)) {
 		return true;
 	}
 	if (script_instance && script_instance->has_method(p_method)) {

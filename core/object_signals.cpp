@@ -257,6 +257,7 @@ void Object::_disconnect(const StringName &p_signal, Object *p_to_object, const 
 
 	p_to_object->connections.erase(slot->cE);
 	s->slot_map.erase(target);
+	slots_erased++;
 
 	// Entries of user-declared and script signals stay.
 	if (s->slot_map.empty() && ClassDB::has_signal(get_class_name(), p_signal)) {
@@ -284,6 +285,23 @@ bool Object::is_connected(const StringName &p_signal, Object *p_to_object, const
 }
 
 // --- emitting ---
+
+MethodBind *Object::_slot_method(const SignalData::Slot &p_slot, Object *p_target) {
+	MethodCache &cache = p_slot.method_cache;
+	const uint32_t version = ClassDB::get_method_table_version();
+	if (cache.version.load(std::memory_order_acquire) == version) {
+		return cache.method.load(std::memory_order_relaxed);
+	}
+	// Only a plain class method is taken directly: "free" and classes with
+	// their own call keep going through call.
+	MethodBind *method = nullptr;
+	if (!p_target->_has_own_call() && !_is_free_method(p_slot.conn.method)) {
+		method = ClassDB::get_method(p_target->get_class_name(), p_slot.conn.method);
+	}
+	cache.method.store(method, std::memory_order_relaxed);
+	cache.version.store(version, std::memory_order_release);
+	return method;
+}
 
 namespace {
 // A one-shot connection to remove once the emission is over. The target is
@@ -333,15 +351,21 @@ Error Object::emit_signal(const StringName &p_name, const Variant **p_args, int 
 	const Variant *small_args[16];
 	Vector<const Variant *> large_args;
 
-	for (int i = 0; i < ssize; i++) {
-		const Connection &c = slot_map.getv(i).conn;
+	// A freed target has left every emitter's slots (its destructor
+	// disconnects it), so while no slot of this object has gone since the
+	// snapshot, every target in it is alive and its pointer can be used
+	// without asking the object table.
+	const uint32_t slots_erased_at_snapshot = slots_erased;
 
-		Object *target = ObjectDB::get_instance(slot_map.getk(i)._id);
+	for (int i = 0; i < ssize; i++) {
+		const SignalData::Slot &slot = slot_map.getv(i);
+		const Connection &c = slot.conn;
+
+		Object *target = slots_erased == slots_erased_at_snapshot ? c.target : ObjectDB::get_instance(slot_map.getk(i)._id);
 		if (!target) {
 			// Freed since the snapshot: skipped, one-shot included.
 			continue;
 		}
-
 		const Variant **args = p_args;
 		int argc = p_argcount;
 
@@ -372,7 +396,18 @@ Error Object::emit_signal(const StringName &p_name, const Variant **p_args, int 
 		} else {
 			Variant::CallError ce;
 			emitting = true;
-			target->call(c.method, args, argc, ce);
+			MethodBind *method = target->script_instance ? nullptr : _slot_method(slot, target);
+			if (method) {
+				// What Object::call would do for a target without a script
+				// whose class has the method.
+				const bool target_locked = target->_lock_index.conditional_increment() != 0;
+				method->call(target, args, argc, ce);
+				if (target_locked) {
+					target->_lock_index.decrement();
+				}
+			} else {
+				target->call(c.method, args, argc, ce);
+			}
 			if (guard.freed) {
 				// The emitter was freed by its target: stop here, touching
 				// nothing of it (its lock, flags and one-shot list are gone).

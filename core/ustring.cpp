@@ -939,8 +939,13 @@ bool String::parse_utf8(const char *p_utf8, int p_len, bool p_skip_cr) {
 
 	for (size_t i = 0; i < end;) {
 		while (end - i >= 8 && _is_plain_ascii8(src + i, p_skip_cr)) {
+			// From a copy of the bytes: stores through dst could alias src
+			// (bytes alias everything), which kept the compiler to one byte
+			// at a time.
+			uint8_t bytes[8];
+			memcpy(bytes, src + i, 8);
 			for (int k = 0; k < 8; k++) {
-				dst[k] = src[i + k];
+				dst[k] = bytes[k];
 			}
 			dst += 8;
 			i += 8;

@@ -61,12 +61,44 @@ struct JSON::PrintMarkers {
 };
 
 // One growing buffer for the whole text, turned into a String at the end.
+// Each piece asks for room once and is written through a plain pointer.
 struct JSON::PrintBuffer {
-	LocalVector<CharType> chars;
+	CharType *chars = nullptr;
+	uint32_t size = 0;
+	uint32_t capacity = 0;
 	// The entries of the dictionaries being printed, key then value, each
 	// dictionary's behind its parent's. Copies, not pointers: a value's text
 	// may run script code that changes the dictionary.
 	LocalVector<Variant> entries;
+
+	// Set when no value of the tree is an object: then no script code runs
+	// while it prints, and dictionaries need no copy of their entries.
+	bool in_place = false;
+
+	// What printing one dictionary entry needs besides the entry.
+	struct EntryContext {
+		PrintBuffer *out;
+		PrintMarkers *markers;
+		const String *indent;
+		int level; // Of the entry.
+		bool sort_keys;
+		bool first;
+	};
+	void print_entry(const Variant &p_key, const Variant &p_value, bool p_first, const EntryContext &p_context);
+	static void print_walked_entry(const Variant &p_key, const Variant &p_value, void *p_context) {
+		EntryContext &context = *static_cast<EntryContext *>(p_context);
+		context.out->print_entry(p_key, p_value, context.first, context);
+		context.first = false;
+	}
+
+	PrintBuffer() {}
+	PrintBuffer(const PrintBuffer &) = delete;
+	PrintBuffer &operator=(const PrintBuffer &) = delete;
+	~PrintBuffer() {
+		if (chars) {
+			memfree(chars);
+		}
+	}
 
 	static void add_entry(const Variant &p_key, const Variant &p_value, void *p_self) {
 		LocalVector<Variant> &entries = static_cast<PrintBuffer *>(p_self)->entries;
@@ -74,18 +106,43 @@ struct JSON::PrintBuffer {
 		entries.push_back(p_value);
 	}
 
-	_FORCE_INLINE_ void push(CharType p_char) { chars.push_back(p_char); }
+	void _grow(uint64_t p_needed) {
+		uint64_t new_capacity = capacity ? capacity : 256;
+		while (new_capacity < p_needed) {
+			new_capacity <<= 1;
+		}
+		// A String holds no more; reaching it means memory is gone anyway.
+		CRASH_COND_MSG(p_needed > uint64_t(String::MAX_LENGTH), "Out of memory");
+		chars = (CharType *)memrealloc(chars, size_t(new_capacity) * sizeof(CharType));
+		CRASH_COND_MSG(!chars, "Out of memory");
+		capacity = uint32_t(new_capacity);
+	}
+
+	// Where the next p_count characters go; commit them with `size += n`.
+	_FORCE_INLINE_ CharType *room(uint32_t p_count) {
+		if (unlikely(capacity - size < p_count)) {
+			_grow(uint64_t(size) + p_count);
+		}
+		return chars + size;
+	}
+
+	_FORCE_INLINE_ void push(CharType p_char) {
+		*room(1) = p_char;
+		size++;
+	}
 
 	void append(const char *p_ascii) {
-		while (*p_ascii) {
-			chars.push_back(CharType(*p_ascii++));
+		const uint32_t len = uint32_t(strlen(p_ascii));
+		CharType *out = room(len);
+		for (uint32_t i = 0; i < len; i++) {
+			out[i] = CharType(p_ascii[i]);
 		}
+		size += len;
 	}
 
 	void append(const CharType *p_chars, int p_len) {
-		const uint32_t from = chars.size();
-		chars.resize(from + uint32_t(p_len));
-		memcpy(chars.ptr() + from, p_chars, size_t(p_len) * sizeof(CharType));
+		memcpy(room(uint32_t(p_len)), p_chars, size_t(p_len) * sizeof(CharType));
+		size += uint32_t(p_len);
 	}
 
 	void append(const String &p_text) {
@@ -94,17 +151,42 @@ struct JSON::PrintBuffer {
 		}
 	}
 
+	// Every character that needs an escape is '"' or below, or '\\'.
+	static _FORCE_INLINE_ bool _plain(CharType c) {
+		return c > '"' && c != '\\';
+	}
+
 	// A JSON string: the text between double quotes, with backslash, the
 	// backspace, form feed, line feed, carriage return, tab and vertical tab
 	// and the double quote escaped, and a zero character as \u0000;
 	// everything else as it is.
 	void append_quoted(const String &p_text) {
-		push('"');
 		const CharType *src = p_text.ptr();
 		const int len = p_text.length();
-		int run = 0; // Start of the characters not yet copied.
-		for (int i = 0; i < len; i++) {
+		// Most texts have nothing to escape: one copy between the quotes.
+		int i = 0;
+		while (i < len && _plain(src[i])) {
+			i++;
+		}
+		CharType *out = room(uint32_t(len) + 2);
+		out[0] = '"';
+		memcpy(out + 1, src, size_t(i) * sizeof(CharType));
+		size += uint32_t(i) + 1;
+		if (i < len) {
+			_append_escaped(src, i, len);
+		}
+		push('"');
+	}
+
+	// The rest of a quoted text from its first character that may need an
+	// escape (p_from) on.
+	void _append_escaped(const CharType *src, int p_from, int len) {
+		int run = p_from; // Start of the characters not yet copied.
+		for (int i = p_from; i < len; i++) {
 			const CharType c = src[i];
+			if (_plain(c)) {
+				continue;
+			}
 			char esc;
 			switch (c) {
 				case '\\':
@@ -142,23 +224,44 @@ struct JSON::PrintBuffer {
 			if (i > run) {
 				append(src + run, i - run);
 			}
-			push('\\');
-			push(CharType(esc));
 			if (esc == 'u') {
-				append("0000");
+				append("\\u0000");
+			} else {
+				CharType *out = room(2);
+				out[0] = '\\';
+				out[1] = CharType(esc);
+				size += 2;
 			}
 			run = i + 1;
 		}
 		if (len > run) {
 			append(src + run, len - run);
 		}
-		push('"');
 	}
 
-	void append_indent(const String &p_indent, int p_level) {
+	// Pretty printing only: a line break, the indent of a nesting level.
+	_FORCE_INLINE_ void new_line(bool p_pretty) {
+		if (p_pretty) {
+			push('\n');
+		}
+	}
+
+	_FORCE_INLINE_ void append_indent(bool p_pretty, const String &p_indent, int p_level) {
+		if (!p_pretty) {
+			return;
+		}
 		for (int i = 0; i < p_level; i++) {
 			append(p_indent);
 		}
+	}
+
+	void append_ascii(const char *p_text, const char *p_end) {
+		const uint32_t len = uint32_t(p_end - p_text);
+		CharType *out = room(len);
+		for (uint32_t i = 0; i < len; i++) {
+			out[i] = CharType(p_text[i]);
+		}
+		size += len;
 	}
 
 	// Integral values keep rtos's form (fixed notation, no decimals), as do
@@ -178,9 +281,7 @@ struct JSON::PrintBuffer {
 		} else {
 			end = _readable(p_value, text);
 		}
-		for (const char *c = text; c < end; c++) {
-			push(CharType(*c));
-		}
+		append_ascii(text, end);
 	}
 
 	// Writes the shortest text that reads back as p_value (std::to_chars)
@@ -211,62 +312,136 @@ struct JSON::PrintBuffer {
 	// The decimal text of an integer, as itos writes it.
 	void append_int(int64_t p_value) {
 		char digits[24];
-		int n = 0;
+		char *end = digits + sizeof(digits);
+		char *at = end;
 		uint64_t u = p_value < 0 ? uint64_t(0) - uint64_t(p_value) : uint64_t(p_value);
 		do {
-			digits[n++] = char('0' + u % 10);
+			*--at = char('0' + u % 10);
 			u /= 10;
 		} while (u);
 		if (p_value < 0) {
-			push('-');
+			*--at = '-';
 		}
-		while (n) {
-			push(CharType(digits[--n]));
-		}
+		append_ascii(at, end);
 	}
 };
 
+void JSON::PrintBuffer::print_entry(const Variant &p_key, const Variant &p_value, bool p_first, const EntryContext &p_context) {
+	const bool pretty = !p_context.indent->empty();
+	if (!p_first) {
+		push(',');
+		new_line(pretty);
+	}
+	append_indent(pretty, *p_context.indent, p_context.level);
+	if (p_key.get_type() == Variant::STRING) {
+		append_quoted(*VariantInternal::get<String>(p_key));
+	} else {
+		append_quoted(String(p_key));
+	}
+	push(':');
+	if (pretty) {
+		push(' ');
+	}
+	const String instead = _print_var(p_value, *p_context.indent, p_context.level, p_context.sort_keys, *p_context.markers, *this);
+	append(instead);
+}
+
+// Whether printing the value may run script code: only an object's text can
+// (its script's own text function), so a tree without objects cannot change
+// while it prints. Trees nested deeper than any sane document (or circular)
+// count as unsafe.
+static bool _may_run_code(const Variant &p_var, int p_depth) {
+	switch (p_var.get_type()) {
+		case Variant::OBJECT:
+			return true;
+		case Variant::ARRAY: {
+			if (p_depth > 64) {
+				return true;
+			}
+			const Array &a = *VariantInternal::get<Array>(p_var);
+			const int size = a.size();
+			for (int i = 0; i < size; i++) {
+				if (_may_run_code(a[i], p_depth + 1)) {
+					return true;
+				}
+			}
+			return false;
+		}
+		case Variant::DICTIONARY: {
+			if (p_depth > 64) {
+				return true;
+			}
+			struct Scan {
+				int depth;
+				bool found;
+				static void visit(const Variant &p_key, const Variant &p_value, void *p_self) {
+					Scan &scan = *static_cast<Scan *>(p_self);
+					if (!scan.found) {
+						scan.found = _may_run_code(p_key, scan.depth) || _may_run_code(p_value, scan.depth);
+					}
+				}
+			};
+			Scan scan{ p_depth + 1, false };
+			VariantInternal::get<Dictionary>(p_var)->walk(&Scan::visit, &scan);
+			return scan.found;
+		}
+		default:
+			return false;
+	}
+}
+
+void JSON::_print_array(const Array &a, const String &p_indent, int p_cur_indent, bool p_sort_keys, PrintMarkers &p_markers, PrintBuffer &r_out) {
+	const bool pretty = !p_indent.empty();
+	p_markers.insert(a.id());
+
+	r_out.push('[');
+	r_out.new_line(pretty);
+	for (int i = 0; i < a.size(); i++) {
+		if (i > 0) {
+			r_out.push(',');
+			r_out.new_line(pretty);
+		}
+		r_out.append_indent(pretty, p_indent, p_cur_indent + 1);
+		const String instead = _print_var(a[i], p_indent, p_cur_indent + 1, p_sort_keys, p_markers, r_out);
+		r_out.append(instead);
+	}
+	r_out.new_line(pretty);
+	r_out.append_indent(pretty, p_indent, p_cur_indent);
+	r_out.push(']');
+	p_markers.erase(a.id());
+}
+
 String JSON::_print_var(const Variant &p_var, const String &p_indent, int p_cur_indent, bool p_sort_keys, PrintMarkers &p_markers, PrintBuffer &r_out) {
 	const bool pretty = !p_indent.empty();
-	const char *colon = pretty ? ": " : ":";
-	const char *end_statement = pretty ? "\n" : "";
 
 	switch (p_var.get_type()) {
 		case Variant::NIL:
 			r_out.append("null");
 			break;
 		case Variant::BOOL:
-			r_out.append(p_var.operator bool() ? "true" : "false");
+			r_out.append(*VariantInternal::get<bool>(p_var) ? "true" : "false");
 			break;
 		case Variant::INT:
-			r_out.append_int(p_var.operator int64_t());
+			r_out.append_int(*VariantInternal::get<int64_t>(p_var));
 			break;
 		case Variant::REAL:
-			r_out.append_real(p_var.operator double());
+			r_out.append_real(*VariantInternal::get<double>(p_var));
 			break;
 		case Variant::POOL_INT_ARRAY:
 		case Variant::POOL_REAL_ARRAY:
 		case Variant::POOL_STRING_ARRAY:
 		case Variant::ARRAY: {
-			const Array a = p_var;
-			ERR_FAIL_COND_V_MSG(p_markers.has(a.id()), "\"[...]\"", "Converting circular structure to JSON.");
-			p_markers.insert(a.id());
-
-			r_out.push('[');
-			r_out.append(end_statement);
-			for (int i = 0; i < a.size(); i++) {
-				if (i > 0) {
-					r_out.push(',');
-					r_out.append(end_statement);
-				}
-				r_out.append_indent(p_indent, p_cur_indent + 1);
-				const String instead = _print_var(a[i], p_indent, p_cur_indent + 1, p_sort_keys, p_markers, r_out);
-				r_out.append(instead);
+			// Held by a counted handle of its own unless nothing can change
+			// the tree while it prints.
+			if (r_out.in_place && p_var.get_type() == Variant::ARRAY) {
+				const Array &a = *VariantInternal::get<Array>(p_var);
+				ERR_FAIL_COND_V_MSG(p_markers.has(a.id()), "\"[...]\"", "Converting circular structure to JSON.");
+				_print_array(a, p_indent, p_cur_indent, p_sort_keys, p_markers, r_out);
+			} else {
+				const Array a = p_var;
+				ERR_FAIL_COND_V_MSG(p_markers.has(a.id()), "\"[...]\"", "Converting circular structure to JSON.");
+				_print_array(a, p_indent, p_cur_indent, p_sort_keys, p_markers, r_out);
 			}
-			r_out.append(end_statement);
-			r_out.append_indent(p_indent, p_cur_indent);
-			r_out.push(']');
-			p_markers.erase(a.id());
 		} break;
 		case Variant::DICTIONARY: {
 			const Dictionary &d = *VariantInternal::get<Dictionary>(p_var);
@@ -274,7 +449,18 @@ String JSON::_print_var(const Variant &p_var, const String &p_indent, int p_cur_
 			p_markers.insert(d.id());
 
 			r_out.push('{');
-			r_out.append(end_statement);
+			r_out.new_line(pretty);
+			PrintBuffer::EntryContext entry_context{ &r_out, &p_markers, &p_indent, p_cur_indent + 1, p_sort_keys, true };
+			if (r_out.in_place) {
+				// Nothing can change the dictionary while it prints: its
+				// entries are printed where they are.
+				d.walk(&PrintBuffer::print_walked_entry, &entry_context);
+				r_out.new_line(pretty);
+				r_out.append_indent(pretty, p_indent, p_cur_indent);
+				r_out.push('}');
+				p_markers.erase(d.id());
+				break;
+			}
 			// The entries in the dictionary's order, or sorted by key in
 			// value order.
 			const uint32_t base = r_out.entries.size();
@@ -304,23 +490,11 @@ String JSON::_print_var(const Variant &p_var, const String &p_indent, int p_cur_
 				const uint32_t at = base + 2 * uint32_t(order.size() ? order[i] : i);
 				const Variant key = std::move(r_out.entries[at]);
 				const Variant value = std::move(r_out.entries[at + 1]);
-				if (i > 0) {
-					r_out.push(',');
-					r_out.append(end_statement);
-				}
-				r_out.append_indent(p_indent, p_cur_indent + 1);
-				if (key.get_type() == Variant::STRING) {
-					r_out.append_quoted(*VariantInternal::get<String>(key));
-				} else {
-					r_out.append_quoted(String(key));
-				}
-				r_out.append(colon);
-				const String instead = _print_var(value, p_indent, p_cur_indent + 1, p_sort_keys, p_markers, r_out);
-				r_out.append(instead);
+				r_out.print_entry(key, value, i == 0, entry_context);
 			}
 			r_out.entries.resize(base);
-			r_out.append(end_statement);
-			r_out.append_indent(p_indent, p_cur_indent);
+			r_out.new_line(pretty);
+			r_out.append_indent(pretty, p_indent, p_cur_indent);
 			r_out.push('}');
 			p_markers.erase(d.id());
 		} break;
@@ -336,11 +510,12 @@ String JSON::_print_var(const Variant &p_var, const String &p_indent, int p_cur_
 String JSON::print(const Variant &p_var, const String &p_indent, bool p_sort_keys) {
 	PrintMarkers markers;
 	PrintBuffer out;
+	out.in_place = !p_sort_keys && !_may_run_code(p_var, 0);
 	const String instead = _print_var(p_var, p_indent, 0, p_sort_keys, markers, out);
 	out.append(instead);
 	String ret;
-	if (out.chars.size()) {
-		ret.copy_from_unchecked(out.chars.ptr(), int(out.chars.size()));
+	if (out.size) {
+		ret.copy_from_unchecked(out.chars, int(out.size));
 	}
 	return ret;
 }

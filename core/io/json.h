@@ -49,6 +49,8 @@ class JSON {
 	// put in place of a container met again inside itself (after reporting
 	// it), otherwise an empty String.
 	static String _print_var(const Variant &p_var, const String &p_indent, int p_cur_indent, bool p_sort_keys, PrintMarkers &p_markers, PrintBuffer &r_out);
+	// The elements of an array that is not under way already.
+	static void _print_array(const Array &p_array, const String &p_indent, int p_cur_indent, bool p_sort_keys, PrintMarkers &p_markers, PrintBuffer &r_out);
 
 	static Error _get_token(const CharType *p_str, int &index, int p_len, Token &r_token, int &line, String &r_err_str);
 	// p_depth: how many containers enclose the value.

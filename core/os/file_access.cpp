@@ -360,6 +360,19 @@ void FileAccess::LineBuffer::push_back(char c) {
 	buffer[written++] = c;
 }
 
+void FileAccess::LineBuffer::append(const char *p_data, int64_t p_count) {
+	while (p_count > 0) {
+		if (written >= capacity) {
+			ERR_FAIL_COND(!grow());
+		}
+		const int64_t n = MIN(p_count, capacity - written);
+		memcpy(buffer + written, p_data, size_t(n));
+		written += n;
+		p_data += n;
+		p_count -= n;
+	}
+}
+
 String FileAccess::get_line() const {
 	LineBuffer line;
 

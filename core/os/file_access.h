@@ -194,6 +194,9 @@ public:
 		LineBuffer &operator=(const LineBuffer &) = delete;
 
 		void push_back(char c);
+		// p_count bytes at once; what does not fit is refused like push_back
+		// refuses a byte.
+		void append(const char *p_data, int64_t p_count);
 		const char *get_data() const { return buffer; }
 		int64_t size() const { return written; }
 	};

@@ -242,7 +242,17 @@ uint64_t FileAccessUnix::_get_integer(int p_length) const {
 		return 0;
 	}
 	uint8_t bytes[8] = {};
-	if (fread(bytes, 1, size_t(p_length), f) < size_t(p_length)) {
+	bool buffered = false;
+#ifdef __GLIBC__
+	// A value that lies whole in the C library's buffer is taken from it in
+	// place (see _read_line_unlocked); fread costs several times more.
+	if (f->_IO_read_end - f->_IO_read_ptr >= p_length) {
+		memcpy(bytes, f->_IO_read_ptr, size_t(p_length));
+		f->_IO_read_ptr += p_length;
+		buffered = true;
+	}
+#endif
+	if (!buffered && fread(bytes, 1, size_t(p_length), f) < size_t(p_length)) {
 		check_errors();
 	}
 	uint64_t value = 0;
@@ -277,6 +287,69 @@ uint64_t FileAccessUnix::get_64() const {
 	return _get_integer(8);
 }
 
+// Appends p_count bytes to the line without its carriage returns.
+static void _append_without_cr(FileAccess::LineBuffer &r_line, const char *p_data, size_t p_count) {
+	while (p_count) {
+		const char *cr = (const char *)memchr(p_data, '\r', p_count);
+		const size_t run = cr ? size_t(cr - p_data) : p_count;
+		r_line.append(p_data, int64_t(run));
+		if (!cr) {
+			return;
+		}
+		p_data += run + 1;
+		p_count -= run + 1;
+	}
+}
+
+// Reads the rest of the line (up to a line feed or a zero byte, both
+// consumed and left out, and without carriage returns) into r_line, with the
+// stream locked by the caller. Returns the byte that ended the line, or EOF.
+static int _read_line_unlocked(FILE *p_file, FileAccess::LineBuffer &r_line) {
+#ifdef __GLIBC__
+	// The bytes the C library has buffered are searched in place, as the
+	// portable-library helpers for this C library do: a line costs a few
+	// memchr calls instead of one getc per byte.
+	while (true) {
+		char *start = p_file->_IO_read_ptr;
+		const size_t avail = size_t(p_file->_IO_read_end - start);
+		if (avail) {
+			const char *stop = (const char *)memchr(start, '\n', avail);
+			size_t run = stop ? size_t(stop - start) : avail;
+			const char *zero = (const char *)memchr(start, 0, run);
+			if (zero) {
+				stop = zero;
+				run = size_t(zero - start);
+			}
+			_append_without_cr(r_line, start, run);
+			if (stop) {
+				p_file->_IO_read_ptr = start + run + 1;
+				return (unsigned char)*stop;
+			}
+			p_file->_IO_read_ptr = start + run;
+		}
+		// Nothing buffered: one byte through the C library refills it.
+		const int c = getc_unlocked(p_file);
+		if (c == EOF || c == '\n' || c == '\0') {
+			return c;
+		}
+		if (c != '\r') {
+			r_line.push_back(char(c));
+		}
+	}
+#else
+	int c;
+	while ((c = getc_unlocked(p_file)) != EOF) {
+		if (c == '\n' || c == '\0') {
+			return c;
+		}
+		if (c != '\r') {
+			r_line.push_back(char(c));
+		}
+	}
+	return EOF;
+#endif
+}
+
 String FileAccessUnix::get_line() const {
 	if (!f || !(flags & READ)) {
 		return FileAccess::get_line();
@@ -287,15 +360,7 @@ String FileAccessUnix::get_line() const {
 	LineBuffer line;
 	// One lock of the stream for the whole line.
 	flockfile(f);
-	int c;
-	while ((c = getc_unlocked(f)) != EOF) {
-		if (c == '\n' || c == '\0') {
-			break;
-		}
-		if (c != '\r') {
-			line.push_back(char(c));
-		}
-	}
+	const int c = _read_line_unlocked(f, line);
 	funlockfile(f);
 	if (c == EOF) {
 		check_errors();

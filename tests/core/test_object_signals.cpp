@@ -4,6 +4,7 @@
 #include "core/object.h"
 #include "core/reference.h"
 
+#include "tests/core/test_script_instance.h"
 #include "tests/core/test_utils.h"
 
 #include <gtest/gtest.h>
@@ -68,6 +69,26 @@ public:
 	void take_int(int p_value) { sig_log.push_back(label + ".take_int(" + std::to_string(p_value) + ")"); }
 };
 
+// A class with a method bound only once a test asks for it.
+class SigLateSink : public Object {
+	QNCLASS(SigLateSink, Object);
+
+public:
+	void late(int p_value) { sig_log.push_back("late(" + std::to_string(p_value) + ")"); }
+};
+
+// A class with a call of its own, which every call by name must go through.
+class SigOwnCall : public SigSink {
+	QNCLASS(SigOwnCall, SigSink);
+
+public:
+	using Object::call;
+	virtual Variant call(const StringName &p_method, const Variant **p_args, int p_argcount, Variant::CallError &r_error) override {
+		sig_log.push_back("own call " + u8(String(p_method)));
+		return Object::call(p_method, p_args, p_argcount, r_error);
+	}
+};
+
 // Never made through memnew, so its class never enters the registry.
 class SigUnlisted : public Object {
 	QNCLASS(SigUnlisted, Object);
@@ -87,6 +108,8 @@ protected:
 		ClassDB::register_class<SigSource>();
 		ClassDB::register_class<SigSink>();
 		ClassDB::register_class<SigRefSource>();
+		ClassDB::register_class<SigLateSink>();
+		ClassDB::register_class<SigOwnCall>();
 	}
 
 	std::vector<Object *> owned;
@@ -782,6 +805,101 @@ TEST_F(ObjectSignalsTest, StressManyThreadsCreateConnectEmitFree) {
 	EXPECT_GT(rounds_done.load(), 0);
 	EXPECT_EQ(received.load(), rounds_done.load() * 2);
 	EXPECT_EQ(ObjectDB::get_object_count(), objects_before);
+}
+
+} // namespace
+
+namespace {
+
+// --- the method each connection resolves once ---
+
+TEST_F(ObjectSignalsTest, ScriptsSetAfterAnEmissionAreCalled) {
+	SigSource *src = make<SigSource>();
+	SigSink *a = sink("a");
+	ASSERT_EQ(src->connect("fired", a, "take_int"), OK);
+	EXPECT_EQ(src->emit_signal("fired", 1), OK);
+
+	std::vector<std::string> script_log;
+	TestScriptInstance *si = memnew(TestScriptInstance);
+	si->log = &script_log;
+	si->methods["take_int"] = [](const Variant **p_args, int p_argcount, Variant::CallError &r_error) {
+		sig_log.push_back("script take_int(" + u8(String(*p_args[0])) + ")");
+		return Variant();
+	};
+	a->set_script_instance(si);
+	EXPECT_EQ(src->emit_signal("fired", 2), OK);
+
+	// A script without the method leaves it to the class.
+	si->methods.clear();
+	EXPECT_EQ(src->emit_signal("fired", 3), OK);
+	a->set_script_instance(nullptr);
+	EXPECT_EQ(src->emit_signal("fired", 4), OK);
+
+	const std::vector<std::string> expected = { "a.take_int(1)", "script take_int(2)", "a.take_int(3)", "a.take_int(4)" };
+	EXPECT_EQ(sig_log, expected);
+	EXPECT_EQ(script_log, (std::vector<std::string>{ "script call take_int", "script call take_int" }));
+}
+
+TEST_F(ObjectSignalsTest, MethodsBoundAfterAnEmissionAreFound) {
+	SigSource *src = make<SigSource>();
+	SigLateSink *late = make<SigLateSink>();
+	ASSERT_EQ(src->connect("fired", late, "late"), OK);
+	{
+		ErrorCapture errors;
+		EXPECT_EQ(src->emit_signal("fired", 1), ERR_METHOD_NOT_FOUND);
+		ASSERT_EQ(errors.count(), 1u);
+		EXPECT_EQ(errors.last().error, "Error calling method from signal 'fired': 'SigLateSink::late': Method not found..");
+	}
+	if (!ClassDB::get_method("SigLateSink", "late")) {
+		ClassDB::bind_method(D_METHOD("late", "value"), &SigLateSink::late);
+	}
+	ErrorCapture errors;
+	EXPECT_EQ(src->emit_signal("fired", 2), OK);
+	EXPECT_EQ(errors.count(), 0u);
+	EXPECT_EQ(sig_log, std::vector<std::string>{ "late(2)" });
+}
+
+TEST_F(ObjectSignalsTest, ClassesWithTheirOwnCallAreCalledThroughIt) {
+	SigSource *src = make<SigSource>();
+	SigOwnCall *own = make<SigOwnCall>();
+	own->label = "own";
+	EXPECT_TRUE(own->_has_own_call());
+	EXPECT_FALSE(sink("plain")->_has_own_call());
+	ASSERT_EQ(src->connect("fired", own, "take_int"), OK);
+	EXPECT_EQ(src->emit_signal("fired", 5), OK);
+	EXPECT_EQ(src->emit_signal("fired", 6), OK);
+	const std::vector<std::string> expected = { "own call take_int", "own.take_int(5)", "own call take_int", "own.take_int(6)" };
+	EXPECT_EQ(sig_log, expected);
+}
+
+// Targets freed during an emission are skipped even when a new object
+// takes the freed one's memory; targets disconnected keep being called
+// (the emission works on its snapshot).
+TEST_F(ObjectSignalsTest, TargetsFreedDuringAnEmissionAreSkipped) {
+	SigSource *src = make<SigSource>();
+	std::vector<SigSink *> sinks;
+	for (int i = 0; i < 6; i++) {
+		sinks.push_back(sink("s" + std::to_string(i)));
+		ASSERT_EQ(src->connect("fired", sinks.back(), "record"), OK);
+	}
+	std::vector<SigSink *> fresh;
+	sinks[0]->on_record = [&]() {
+		release(sinks[2]);
+		release(sinks[4]);
+		// Likely at the freed addresses; never connected.
+		fresh.push_back(sink("fresh"));
+		fresh.push_back(sink("fresh"));
+	};
+	sinks[1]->on_record = [&]() { src->disconnect("fired", sinks[3], "record"); };
+	EXPECT_EQ(src->emit_signal("fired", 1), OK);
+	const std::vector<std::string> expected = { "s0(1)", "s1(1)", "s3(1)", "s5(1)" };
+	EXPECT_EQ(sig_log, expected);
+
+	sinks[0]->on_record = nullptr;
+	sinks[1]->on_record = nullptr;
+	sig_log.clear();
+	EXPECT_EQ(src->emit_signal("fired", 2), OK);
+	EXPECT_EQ(sig_log, (std::vector<std::string>{ "s0(2)", "s1(2)", "s5(2)" }));
 }
 
 } // namespace

@@ -240,6 +240,87 @@ TEST_F(JsonPrint, ContainersInsideThemselves) {
 	d.clear();
 }
 
+// An object whose text changes a dictionary, as a script's text function
+// may while the dictionary prints.
+class JsonMutatingText : public Object {
+	QNCLASS(JsonMutatingText, Object);
+
+public:
+	Dictionary target;
+	virtual String to_string() override {
+		target.clear();
+		target["late"] = 1;
+		return "obj";
+	}
+};
+
+// Every kind of value, nested, printed where no code can run (no objects in
+// the tree) and where some may (an object beside it): the same bytes.
+TEST_F(JsonPrint, TreesWithAndWithoutObjectsPrintAlike) {
+	PoolIntArray pi;
+	pi.push_back(7);
+	PoolStringArray ps;
+	ps.push_back(S("p\"s"));
+	Dictionary inner;
+	inner["x"] = 0.25;
+	inner[3] = Variant();
+	inner[Vector2(1, 2)] = S("v");
+	Array list;
+	list.push_back(true);
+	list.push_back(int64_t(-5));
+	list.push_back(S("caf\xc3\xa9\n"));
+	list.push_back(inner);
+	list.push_back(Array());
+	list.push_back(pi);
+	list.push_back(ps);
+	Dictionary tree;
+	tree["list"] = list;
+	tree["empty"] = Dictionary();
+	tree["real"] = 1e-7;
+	tree["color"] = Color(1, 0, 0);
+	tree[S("tab\tkey")] = false;
+
+	const std::string compact = "{\"list\":[true,-5,\"caf\xc3\xa9\\n\",{\"x\":0.25,\"3\":null,\"(1, 2)\":\"v\"},[],[7],[\"p\\\"s\"]],"
+	                            "\"empty\":{},\"real\":1e-07,\"color\":\"1,0,0,1\",\"tab\\tkey\":false}";
+	EXPECT_EQ(u8(JSON::print(tree)), compact);
+
+	Array with_object;
+	with_object.push_back(tree);
+	with_object.push_back(Variant((Object *)nullptr));
+	EXPECT_EQ(u8(JSON::print(with_object)), "[" + compact + ",\"[Object:null]\"]");
+
+	Array alone;
+	alone.push_back(tree);
+	const std::string pretty_with = u8(JSON::print(with_object, "  "));
+	const std::string tail = ",\n  \"[Object:null]\"\n]";
+	ASSERT_GT(pretty_with.size(), tail.size());
+	EXPECT_EQ(pretty_with.substr(pretty_with.size() - tail.size()), tail);
+	EXPECT_EQ(u8(JSON::print(alone, "  ")), pretty_with.substr(0, pretty_with.size() - tail.size()) + "\n]");
+}
+
+// The text of an object may change the dictionaries being printed: they
+// print as they were when their printing began.
+TEST_F(JsonPrint, DictionariesChangedByAnObjectsTextPrintAsTheyWere) {
+	JsonMutatingText *object = memnew(JsonMutatingText);
+	Dictionary outer;
+	Dictionary inner;
+	inner["o"] = object;
+	inner["after"] = S("kept");
+	outer["first"] = inner;
+	outer["second"] = 2;
+	object->target = outer;
+	EXPECT_EQ(u8(JSON::print(outer)), "{\"first\":{\"o\":\"obj\",\"after\":\"kept\"},\"second\":2}");
+	EXPECT_EQ(u8(JSON::print(outer)), "{\"late\":1}");
+
+	// Its own dictionary too.
+	object->target = inner;
+	inner["o"] = object;
+	inner["after"] = S("kept");
+	EXPECT_EQ(u8(JSON::print(inner)), "{\"o\":\"obj\",\"after\":\"kept\"}");
+	object->target = Dictionary();
+	memdelete(object);
+}
+
 // --- parsing ---
 
 struct Parsed {

@@ -230,6 +230,48 @@ TEST_F(FileAccessTest, GetLine) {
 	EXPECT_EQ(u8(f->get_line()), "");
 }
 
+// Lines read from the host stream's buffer in place give what byte-by-byte
+// reads give: the same texts, positions, end flag and error after every
+// line, with line ends, carriage returns and zeros at and around the edges
+// of the stream's buffer, lines longer than it, and seeks in between.
+TEST_F(FileAccessTest, HostLinesMatchByteReadsAcrossBufferEdges) {
+	std::string bytes;
+	for (int edge = 1; edge <= 4; edge++) {
+		// Up to a few bytes before each 4 KiB edge, then the ends under test.
+		bytes.append(size_t(edge * 4096 - 3) - bytes.size(), char('a' + edge));
+		bytes += edge == 1 ? "\r\n\r"s : (edge == 2 ? "\0\r\n"s : (edge == 3 ? "\n\n\0"s : "\r\r\r"s));
+	}
+	bytes += std::string(9000, 'z') + "\xc3\xa9\r\n" + "end";
+	write_file("edges.txt", bytes);
+
+	FileAccessRef fast = FileAccess::open(path("edges.txt"), FileAccess::READ);
+	FileAccessRef slow = FileAccess::open(path("edges.txt"), FileAccess::READ);
+	ASSERT_TRUE(fast && slow);
+	const uint64_t seeks[] = { 0, 4093, 4095, 8191, 12289, 16383 };
+	for (uint64_t start : seeks) {
+		SCOPED_TRACE("from " + std::to_string(start));
+		fast->seek(start);
+		slow->seek(start);
+		for (int line = 0; line < 64; line++) {
+			const String expected = slow->FileAccess::get_line();
+			ASSERT_EQ(fast->get_line(), expected) << "line " << line;
+			ASSERT_EQ(fast->get_position(), slow->get_position());
+			ASSERT_EQ(fast->eof_reached(), slow->eof_reached());
+			ASSERT_EQ(fast->get_error(), slow->get_error());
+			if (slow->eof_reached()) {
+				break;
+			}
+		}
+		EXPECT_TRUE(fast->eof_reached());
+		EXPECT_EQ(fast->get_error(), ERR_FILE_EOF);
+	}
+	// Reads after a line pick up right behind it.
+	fast->seek(4090);
+	EXPECT_EQ(u8(fast->get_line()), "bbb");
+	EXPECT_EQ(fast->get_8(), uint8_t('\r'));
+	EXPECT_EQ(fast->get_8(), uint8_t('c'));
+}
+
 // The host class reads wider values and lines straight from its stream:
 // random mixes of every read with seeks, read-write switches and the end of
 // the file must give what the bytes say, zeros past the end, and the same
