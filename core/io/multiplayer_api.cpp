@@ -577,6 +577,12 @@ void MultiplayerAPI::_send_rpc(Node *p_from, int p_to, bool p_unreliable, bool p
 	// Take chance and set transfer mode, since all send methods will use it.
 	peer->set_transfer_mode(p_unreliable ? NetworkedMultiplayerPeer::TRANSFER_MODE_UNRELIABLE : NetworkedMultiplayerPeer::TRANSFER_MODE_RELIABLE);
 
+	// A handler of the announcements may have cleared the API, and with it
+	// the buffer: the packet is gone.
+	if (buffer.size() < ofs) {
+		return;
+	}
+
 	if (has_all_peers) {
 		// They all have verified paths, so send fast.
 		peer->set_target_peer(p_to);         // To all of you.
@@ -600,6 +606,9 @@ void MultiplayerAPI::_send_rpc(Node *p_from, int p_to, bool p_unreliable, bool p
 		}
 
 		for (int i = 0; i < targets.size(); i++) {
+			if (buffer.size() < ofs + path_len) {
+				break; // Cleared by a handler of the previous put.
+			}
 			// Found, and the record found again: handlers may have cleared it.
 			const PathSentCache *cache = sent_path_cache.getptr(from_path);
 			const Map<int, bool>::Element *F = cache ? cache->confirmations.find(targets[i]) : nullptr;

@@ -124,6 +124,8 @@ protected:
 public:
 	std::map<int, Ref<NetworkedMultiplayerCustom>> peers;
 	std::vector<SentPacket> sent;
+	// Runs once, inside the next packet's put (as a transport's handler).
+	std::function<void()> on_route;
 
 	void route(int p_target, const PoolVector<uint8_t> &p_bytes, int p_mode, int p_from) {
 		SentPacket packet;
@@ -132,6 +134,11 @@ public:
 		packet.mode = p_mode;
 		packet.bytes = elements(p_bytes);
 		sent.push_back(packet);
+		if (on_route) {
+			std::function<void()> hook;
+			hook.swap(on_route);
+			hook();
+		}
 		for (auto &entry : peers) {
 			const int id = entry.first;
 			const bool selected = id != p_from && (p_target == 0 || (p_target > 0 && id == p_target) || (p_target < 0 && id != -p_target));

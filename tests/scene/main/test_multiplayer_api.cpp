@@ -5,7 +5,9 @@
 #include "tests/scene/main/multiplayer_test_fixture.h"
 
 #include "core/os/os.h"
+
 #include "tests/core/test_os.h"
+#include <algorithm>
 
 namespace {
 
@@ -662,6 +664,33 @@ TEST_F(MultiplayerPeerTest, APeerDroppedInsideAHandlerEndsThePoll) {
 	b.api->poll();
 	EXPECT_EQ(log, Lines{ "2:Player.m()@1" });
 	EXPECT_FALSE(b.api->has_network_peer());
+}
+
+TEST_F(MultiplayerPeerTest, TransportHandlersMaySendOrClearDuringASend) {
+	Side &a = add_side(1);
+	add_side(2);
+	add_side(3);
+	connect_all();
+	for (int id : { 2, 3 }) {
+		sides[id]->player->rpc_config("hi", MultiplayerAPI::RPC_MODE_REMOTE);
+		sides[id]->player->rpc_config("m", MultiplayerAPI::RPC_MODE_REMOTE);
+	}
+	// A call sent from inside the first announcement's put leaves the outer
+	// call's packets intact.
+	network->on_route = [&] { a.player->rpc_id(3, "m", 5); };
+	a.player->rpc("hi");
+	settle();
+	std::sort(log.begin(), log.end());
+	EXPECT_EQ(log, (Lines{ "2:Player.hi()@1", "3:Player.hi()@1", "3:Player.m(5)@1" }));
+
+	// Clearing the API there ends the send without touching freed memory.
+	log.clear();
+	a.main->rpc_config("hi", MultiplayerAPI::RPC_MODE_REMOTE);
+	network->take();
+	network->on_route = [&] { a.api->clear(); };
+	a.main->rpc("hi");
+	EXPECT_EQ(network->take().size(), 1u); // The first announcement only.
+	EXPECT_TRUE(a.api->get_network_connected_peers().empty());
 }
 
 class MultiplayerProfilerTest : public MultiplayerFixture {
