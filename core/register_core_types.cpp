@@ -20,6 +20,9 @@
 #include "core/io/ip.h"
 #include "core/io/json.h"
 #include "core/io/marshalls.h"
+#include "core/io/multiplayer_api.h"
+#include "core/io/networked_multiplayer_custom.h"
+#include "core/io/networked_multiplayer_peer.h"
 #include "core/io/packet_peer.h"
 #include "core/io/packet_peer_dtls.h"
 #include "core/io/packet_peer_stream.h"
@@ -157,8 +160,9 @@ void register_core_types() {
 	ClassDB::register_virtual_class<IP>();
 	ClassDB::register_virtual_class<PacketPeer>();
 	ClassDB::register_class<PacketPeerStream>();
-	// Stand-in until multiplayer layer: register NetworkedMultiplayerPeer,
-	// NetworkedMultiplayerCustom and MultiplayerAPI here.
+	ClassDB::register_virtual_class<NetworkedMultiplayerPeer>();
+	ClassDB::register_class<NetworkedMultiplayerCustom>();
+	ClassDB::register_class<MultiplayerAPI>();
 
 	ClassDB::register_class<MainLoop>();
 	ClassDB::register_class<Translation>();

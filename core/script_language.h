@@ -2,6 +2,7 @@
 #define SCRIPT_LANGUAGE_H
 
 #include "core/hash_map.h"
+#include "core/io/multiplayer_api.h"
 #include "core/list.h"
 #include "core/map.h"
 #include "core/pool_vector.h"
@@ -140,6 +141,11 @@ public:
 	// Asked after every other provider of the object declined.
 	virtual void property_set_fallback(const StringName &p_name, const Variant &p_value, bool *r_valid);
 	virtual Variant property_get_fallback(const StringName &p_name, bool *r_valid);
+
+	// The remote-call mode the script declares for a method or a member
+	// variable; disabled when it declares none.
+	virtual MultiplayerAPI::RPCMode get_rpc_mode(const StringName &p_method) const { return MultiplayerAPI::RPC_MODE_DISABLED; }
+	virtual MultiplayerAPI::RPCMode get_rset_mode(const StringName &p_variable) const { return MultiplayerAPI::RPC_MODE_DISABLED; }
 
 	virtual ScriptLanguage *get_language() = 0;
 	virtual ~ScriptInstance();

@@ -2,6 +2,7 @@
 #define NODE_H
 
 #include "core/class_db.h"
+#include "core/io/multiplayer_api.h"
 #include "core/list.h"
 #include "core/map.h"
 #include "core/node_path.h"
@@ -21,6 +22,9 @@ class Viewport;
 // Every operation runs on the main thread without locks.
 class Node : public Object {
 	QNCLASS(Node, Object);
+
+	// Tests enter branches into a tree without a SceneTree.
+	friend class NodeTestAccess;
 
 public:
 	enum PauseMode : int {
@@ -105,8 +109,9 @@ private:
 		List<Node *> owned_nodes;
 		Node *pause_mode_source = nullptr;
 		int32_t network_master = 1;
-		// Stand-in until multiplayer layer: `rpc_method_modes` and
-		// `rset_property_modes`, per-name RPC modes.
+		// Remote-call modes by method and by property; a name absent is disabled.
+		Map<StringName, MultiplayerAPI::RPCMode> rpc_method_modes;
+		Map<StringName, MultiplayerAPI::RPCMode> rset_property_modes;
 		int32_t process_priority = 0;
 
 		// The two modes and the switches share one word.
@@ -136,8 +141,8 @@ private:
 
 		Data();
 	} data;
-	// Stand-in until multiplayer layer: `custom_multiplayer`, the node's own
-	// multiplayer API.
+	// The node's own multiplayer API; null: the tree's.
+	Ref<MultiplayerAPI> custom_multiplayer;
 
 	static bool human_readable_collision_renaming;
 	static SafeRefCount node_hrcr_count;
@@ -171,6 +176,11 @@ private:
 	Array _get_node_and_resource(const NodePath &p_path);
 	void _set_property_pinned(const String &p_property, bool p_pinned);
 	Node *_get_node_bind(const NodePath &p_path) const;
+
+	Variant _rpc_bind(const Variant **p_args, int p_argcount, Variant::CallError &r_error);
+	Variant _rpc_unreliable_bind(const Variant **p_args, int p_argcount, Variant::CallError &r_error);
+	Variant _rpc_id_bind(const Variant **p_args, int p_argcount, Variant::CallError &r_error);
+	Variant _rpc_unreliable_id_bind(const Variant **p_args, int p_argcount, Variant::CallError &r_error);
 
 protected:
 	void _notification(int p_notification);
@@ -318,7 +328,35 @@ public:
 	NodePath get_import_path() const { return data.import_path; }
 
 	bool is_owned_by_parent() const { return data.owned_by_parent; }
+
+	// --- network master and remote calls ---
+
+	void set_network_master(int p_peer_id, bool p_recursive = true);
 	int get_network_master() const { return data.network_master; }
+	bool is_network_master() const;
+
+	Ref<MultiplayerAPI> get_multiplayer() const;
+	Ref<MultiplayerAPI> get_custom_multiplayer() const { return custom_multiplayer; }
+	void set_custom_multiplayer(Ref<MultiplayerAPI> p_multiplayer) { custom_multiplayer = p_multiplayer; }
+
+	void rpc_config(const StringName &p_method, MultiplayerAPI::RPCMode p_mode);
+	void rset_config(const StringName &p_property, MultiplayerAPI::RPCMode p_mode);
+	// The node's own entry, or null.
+	const MultiplayerAPI::RPCMode *get_node_rpc_mode(const StringName &p_method) const { return data.rpc_method_modes.getptr(p_method); }
+	const MultiplayerAPI::RPCMode *get_node_rset_mode(const StringName &p_property) const { return data.rset_property_modes.getptr(p_property); }
+
+	// The argument lists stop at the first nil.
+	void rpc(const StringName &p_method, const Variant &p_arg1 = Variant(), const Variant &p_arg2 = Variant(), const Variant &p_arg3 = Variant(), const Variant &p_arg4 = Variant(), const Variant &p_arg5 = Variant(), const Variant &p_arg6 = Variant(), const Variant &p_arg7 = Variant(), const Variant &p_arg8 = Variant());
+	void rpc_unreliable(const StringName &p_method, const Variant &p_arg1 = Variant(), const Variant &p_arg2 = Variant(), const Variant &p_arg3 = Variant(), const Variant &p_arg4 = Variant(), const Variant &p_arg5 = Variant(), const Variant &p_arg6 = Variant(), const Variant &p_arg7 = Variant(), const Variant &p_arg8 = Variant());
+	void rpc_id(int p_peer_id, const StringName &p_method, const Variant &p_arg1 = Variant(), const Variant &p_arg2 = Variant(), const Variant &p_arg3 = Variant(), const Variant &p_arg4 = Variant(), const Variant &p_arg5 = Variant(), const Variant &p_arg6 = Variant(), const Variant &p_arg7 = Variant(), const Variant &p_arg8 = Variant());
+	void rpc_unreliable_id(int p_peer_id, const StringName &p_method, const Variant &p_arg1 = Variant(), const Variant &p_arg2 = Variant(), const Variant &p_arg3 = Variant(), const Variant &p_arg4 = Variant(), const Variant &p_arg5 = Variant(), const Variant &p_arg6 = Variant(), const Variant &p_arg7 = Variant(), const Variant &p_arg8 = Variant());
+	void rpcp(int p_peer_id, bool p_unreliable, const StringName &p_method, const Variant **p_arg, int p_argcount);
+
+	void rset(const StringName &p_property, const Variant &p_value);
+	void rset_id(int p_peer_id, const StringName &p_property, const Variant &p_value);
+	void rset_unreliable(const StringName &p_property, const Variant &p_value);
+	void rset_unreliable_id(int p_peer_id, const StringName &p_property, const Variant &p_value);
+	void rsetp(int p_peer_id, bool p_unreliable, const StringName &p_property, const Variant &p_value);
 
 	// --- duplication ---
 

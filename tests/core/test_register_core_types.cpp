@@ -88,7 +88,7 @@ void start_up_and_shut_down() {
 	p.check(_OS::get_singleton() != nullptr && _Marshalls::get_singleton() != nullptr, "OS and Marshalls wrappers made");
 
 	// Creatable classes instance by name, in their own class.
-	const char *creatable[] = { "Object", "Reference", "WeakRef", "Resource", "FuncRef", "MainLoop", "UndoRedo", "Image", "TriangleMesh", "XMLParser", "ConfigFile", "PCKPacker", "AStar", "AStar2D", "EncodedObjectAsID", "RandomNumberGenerator", "JSONParseResult", "InputEventKey", "InputEventMouseButton", "InputEventMouseMotion", "InputEventJoypadButton", "InputEventJoypadMotion", "InputEventScreenDrag", "InputEventScreenTouch", "InputEventAction", "InputEventMagnifyGesture", "InputEventPanGesture", "InputEventMIDI", "StreamPeerBuffer", "StreamPeerTCP", "TCP_Server", "PacketPeerUDP", "UDPServer", "PacketPeerStream", "_File", "_Directory", "_Thread", "_Mutex", "_Semaphore" };
+	const char *creatable[] = { "Object", "Reference", "WeakRef", "Resource", "FuncRef", "MainLoop", "UndoRedo", "Image", "TriangleMesh", "XMLParser", "ConfigFile", "PCKPacker", "AStar", "AStar2D", "EncodedObjectAsID", "RandomNumberGenerator", "JSONParseResult", "InputEventKey", "InputEventMouseButton", "InputEventMouseMotion", "InputEventJoypadButton", "InputEventJoypadMotion", "InputEventScreenDrag", "InputEventScreenTouch", "InputEventAction", "InputEventMagnifyGesture", "InputEventPanGesture", "InputEventMIDI", "StreamPeerBuffer", "StreamPeerTCP", "TCP_Server", "PacketPeerUDP", "UDPServer", "PacketPeerStream", "NetworkedMultiplayerCustom", "MultiplayerAPI", "_File", "_Directory", "_Thread", "_Mutex", "_Semaphore" };
 	for (const char *name : creatable) {
 		p.check(ClassDB::class_exists(name) && ClassDB::is_class_exposed(name) && ClassDB::can_instance(name), std::string(name) + " registered and creatable");
 		Object *obj = ClassDB::instance(name);
@@ -102,7 +102,7 @@ void start_up_and_shut_down() {
 	p.check(ClassDB::get_method("AStar2D", "get_point_path") != nullptr, "class methods bound at registration");
 
 	// Registered but not creatable by name.
-	const char *virtual_classes[] = { "Script", "IP", "StreamPeer", "PacketPeer", "ResourceInteractiveLoader", "PackedDataContainerRef", "ResourceImporter", "InputEvent", "InputEventWithModifiers", "InputEventMouse", "InputEventGesture" };
+	const char *virtual_classes[] = { "Script", "IP", "StreamPeer", "PacketPeer", "NetworkedMultiplayerPeer", "ResourceInteractiveLoader", "PackedDataContainerRef", "ResourceImporter", "InputEvent", "InputEventWithModifiers", "InputEventMouse", "InputEventGesture" };
 	for (const char *name : virtual_classes) {
 		p.check(ClassDB::class_exists(name) && !ClassDB::can_instance(name), std::string(name) + " registered, not creatable");
 	}

@@ -85,7 +85,14 @@ TEST(NodeBindings, MethodsInRegistrationOrder) {
 		{ "set_scene_instance_load_placeholder", { "load_placeholder" }, {}, N },
 		{ "get_scene_instance_load_placeholder", {}, {}, K },
 		{ "request_ready", {}, {}, N },
+		{ "set_network_master", { "id", "recursive" }, { true }, N },
 		{ "get_network_master", {}, {}, K },
+		{ "is_network_master", {}, {}, K },
+		{ "get_multiplayer", {}, {}, K },
+		{ "get_custom_multiplayer", {}, {}, K },
+		{ "set_custom_multiplayer", { "api" }, {}, N },
+		{ "rpc_config", { "method", "mode" }, {}, N },
+		{ "rset_config", { "property", "mode" }, {}, N },
 		{ "_set_editor_description", { "editor_description" }, {}, N },
 		{ "_get_editor_description", {}, {}, K },
 		{ "_set_import_path", { "import_path" }, {}, N },
@@ -93,6 +100,14 @@ TEST(NodeBindings, MethodsInRegistrationOrder) {
 		{ "_set_property_pinned", { "property", "pinned" }, {}, N },
 		{ "set_unique_name_in_owner", { "enable" }, {}, N },
 		{ "is_unique_name_in_owner", {}, {}, K },
+		{ "rpc", { "method" }, {} },
+		{ "rpc_unreliable", { "method" }, {} },
+		{ "rpc_id", { "peer_id", "method" }, {} },
+		{ "rpc_unreliable_id", { "peer_id", "method" }, {} },
+		{ "rset", { "property", "value" }, {}, N },
+		{ "rset_id", { "peer_id", "property", "value" }, {}, N },
+		{ "rset_unreliable", { "property", "value" }, {}, N },
+		{ "rset_unreliable_id", { "peer_id", "property", "value" }, {}, N },
 		{ "update_configuration_warning", {}, {}, N },
 	};
 	expect_bound_methods("Node", expected);
@@ -121,6 +136,8 @@ TEST(NodeBindings, PropertiesSignalsAndConstants) {
 		{ "unique_name_in_owner", Variant::BOOL, PROPERTY_HINT_NONE, "", PROPERTY_USAGE_NOEDITOR },
 		{ "filename", Variant::STRING, PROPERTY_HINT_NONE, "", 0 },
 		{ "owner", Variant::OBJECT, PROPERTY_HINT_RESOURCE_TYPE, "Node", 0 },
+		{ "multiplayer", Variant::OBJECT, PROPERTY_HINT_RESOURCE_TYPE, "MultiplayerAPI", 0 },
+		{ "custom_multiplayer", Variant::OBJECT, PROPERTY_HINT_RESOURCE_TYPE, "MultiplayerAPI", 0 },
 		{ "process_priority", Variant::INT, PROPERTY_HINT_NONE, "", PROPERTY_USAGE_DEFAULT },
 	};
 	ASSERT_EQ(got.size(), expected.size());
