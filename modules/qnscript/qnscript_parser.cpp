@@ -149,7 +149,10 @@ Error QNScriptParser::_parse(const String &p_base_path) {
 		return OK;
 	}
 
-	// Stand-in until QNScript inheritance: _determine_inheritance(main_class) resolves the base classes here (ERR_PARSE_ERROR on error).
+	_determine_inheritance(main_class);
+	if (error_set) {
+		return ERR_PARSE_ERROR;
+	}
 
 	current_class = main_class;
 	current_function = nullptr;
