@@ -534,6 +534,12 @@ private:
 	bool _parse_enum(ClassNode *p_class);
 	bool _parse_signal(ClassNode *p_class);
 	bool _parse_function(ClassNode *p_class);
+	static bool _is_rpc_keyword(int p_token);
+	// Records a completion point at the current token.
+	void _set_completion_point(CompletionType p_type);
+	// Loads the script a global class or an autoload names into r_type;
+	// false after reporting one of the two errors.
+	bool _load_type_script(const String &p_path, const String &p_missing_error, const String &p_invalid_error, int p_line, DataType &r_type);
 	// Name clashes with what the class already declares; true after the error.
 	bool _class_constant_clash(ClassNode *p_class, const StringName &p_name, const char *p_prefix, const char *p_at_line);
 	bool _class_variable_clash(ClassNode *p_class, const StringName &p_name, const char *p_prefix, const char *p_at_line);
@@ -549,6 +555,8 @@ private:
 	bool _parse_export_string_list(const char *p_what);
 	int _parse_export_expression_hint(ClassNode *p_class, int p_parenthesis);
 	void _export_advance();
+	// After a hint word: 0 at ")", 1 after consuming ",", -1 after the error.
+	int _export_more(const char *p_error);
 	bool _export_error(const String &p_error);
 	bool _is_export_identifier(const char *p_name) const;
 	bool _is_export_string() const;

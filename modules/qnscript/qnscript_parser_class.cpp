@@ -51,6 +51,32 @@ bool QNScriptParser::_class_subclass_clash(ClassNode *p_class, const StringName 
 	return false;
 }
 
+bool QNScriptParser::_is_rpc_keyword(int p_token) {
+	switch (p_token) {
+		case QNTok::TK_REMOTE:
+		case QNTok::TK_MASTER:
+		case QNTok::TK_PUPPET:
+		case QNTok::TK_SLAVE:
+		case QNTok::TK_SYNC:
+		case QNTok::TK_REMOTESYNC:
+		case QNTok::TK_MASTERSYNC:
+		case QNTok::TK_PUPPETSYNC:
+			return true;
+		default:
+			return false;
+	}
+}
+
+void QNScriptParser::_set_completion_point(CompletionType p_type) {
+	completion_type = p_type;
+	completion_class = current_class;
+	completion_function = current_function;
+	completion_line = tokenizer->get_token_line();
+	completion_block = current_block;
+	completion_found = true;
+	completion_ident_is_call = false;
+}
+
 void QNScriptParser::_parse_class(ClassNode *p_class) {
 	const int indent = indent_level.back()->get().indent;
 
@@ -157,26 +183,14 @@ void QNScriptParser::_parse_class(ClassNode *p_class) {
 			case QNTok::TK_SIGNAL: {
 				go_on = _parse_signal(p_class);
 			} break;
-			case QNTok::TK_REMOTE:
-			case QNTok::TK_MASTER:
-			case QNTok::TK_PUPPET:
-			case QNTok::TK_SLAVE:
-			case QNTok::TK_SYNC:
-			case QNTok::TK_REMOTESYNC:
-			case QNTok::TK_MASTERSYNC:
-			case QNTok::TK_PUPPETSYNC: {
-				go_on = _parse_rpc_keyword();
-			} break;
 			default: {
+				if (_is_rpc_keyword(token)) {
+					go_on = _parse_rpc_keyword();
+					break;
+				}
 				String message = "Unexpected token: " + String(QNTok::get_token_name(token));
 				if (token == QNTok::TK_IDENTIFIER) {
-					completion_type = COMPLETION_IDENTIFIER;
-					completion_class = current_class;
-					completion_function = current_function;
-					completion_line = tokenizer->get_token_line();
-					completion_block = current_block;
-					completion_found = true;
-					completion_ident_is_call = false;
+					_set_completion_point(COMPLETION_IDENTIFIER);
 					message += ":" + String(tokenizer->get_token_identifier());
 				}
 				_set_error(message);

@@ -14,6 +14,18 @@ void QNScriptParser::_export_advance() {
 	}
 }
 
+int QNScriptParser::_export_more(const char *p_error) {
+	if (tokenizer->get_token() == QNTok::TK_PARENTHESIS_CLOSE) {
+		return 0;
+	}
+	if (tokenizer->get_token() != QNTok::TK_COMMA) {
+		_set_error(p_error);
+		return -1;
+	}
+	_export_advance();
+	return 1;
+}
+
 bool QNScriptParser::_export_error(const String &p_error) {
 	current_export = PropertyInfo();
 	_set_error(p_error);
@@ -168,14 +180,10 @@ bool QNScriptParser::_parse_export_type_hint(ClassNode *p_class) {
 			if (_is_export_identifier("DIR")) {
 				_export_advance();
 				current_export.hint = PROPERTY_HINT_DIR;
-				if (tokenizer->get_token() == QNTok::TK_PARENTHESIS_CLOSE) {
-					return true;
+				const int more = _export_more("Expected \")\" or \",\" in the hint.");
+				if (more <= 0) {
+					return more == 0;
 				}
-				if (tokenizer->get_token() != QNTok::TK_COMMA) {
-					_set_error("Expected \")\" or \",\" in the hint.");
-					return false;
-				}
-				_export_advance();
 				if (!_is_export_identifier("GLOBAL")) {
 					_set_error("Expected \"GLOBAL\" after comma in the directory hint.");
 					return false;
@@ -204,14 +212,10 @@ bool QNScriptParser::_parse_export_type_hint(ClassNode *p_class) {
 						}
 						current_export.hint = PROPERTY_HINT_GLOBAL_FILE;
 						_export_advance();
-						if (tokenizer->get_token() == QNTok::TK_PARENTHESIS_CLOSE) {
-							return true;
+						const int more = _export_more("Expected \")\" or \",\" in the hint.");
+						if (more <= 0) {
+							return more == 0;
 						}
-						if (tokenizer->get_token() != QNTok::TK_COMMA) {
-							_set_error("Expected \")\" or \",\" in the hint.");
-							return false;
-						}
-						_export_advance();
 						if (!_is_export_string()) {
 							_set_error("Expected string constant with filter.");
 							return false;
@@ -270,14 +274,10 @@ bool QNScriptParser::_parse_export_float_hint() {
 	if (_is_export_identifier("EXP")) {
 		_export_advance();
 		current_export.hint = PROPERTY_HINT_EXP_RANGE;
-		if (tokenizer->get_token() == QNTok::TK_PARENTHESIS_CLOSE) {
-			return true;
+		const int more = _export_more("Expected \")\" or \",\" in the exponential range hint.");
+		if (more <= 0) {
+			return more == 0;
 		}
-		if (tokenizer->get_token() != QNTok::TK_COMMA) {
-			_set_error("Expected \")\" or \",\" in the exponential range hint.");
-			return false;
-		}
-		_export_advance();
 		return _parse_export_range();
 	}
 	current_export.hint = PROPERTY_HINT_RANGE;
@@ -423,19 +423,9 @@ bool QNScriptParser::_parse_export(ClassNode *p_class) {
 		}
 	}
 
-	switch (tokenizer->get_token()) {
-		case QNTok::TK_VAR:
-		case QNTok::TK_ONREADY:
-		case QNTok::TK_REMOTE:
-		case QNTok::TK_MASTER:
-		case QNTok::TK_PUPPET:
-		case QNTok::TK_SLAVE:
-		case QNTok::TK_SYNC:
-		case QNTok::TK_REMOTESYNC:
-		case QNTok::TK_MASTERSYNC:
-		case QNTok::TK_PUPPETSYNC:
-			return true;
-		default:
-			return _export_error("Expected \"var\", \"onready\", \"remote\", \"master\", \"puppet\", \"sync\", \"remotesync\", \"mastersync\", \"puppetsync\".");
+	const QNTok::Token next = tokenizer->get_token();
+	if (next == QNTok::TK_VAR || next == QNTok::TK_ONREADY || _is_rpc_keyword(next)) {
+		return true;
 	}
+	return _export_error("Expected \"var\", \"onready\", \"remote\", \"master\", \"puppet\", \"sync\", \"remotesync\", \"mastersync\", \"puppetsync\".");
 }

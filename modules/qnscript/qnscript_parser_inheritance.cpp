@@ -112,13 +112,7 @@ void QNScriptParser::_parse_extends(ClassNode *p_class) {
 			case QNTok::TK_PERIOD:
 				continue;
 			case QNTok::TK_CURSOR:
-				completion_type = COMPLETION_EXTENDS;
-				completion_class = current_class;
-				completion_function = current_function;
-				completion_line = tokenizer->get_token_line();
-				completion_block = current_block;
-				completion_ident_is_call = false;
-				completion_found = true;
+				_set_completion_point(COMPLETION_EXTENDS);
 				return;
 			default:
 				return;
@@ -296,6 +290,26 @@ void QNScriptParser::_determine_inheritance(ClassNode *p_class, bool p_recursive
 	}
 }
 
+bool QNScriptParser::_load_type_script(const String &p_path, const String &p_missing_error, const String &p_invalid_error, int p_line, DataType &r_type) {
+	Ref<Script> scr = ResourceLoader::load(p_path, "");
+	if (scr.is_null()) {
+		_set_error(p_missing_error, p_line);
+		return false;
+	}
+	if (Object::cast_to<QNScript>(scr.ptr())) {
+		// A script still being loaded further up the chain is not valid yet.
+		if (!scr->is_valid()) {
+			_set_error(p_invalid_error, p_line);
+			return false;
+		}
+		r_type.kind = DataType::QNSCRIPT;
+	} else {
+		r_type.kind = DataType::SCRIPT;
+	}
+	r_type.script_type = scr;
+	return true;
+}
+
 QNScriptParser::DataType QNScriptParser::_resolve_type(const DataType &p_source, int p_line) {
 	if (!p_source.has_type || p_source.kind != DataType::UNRESOLVED) {
 		return p_source;
@@ -315,42 +329,16 @@ QNScriptParser::DataType QNScriptParser::_resolve_type(const DataType &p_source,
 				if (path == self_path) {
 					result.kind = DataType::CLASS;
 					result.class_type = static_cast<ClassNode *>(head);
-				} else {
-					Ref<Script> scr = ResourceLoader::load(path, "");
-					if (scr.is_null()) {
-						_set_error("The class \"" + String(id) + "\" was found in global scope, but its script couldn't be loaded.", p_line);
-						return DataType();
-					}
-					if (Object::cast_to<QNScript>(scr.ptr())) {
-						if (!scr->is_valid()) {
-							_set_error("The class \"" + String(id) + "\" couldn't be fully loaded (script error or cyclic dependency).", p_line);
-							return DataType();
-						}
-						result.kind = DataType::QNSCRIPT;
-					} else {
-						result.kind = DataType::SCRIPT;
-					}
-					result.script_type = scr;
+				} else if (!_load_type_script(path, "The class \"" + String(id) + "\" was found in global scope, but its script couldn't be loaded.", "The class \"" + String(id) + "\" couldn't be fully loaded (script error or cyclic dependency).", p_line, result)) {
+					return DataType();
 				}
 				continue;
 			}
 			const String autoload = _autoload_path(id, false);
 			if (!autoload.empty()) {
-				Ref<Script> scr = ResourceLoader::load(autoload, "");
-				if (scr.is_null()) {
-					_set_error("Couldn't fully load singleton script '" + String(id) + "' (possible cyclic reference or parse error).", p_line);
+				if (!_load_type_script(autoload, "Couldn't fully load singleton script '" + String(id) + "' (possible cyclic reference or parse error).", "Class '" + String(id) + "' could not be fully loaded (script error or cyclic inheritance).", p_line, result)) {
 					return DataType();
 				}
-				if (Object::cast_to<QNScript>(scr.ptr())) {
-					if (!scr->is_valid()) {
-						_set_error("Class '" + String(id) + "' could not be fully loaded (script error or cyclic inheritance).", p_line);
-						return DataType();
-					}
-					result.kind = DataType::QNSCRIPT;
-				} else {
-					result.kind = DataType::SCRIPT;
-				}
-				result.script_type = scr;
 				continue;
 			}
 		}
