@@ -1,9 +1,10 @@
-// Feeds arbitrary text to the script parser's statement and expression
-// steps as the body of a function (the class body parser that will call
-// them is not there yet), in a full and a completion parse, each byte 0xFF
-// standing for the completion caret U+FFFF. A failed parse must come with a
-// message and a line; a clean one must leave well-formed blocks, and the
-// match statements in them must survive their rewrite into tests.
+// Feeds arbitrary text to the script parser: as a whole script in each
+// parse mode (full, validate-only, completion, dependencies-only), and to
+// its statement and expression steps as the body of a function, each byte
+// 0xFF standing for the completion caret U+FFFF. A failed parse must come
+// with a message and a line; a clean one must leave well-formed classes and
+// blocks, and the match statements in them must survive their rewrite into
+// tests.
 
 #include "core/string_name.h"
 #include "core/ustring.h"
@@ -79,6 +80,40 @@ static void _parse_body(const String &p_code, bool p_completion, bool p_static) 
 	parser.set_tokenizer(nullptr);
 }
 
+// Every class of a clean tree links to its owner, and every function body
+// to its class.
+static void _walk_class(P &p_parser, const P::ClassNode *p_class, int p_depth) {
+	FUZZ_CHECK(p_depth < 1000);
+	FUZZ_CHECK(p_class->initializer && p_class->ready);
+	for (const Vector<P::FunctionNode *> *list : { &p_class->functions, &p_class->static_functions }) {
+		for (int i = 0; i < list->size(); i++) {
+			const P::FunctionNode *f = (*list)[i];
+			FUZZ_CHECK(f->body && f->body->parent_class == p_class);
+			FUZZ_CHECK(f->argument_types.size() == f->arguments.size());
+			FUZZ_CHECK(f->default_values.size() <= f->arguments.size());
+			_walk(p_parser, f->body, 0);
+		}
+	}
+	for (int i = 0; i < p_class->subclasses.size(); i++) {
+		FUZZ_CHECK(p_class->subclasses[i]->owner == p_class);
+		_walk_class(p_parser, p_class->subclasses[i], p_depth + 1);
+	}
+}
+
+static void _parse_script(const String &p_code, bool p_validate, bool p_completion, bool p_dependencies_only) {
+	P parser;
+	Set<int> safe_lines;
+	const Error err = parser.parse(p_code, "res://", p_validate, "res://fuzz.qn", p_completion, &safe_lines, p_dependencies_only);
+	if (err != OK) {
+		FUZZ_CHECK(parser.has_error() && !parser.get_error().empty() && parser.get_error_line() >= 1);
+		return;
+	}
+	FUZZ_CHECK(!parser.has_error());
+	const P::Node *root = parser.get_parse_tree();
+	FUZZ_CHECK(root && root->type == P::Node::TYPE_CLASS);
+	_walk_class(parser, static_cast<const P::ClassNode *>(root), 0);
+}
+
 // One expression as a constant's value and as an assignment statement.
 static void _parse_expression(const String &p_code) {
 	for (int allow_assign = 0; allow_assign < 2; allow_assign++) {
@@ -121,6 +156,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *p_data, size_t p_size) {
 	if (p_size > 0) {
 		code.copy_from_unchecked(wide.data(), (int)p_size);
 	}
+	// Dependencies-only first: a full parse loads the scripts it names.
+	_parse_script(code, false, false, true);
+	_parse_script(code, true, false, false);
+	_parse_script(code, false, true, false);
+	_parse_script(code, false, false, false);
 	_parse_body(code, false, false);
 	_parse_body(code, true, p_size % 2 == 1);
 	_parse_expression(code);

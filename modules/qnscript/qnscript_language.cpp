@@ -10,6 +10,7 @@
 #include "core/project_settings.h"
 #include "core/script_debugger.h"
 #include "modules/qnscript/qnscript_functions.h"
+#include "modules/qnscript/qnscript_parser.h"
 
 #include <cmath>
 #include <limits>
@@ -314,8 +315,74 @@ String QNScriptLanguage::get_global_class_name(const String &p_path, String *r_b
 	if (!f) {
 		return String();
 	}
-	// Stand-in until QNScript parser: the text is parsed dependencies-only
-	// and the declared class name, base type and icon path are read from the
-	// parse tree; until then no file declares a global class.
-	return String();
+	QNScriptParser parser;
+	parser.parse(f->get_as_utf8_string(true), p_path.get_base_dir(), true, p_path, false, nullptr, true);
+	const QNScriptParser::Node *root = parser.get_parse_tree();
+	if (!root || root->type != QNScriptParser::Node::TYPE_CLASS) {
+		return String();
+	}
+	const QNScriptParser::ClassNode *main_class = static_cast<const QNScriptParser::ClassNode *>(root);
+
+	if (r_icon_path) {
+		const String &icon = main_class->icon_path;
+		*r_icon_path = icon.empty() || icon.is_abs_path() ? icon : p_path.get_base_dir().plus_file(icon).simplify_path();
+	}
+
+	if (r_base_type) {
+		// Follows the extends clauses until one names a class; a file
+		// followed by inner-class names is read to find those classes.
+		const QNScriptParser::ClassNode *current = main_class;
+		String current_path = p_path;
+		QNScriptParser subparser;
+		while (current) {
+			if (!current->extends_used) {
+				*r_base_type = "Reference";
+				break;
+			}
+			if (current->extends_file == StringName()) {
+				if (current->extends_class.size() == 1) {
+					*r_base_type = current->extends_class[0];
+				}
+				break;
+			}
+			if (current->extends_class.empty()) {
+				get_global_class_name(current->extends_file, r_base_type);
+				break;
+			}
+
+			const Vector<StringName> chain = current->extends_class;
+			String subpath = current->extends_file;
+			FileAccessRef sub = FileAccess::open(subpath, FileAccess::READ);
+			if (!sub) {
+				break;
+			}
+			const String subsource = sub->get_as_utf8_string(true);
+			if (subsource.empty()) {
+				break;
+			}
+			if (subpath.is_rel_path()) {
+				subpath = current_path.get_base_dir().plus_file(subpath).simplify_path();
+			}
+			if (subparser.parse(subsource, subpath.get_base_dir(), true, subpath, false, nullptr, true) != OK) {
+				break;
+			}
+			const QNScriptParser::Node *subroot = subparser.get_parse_tree();
+			if (!subroot || subroot->type != QNScriptParser::Node::TYPE_CLASS) {
+				break;
+			}
+			current_path = subpath;
+			current = static_cast<const QNScriptParser::ClassNode *>(subroot);
+			for (int i = 0; i < chain.size() && current; i++) {
+				const QNScriptParser::ClassNode *found = nullptr;
+				for (int j = 0; j < current->subclasses.size() && !found; j++) {
+					if (current->subclasses[j]->name == chain[i]) {
+						found = current->subclasses[j];
+					}
+				}
+				current = found;
+			}
+		}
+	}
+
+	return main_class->name;
 }

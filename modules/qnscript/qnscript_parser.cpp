@@ -126,7 +126,7 @@ Error QNScriptParser::_parse(const String &p_base_path) {
 	main_class->ready->parent_class = main_class;
 	current_class = main_class;
 
-	// Stand-in until QNScript class body: _parse_class(main_class) reads the script's members and functions here.
+	_parse_class(main_class);
 
 	if (tokenizer->get_token() == QNScriptTokenizer::TK_ERROR) {
 		// The tokenizer's own message says more than whatever complaint the
@@ -149,7 +149,10 @@ Error QNScriptParser::_parse(const String &p_base_path) {
 		return OK;
 	}
 
-	// Stand-in until QNScript inheritance: _determine_inheritance(main_class) resolves the base classes here (ERR_PARSE_ERROR on error).
+	_determine_inheritance(main_class);
+	if (error_set) {
+		return ERR_PARSE_ERROR;
+	}
 
 	current_class = main_class;
 	current_function = nullptr;

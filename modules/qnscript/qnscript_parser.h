@@ -524,6 +524,44 @@ private:
 	bool _parse_assert(BlockNode *p_block, bool p_static);
 	bool _parse_expression_statement(BlockNode *p_block, bool p_static);
 
+	// The statements of a class body. Each returns false when the body must
+	// stop (an error); true also after a statement dropped at a completion
+	// point.
+	bool _parse_inner_class(ClassNode *p_class);
+	bool _parse_class_name(ClassNode *p_class);
+	bool _parse_rpc_keyword();
+	bool _parse_member_variable(ClassNode *p_class);
+	bool _parse_class_constant(ClassNode *p_class);
+	bool _parse_enum(ClassNode *p_class);
+	bool _parse_signal(ClassNode *p_class);
+	bool _parse_function(ClassNode *p_class);
+	static bool _is_rpc_keyword(int p_token);
+	// Records a completion point at the current token.
+	void _set_completion_point(CompletionType p_type);
+	// Loads the script a global class or an autoload names into r_type;
+	// false after reporting one of the two errors.
+	bool _load_type_script(const String &p_path, const String &p_missing_error, const String &p_invalid_error, int p_line, DataType &r_type);
+	// Name clashes with what the class already declares; true after the error.
+	bool _class_constant_clash(ClassNode *p_class, const StringName &p_name, const char *p_prefix, const char *p_at_line);
+	bool _class_variable_clash(ClassNode *p_class, const StringName &p_name, const char *p_prefix, const char *p_at_line);
+	bool _class_subclass_clash(ClassNode *p_class, const StringName &p_name);
+
+	// The export statement and its parenthesised hint, left in current_export
+	// for the next member.
+	bool _parse_export(ClassNode *p_class);
+	bool _parse_export_type_hint(ClassNode *p_class);
+	bool _parse_export_float_hint();
+	bool _parse_export_range();
+	bool _parse_export_number(String &r_number);
+	bool _parse_export_string_list(const char *p_what);
+	int _parse_export_expression_hint(ClassNode *p_class, int p_parenthesis);
+	void _export_advance();
+	// After a hint word: 0 at ")", 1 after consuming ",", -1 after the error.
+	int _export_more(const char *p_error);
+	bool _export_error(const String &p_error);
+	bool _is_export_identifier(const char *p_name) const;
+	bool _is_export_string() const;
+
 public:
 	// Error recording shared by every parse step; the first error wins and a
 	// negative line or column stands for the current token's.
@@ -587,6 +625,13 @@ public:
 	ConstantNode *_make_constant(const Variant &p_value);
 	Node *_make_typeof_test(Node *p_value, const char *p_type_constant);
 	Node *_make_size_test(Node *p_value, int p_size, bool p_open);
+
+	// The class level: a class body, its "extends" clause, its base once the
+	// whole file is known, and a declared type name resolved the same way.
+	void _parse_class(ClassNode *p_class);
+	void _parse_extends(ClassNode *p_class);
+	void _determine_inheritance(ClassNode *p_class, bool p_recursive = true);
+	DataType _resolve_type(const DataType &p_source, int p_line);
 
 	// Constant folding of a parsed expression.
 	Node *_reduce_expression(Node *p_node, bool p_to_const = false);

@@ -991,7 +991,21 @@ QNScriptParser::Node *QNScriptParser::_parse_identifier_operand(bool p_parsing_c
 				return cn;
 			}
 		}
-		// Stand-in until QNScript inheritance: _determine_inheritance(current_class, false) and the constants of a valid base script resolve the name here.
+		if (!dependencies_only && current_class) {
+			// A constant inherited from a base script.
+			_determine_inheritance(current_class, false);
+			const DataType &base = current_class->base_type;
+			if (base.has_type && base.kind == DataType::QNSCRIPT && base.script_type.is_valid() && base.script_type->is_valid()) {
+				Map<StringName, Variant> constants;
+				base.script_type->get_constants(&constants);
+				const Map<StringName, Variant>::Element *C = constants.find(identifier);
+				if (C) {
+					ConstantNode *cn = alloc_node<ConstantNode>();
+					cn->value = C->get();
+					return cn;
+				}
+			}
+		}
 	}
 
 	if (current_function && !assigned) {

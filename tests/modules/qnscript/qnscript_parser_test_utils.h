@@ -11,6 +11,7 @@
 #include "modules/qnscript/qnscript_tokenizer.h"
 #include "tests/core/test_utils.h"
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -153,6 +154,19 @@ inline std::string show(const P::Node *p_node) {
 	}
 }
 
+// Each warning as "NAME@line symbols...".
+inline std::vector<std::string> show_warnings(const P &p_parser) {
+	std::vector<std::string> out;
+	for (const List<QNScriptWarning>::Element *E = p_parser.get_warnings().front(); E; E = E->next()) {
+		std::string w = u8(E->get().get_name()) + "@" + std::to_string(E->get().line);
+		for (int i = 0; i < E->get().symbols.size(); i++) {
+			w += " " + u8(E->get().symbols[i]);
+		}
+		out.push_back(w);
+	}
+	return out;
+}
+
 // U+FFFF, the caret of a completion request, written "@@" in test sources.
 inline String with_cursor(const char *p_code) {
 	String code = String::utf8(p_code);
@@ -207,15 +221,122 @@ struct Harness {
 		return tree();
 	}
 	std::vector<std::string> warnings() const {
-		std::vector<std::string> out;
-		for (const List<QNScriptWarning>::Element *E = parser.get_warnings().front(); E; E = E->next()) {
-			std::string w = u8(E->get().get_name()) + "@" + std::to_string(E->get().line);
-			for (int i = 0; i < E->get().symbols.size(); i++) {
-				w += " " + u8(E->get().symbols[i]);
-			}
-			out.push_back(w);
+		return show_warnings(parser);
+	}
+};
+
+// A data type as declarations show it; nothing for an untyped one.
+inline std::string show_decl_type(const P::DataType &p_type) {
+	if (p_type.has_type) {
+		return ": " + show_type(p_type);
+	}
+	return p_type.infer_type ? " :=" : "";
+}
+
+// A class in one line: its flags, base clause, and declarations in order
+// of kind (members, constants by name, signals, functions, inner classes).
+inline std::string show_class(const P::ClassNode *p_class) {
+	std::string out;
+	if (p_class->tool) {
+		out += "tool ";
+	}
+	if (p_class->classname_used) {
+		out += "class_name " + u8(p_class->name) + " ";
+	}
+	if (p_class->extends_used) {
+		out += "extends";
+		if (p_class->extends_file != StringName()) {
+			out += " \"" + u8(p_class->extends_file) + "\"";
 		}
-		return out;
+		for (int i = 0; i < p_class->extends_class.size(); i++) {
+			out += (i ? "." : " ") + u8(p_class->extends_class[i]);
+		}
+		out += " ";
+	}
+	out += "{";
+	std::string sep;
+	for (int i = 0; i < p_class->variables.size(); i++) {
+		const P::ClassNode::Member &m = p_class->variables[i];
+		out += sep + "var " + u8(m.identifier) + show_decl_type(m.data_type);
+		if (m.expression) {
+			out += " = " + show(m.expression);
+		}
+		if (m.setter != StringName() || m.getter != StringName()) {
+			out += " setget " + u8(m.setter) + "," + u8(m.getter);
+		}
+		if (m.rpc_mode) {
+			out += " rpc" + std::to_string(m.rpc_mode);
+		}
+		sep = "; ";
+	}
+	// Constants by name: the map orders its keys by identity.
+	std::vector<std::string> constants;
+	for (const Map<StringName, P::ClassNode::Constant>::Element *E = p_class->constant_expressions.front(); E; E = E->next()) {
+		constants.push_back("const " + u8(E->key()) + show_decl_type(E->get().type) + " = " + show(E->get().expression));
+	}
+	std::sort(constants.begin(), constants.end());
+	for (const std::string &c : constants) {
+		out += sep + c;
+		sep = "; ";
+	}
+	for (int i = 0; i < p_class->_signals.size(); i++) {
+		out += sep + "signal " + u8(p_class->_signals[i].name) + "(";
+		for (int j = 0; j < p_class->_signals[i].arguments.size(); j++) {
+			out += (j ? ", " : "") + u8(p_class->_signals[i].arguments[j]);
+		}
+		out += ")";
+		sep = "; ";
+	}
+	for (const Vector<P::FunctionNode *> *list : { &p_class->functions, &p_class->static_functions }) {
+		for (int i = 0; i < list->size(); i++) {
+			const P::FunctionNode *f = (*list)[i];
+			out += sep + (f->_static ? "static func " : "func ") + u8(f->name) + "(";
+			const int first_default = f->arguments.size() - f->default_values.size();
+			for (int j = 0; j < f->arguments.size(); j++) {
+				out += (j ? ", " : "") + u8(f->arguments[j]) + show_decl_type(f->argument_types[j]);
+				if (j >= first_default) {
+					const P::OperatorNode *d = static_cast<const P::OperatorNode *>(f->default_values[j - first_default]);
+					out += " = " + show(d->arguments[1]);
+				}
+			}
+			out += ")";
+			if (f->return_type.has_type) {
+				out += " -> " + show_type(f->return_type);
+			}
+			if (f->rpc_mode) {
+				out += " rpc" + std::to_string(f->rpc_mode);
+			}
+			out += " " + show(f->body);
+			sep = "; ";
+		}
+	}
+	for (int i = 0; i < p_class->subclasses.size(); i++) {
+		out += sep + "class " + u8(p_class->subclasses[i]->name) + " " + show_class(p_class->subclasses[i]);
+		sep = "; ";
+	}
+	return out + "}";
+}
+
+// A whole script parsed as the script resource parses it.
+struct ScriptParse {
+	P parser;
+	Error result = OK;
+
+	explicit ScriptParse(const char *p_code, const char *p_base_path = "res://", const char *p_self_path = "res://script.qn", bool p_for_completion = false) {
+		register_variant_methods();
+		result = parser.parse(with_cursor(p_code), String::utf8(p_base_path), false, String::utf8(p_self_path), p_for_completion);
+	}
+
+	const P::ClassNode *root() const { return static_cast<const P::ClassNode *>(parser.get_parse_tree()); }
+	// "line:column: message" after an error, else the root class summary.
+	std::string outcome() const {
+		if (parser.has_error()) {
+			return std::to_string(parser.get_error_line()) + ":" + std::to_string(parser.get_error_column()) + ": " + u8(parser.get_error());
+		}
+		return show_class(root());
+	}
+	std::vector<std::string> warnings() const {
+		return show_warnings(parser);
 	}
 };
 
