@@ -10,6 +10,7 @@
 #include "scene/main/node.h"
 #include "scene/main/resource_preloader.h"
 #include "scene/main/viewport.h"
+#include "scene/resources/bit_map.h"
 #include "scene/resources/packed_scene.h"
 #include "scene/resources/resource_format_text.h"
 #include "scene/resources/text_file.h"
@@ -57,6 +58,7 @@ void register_scene_types() {
 	ClassDB::add_resource_base_extension("scn", "PackedScene");
 
 	ClassDB::register_class<World2D>();
+	ClassDB::register_class<BitMap>();
 
 	_yield();
 
