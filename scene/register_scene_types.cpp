@@ -14,6 +14,7 @@
 #include "scene/resources/packed_scene.h"
 #include "scene/resources/resource_format_text.h"
 #include "scene/resources/text_file.h"
+#include "scene/resources/texture.h"
 #include "scene/resources/world_2d.h"
 #include "scene/scene_string_names.h"
 
@@ -58,6 +59,9 @@ void register_scene_types() {
 	ClassDB::add_resource_base_extension("scn", "PackedScene");
 
 	ClassDB::register_class<World2D>();
+	ClassDB::register_virtual_class<Texture>();
+	ClassDB::register_class<ImageTexture>();
+
 	ClassDB::register_class<BitMap>();
 
 	_yield();
