@@ -10,6 +10,7 @@
 #include "scene/main/node.h"
 #include "scene/main/resource_preloader.h"
 #include "scene/main/viewport.h"
+#include "scene/main/viewport_texture.h"
 #include "scene/resources/bit_map.h"
 #include "scene/resources/packed_scene.h"
 #include "scene/resources/resource_format_text.h"
@@ -49,6 +50,7 @@ void register_scene_types() {
 	ClassDB::register_class<Node>();
 	ClassDB::register_virtual_class<InstancePlaceholder>();
 	ClassDB::register_class<Viewport>();
+	ClassDB::register_class<ViewportTexture>();
 	ClassDB::register_class<CanvasLayer>();
 	ClassDB::register_class<ResourcePreloader>();
 
