@@ -1,3 +1,6 @@
+#include "core/io/image_loader.h"
+#include "drivers/png/image_loader_png.h"
+#include "drivers/png/resource_saver_png.h"
 #include "scene/resources/bit_map.h"
 #include "scene/resources/texture.h"
 #include "tests/scene/resources/scene_test_fixture.h"
@@ -480,6 +483,32 @@ TEST_F(TextureTextTest, TextResourceRoundTripKeepsFlagsImageAndSize) {
 
 	ASSERT_EQ(ResourceSaver::save("res://again.tres", back), OK);
 	EXPECT_EQ(read_file("again.tres"), saved);
+}
+
+TEST_F(TextureTextTest, PngSaverWritesTheTextureImage) {
+	Ref<ResourceSaverPNG> png;
+	png.instance();
+	Ref<ImageTexture> tex;
+	tex.instance();
+	ErrorCapture errors;
+	EXPECT_EQ(png->save(U(host("empty.png")), tex, 0), ERR_INVALID_PARAMETER);
+	EXPECT_EQ(png->save(U(host("other.png")), Ref<Resource>(memnew(Resource)), 0), ERR_INVALID_PARAMETER);
+	EXPECT_EQ(lines(errors), (ErrorLines{ { "Condition \"!texture->get_width()\" is true. Returned: ERR_INVALID_PARAMETER", "Can't save empty texture as PNG." },
+	                             { "Condition \"!texture.is_valid()\" is true. Returned: ERR_INVALID_PARAMETER", "Can't save invalid texture as PNG." } }));
+	EXPECT_FALSE(exists("empty.png"));
+
+	Ref<Image> img = make_image(3, 2, Image::FORMAT_RGBA8, [](int x, int y) { return 100 + x * 10 + y; });
+	tex->create_from_image(img);
+	ASSERT_EQ(png->save(U(host("tex.png")), tex, 0), OK);
+	ImageLoaderPNG loader;
+	ImageLoader::add_image_format_loader(&loader);
+	Ref<Image> back;
+	back.instance();
+	const Error err = back->load(U(host("tex.png")));
+	ImageLoader::remove_image_format_loader(&loader);
+	ASSERT_EQ(err, OK);
+	EXPECT_EQ(back->get_format(), Image::FORMAT_RGBA8);
+	EXPECT_EQ(elements(back->get_data()), elements(img->get_data()));
 }
 
 } // namespace
