@@ -6,6 +6,8 @@
 #include "scene/resources/bit_map.h"
 #include "servers/visual_server.h"
 
+#include <climits>
+
 // --- Texture ---
 
 Size2 Texture::get_size() const {
@@ -76,6 +78,16 @@ void Texture::_bind_methods() {
 // take the value once, when they scan for sub-resources (each read of
 // "image" makes a new Image).
 static const uint32_t IMAGE_PROPERTY_USAGE = PROPERTY_USAGE_DEFAULT | (1u << 24);
+
+// A size component as an int, truncated; values past the int range (and
+// NaN) are pinned to it instead of overflowing the conversion. The server
+// refuses such sizes anyway.
+static int _size_to_int(real_t p_value) {
+	if (!(p_value == p_value)) {
+		return 0;
+	}
+	return int(CLAMP(double(p_value), double(INT_MIN), double(INT_MAX)));
+}
 
 void ImageTexture::on_class_registered() {
 	ClassDB::add_resource_base_extension("tex", "ImageTexture");
@@ -157,10 +169,10 @@ void ImageTexture::set_flags(uint32_t p_flags) {
 
 void ImageTexture::set_size_override(const Size2 &p_size) {
 	if (p_size.x != 0) {
-		width = int(p_size.x);
+		width = _size_to_int(p_size.x);
 	}
 	if (p_size.y != 0) {
-		height = int(p_size.y);
+		height = _size_to_int(p_size.y);
 	}
 	VisualServer *vs = VisualServer::get_singleton();
 	ERR_FAIL_NULL(vs);
@@ -282,15 +294,15 @@ bool ImageTexture::_set(const StringName &p_name, const Variant &p_value) {
 	if (p_name == "image") {
 		create_from_image(Ref<Resource>(RefPtr(p_value)), flags);
 	} else if (p_name == "flags") {
-		if (width * height == 0) {
+		if (width == 0 || height == 0) {
 			flags = uint32_t(int64_t(p_value));
 		} else {
 			set_flags(uint32_t(int64_t(p_value)));
 		}
 	} else if (p_name == "size") {
 		Size2 s = p_value;
-		width = int(s.x);
-		height = int(s.y);
+		width = _size_to_int(s.x);
+		height = _size_to_int(s.y);
 		VisualServer *vs = VisualServer::get_singleton();
 		ERR_FAIL_NULL_V(vs, true);
 		vs->texture_set_size_override(texture, width, height, 0);

@@ -303,6 +303,13 @@ TEST_F(TextureTest, SizeOverrideChangesTheReportedSizeOnly) {
 	EXPECT_EQ(vs->during([&] { tex->set("size", Size2(0, 0)); }), (std::vector<std::string>{ "texture_set_size_override " + t + " 0 0 0" }));
 	EXPECT_EQ(tex->get_size(), Size2());
 	EXPECT_TRUE(vs->during([&] { tex->draw(item, Point2()); }).empty());
+
+	// Sizes past the int range are pinned to it (the server refuses them).
+	tex->set("size", Size2(1e30, -1e30));
+	EXPECT_EQ(tex->get_width(), INT_MAX);
+	EXPECT_EQ(tex->get_height(), INT_MIN);
+	tex->set("flags", 1);
+	EXPECT_EQ(tex->get_flags(), 1u);
 }
 
 TEST_F(TextureTest, OpacityComesFromTheAlphaMask) {
