@@ -33,6 +33,7 @@
 #include "main/performance.h"
 #include "modules/register_module_types.h"
 #include "scene/register_scene_types.h"
+#include "scene/resources/texture.h"
 #include "servers/register_server_types.h"
 #include "servers/visual_server.h"
 
@@ -1160,8 +1161,16 @@ Error Main::setup2(uint64_t p_main_tid_override) {
 	GLOBAL_DEF("display/mouse_cursor/custom_image_hotspot", Vector2());
 	GLOBAL_DEF("display/mouse_cursor/tooltip_position_offset", Point2(10, 10));
 	ProjectSettings::get_singleton()->set_custom_property_info("display/mouse_cursor/custom_image", PropertyInfo(Variant::STRING, "display/mouse_cursor/custom_image", PROPERTY_HINT_FILE, "*.png,*.webp"));
-	// Stand-in until texture layer: load "display/mouse_cursor/custom_image"
-	// as a Texture and hand it to Input::set_custom_mouse_cursor.
+	{
+		const String cursor_path = GLOBAL_GET("display/mouse_cursor/custom_image");
+		if (!cursor_path.empty()) {
+			Ref<Texture> cursor = ResourceLoader::load(cursor_path);
+			if (cursor.is_valid() && Input::get_singleton()) {
+				const Vector2 hotspot = GLOBAL_GET("display/mouse_cursor/custom_image_hotspot");
+				Input::get_singleton()->set_custom_mouse_cursor(cursor, Input::CURSOR_ARROW, hotspot);
+			}
+		}
+	}
 
 	// Stand-in until camera server layer: camera_server = CameraServer::create().
 	// Stand-in until physics server layer: initialize_physics().

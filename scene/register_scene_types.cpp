@@ -10,9 +10,12 @@
 #include "scene/main/node.h"
 #include "scene/main/resource_preloader.h"
 #include "scene/main/viewport.h"
+#include "scene/main/viewport_texture.h"
+#include "scene/resources/bit_map.h"
 #include "scene/resources/packed_scene.h"
 #include "scene/resources/resource_format_text.h"
 #include "scene/resources/text_file.h"
+#include "scene/resources/texture.h"
 #include "scene/resources/world_2d.h"
 #include "scene/scene_string_names.h"
 
@@ -47,6 +50,7 @@ void register_scene_types() {
 	ClassDB::register_class<Node>();
 	ClassDB::register_virtual_class<InstancePlaceholder>();
 	ClassDB::register_class<Viewport>();
+	ClassDB::register_class<ViewportTexture>();
 	ClassDB::register_class<CanvasLayer>();
 	ClassDB::register_class<ResourcePreloader>();
 
@@ -57,6 +61,10 @@ void register_scene_types() {
 	ClassDB::add_resource_base_extension("scn", "PackedScene");
 
 	ClassDB::register_class<World2D>();
+	ClassDB::register_virtual_class<Texture>();
+	ClassDB::register_class<ImageTexture>();
+
+	ClassDB::register_class<BitMap>();
 
 	_yield();
 

@@ -2,12 +2,13 @@
 
 #include "core/os/file_access.h"
 #include "drivers/png/png_driver_common.h"
+#include "scene/resources/texture.h"
 
 Error ResourceSaverPNG::save(const String &p_path, const Ref<Resource> &p_resource, uint32_t p_flags) {
-	const Ref<Resource> texture = (p_resource.is_valid() && p_resource->is_class("ImageTexture")) ? p_resource : Ref<Resource>();
+	const Ref<ImageTexture> texture = p_resource;
 	ERR_FAIL_COND_V_MSG(!texture.is_valid(), ERR_INVALID_PARAMETER, "Can't save invalid texture as PNG.");
-	// Stand-in until texture classes: a texture of width 0 is refused with "Can't save empty texture as PNG." and the texture's image is written with save_image(p_path, texture->get_data()).
-	return ERR_UNAVAILABLE;
+	ERR_FAIL_COND_V_MSG(!texture->get_width(), ERR_INVALID_PARAMETER, "Can't save empty texture as PNG.");
+	return save_image(p_path, texture->get_data());
 }
 
 Error ResourceSaverPNG::save_image(const String &p_path, const Ref<Image> &p_img) {

@@ -5,7 +5,7 @@
 
 void register_opensimplex_types() {
 	ClassDB::register_class<OpenSimplexNoise>();
-	// Stand-in until texture classes layer: NoiseTexture is registered here.
+	// Stand-in until noise texture layer: NoiseTexture is registered here.
 }
 
 void unregister_opensimplex_types() {

@@ -2,6 +2,7 @@
 
 #include "core/io/image_loader_utils.h"
 #include "core/os/file_access.h"
+#include "scene/resources/texture.h"
 
 #include <cstring>
 
@@ -73,8 +74,9 @@ Ref<Resource> ResourceFormatPKM::load(const String &p_path, const String &p_orig
 	if (img.is_null()) {
 		return RES();
 	}
-	// Stand-in until texture classes: a new ImageTexture is made with ImageTexture::create_from_image(img, Texture::FLAGS_DEFAULT) and that texture is returned; until then the decoded image itself is.
-	return img;
+	Ref<ImageTexture> texture = memnew(ImageTexture);
+	texture->create_from_image(img, Texture::FLAGS_DEFAULT);
+	return texture;
 }
 
 void ResourceFormatPKM::get_recognized_extensions(List<String> *p_extensions) const {

@@ -2,6 +2,7 @@
 
 #include "core/io/image_loader_utils.h"
 #include "core/os/file_access.h"
+#include "scene/resources/texture.h"
 
 #include <cstring>
 
@@ -124,8 +125,9 @@ Ref<Resource> ResourceFormatPVR::load(const String &p_path, const String &p_orig
 	if (image.is_null()) {
 		return RES();
 	}
-	// Stand-in until texture classes: a new ImageTexture is made with ImageTexture::create_from_image(image, tex_flags) and that texture is returned; until then the decoded image itself is.
-	return image;
+	Ref<ImageTexture> texture = memnew(ImageTexture);
+	texture->create_from_image(image, tex_flags);
+	return texture;
 }
 
 void ResourceFormatPVR::get_recognized_extensions(List<String> *p_extensions) const {

@@ -5,6 +5,7 @@
 #include "core/project_settings.h"
 #include "core/translation.h"
 #include "scene/main/canvas_layer.h"
+#include "scene/main/viewport_texture.h"
 #include "scene/resources/world_2d.h"
 #include "servers/visual_server.h"
 
@@ -676,7 +677,7 @@ void Viewport::_bind_methods() {
 	ClassDB::bind_method(D_METHOD("set_debug_draw", "debug_draw"), &Viewport::set_debug_draw);
 	ClassDB::bind_method(D_METHOD("get_debug_draw"), &Viewport::get_debug_draw);
 	ClassDB::bind_method(D_METHOD("get_render_info", "info"), &Viewport::get_render_info);
-	// Stand-in until viewport texture layer: "get_texture".
+	ClassDB::bind_method(D_METHOD("get_texture"), &Viewport::get_texture);
 	// Stand-in until physics picking layer: "set_physics_object_picking",
 	// "get_physics_object_picking" and, after "Audio Listener", the group
 	// "Physics" with the property "physics_object_picking".
@@ -807,6 +808,10 @@ Viewport::Viewport() {
 	VisualServer *vs = VisualServer::get_singleton();
 	viewport_rid = vs->viewport_create();
 	texture_rid = vs->viewport_get_texture(viewport_rid);
+	default_texture.instance();
+	default_texture->bound_viewport = this;
+	viewport_textures.insert(default_texture.ptr());
+	vs->texture_set_proxy(default_texture->proxy, texture_rid);
 	canvas_layers.insert(nullptr);
 
 	for (int i = 0; i < 4; i++) {
@@ -826,6 +831,20 @@ Viewport::Viewport() {
 	ProjectSettings::get_singleton()->set_custom_property_info("gui/timers/tooltip_delay_sec", PropertyInfo(Variant::REAL, "gui/timers/tooltip_delay_sec", PROPERTY_HINT_RANGE, "0,5,0.01,or_greater"));
 }
 
+Ref<ViewportTexture> Viewport::get_texture() const {
+	return default_texture;
+}
+
 Viewport::~Viewport() {
-	VisualServer::get_singleton()->free(viewport_rid);
+	VisualServer *vs = VisualServer::get_singleton();
+	// Textures that outlive the viewport no longer refer to it, and their
+	// proxies stop forwarding to the render target freed below.
+	for (Set<ViewportTexture *>::Element *E = viewport_textures.front(); E; E = E->next()) {
+		E->get()->bound_viewport = nullptr;
+		if (E->get()->proxy.is_valid()) {
+			vs->texture_set_proxy(E->get()->proxy, RID());
+		}
+	}
+	viewport_textures.clear();
+	vs->free(viewport_rid);
 }

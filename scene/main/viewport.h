@@ -8,6 +8,7 @@
 #include "scene/main/node.h"
 
 class CanvasLayer;
+class ViewportTexture;
 class World2D;
 
 // A node that owns one server viewport and shows a 2D world (and, through
@@ -144,9 +145,11 @@ private:
 	bool hdr = true;
 	bool use_32_bpc_depth = false;
 
-	// Stand-in until viewport texture layer: `default_texture` and
-	// `viewport_textures`, bound at construction and unbound at
-	// destruction; get_texture.
+	// The textures showing this viewport; the default one is bound at
+	// construction, and all are unbound at destruction.
+	friend class ViewportTexture;
+	Set<ViewportTexture *> viewport_textures;
+	Ref<ViewportTexture> default_texture;
 
 	float tooltip_delay = 0.5;
 	bool disable_input = false;
@@ -224,6 +227,7 @@ public:
 	void set_debug_draw(DebugDraw p_debug_draw);
 	DebugDraw get_debug_draw() const;
 	int get_render_info(RenderInfo p_info);
+	Ref<ViewportTexture> get_texture() const;
 
 	void set_attach_to_screen_rect(const Rect2 &p_rect);
 	Rect2 get_attach_to_screen_rect() const;

@@ -6,11 +6,14 @@
 // writing fixture files.
 
 #include "core/class_db.h"
+#include "core/engine.h"
 #include "core/image.h"
 #include "core/io/image_loader.h"
+#include "core/project_settings.h"
 #include "drivers/unix/file_access_unix.h"
 
 #include "tests/core/test_utils.h"
+#include "tests/servers/recording_visual_server.h"
 
 #include <gtest/gtest.h>
 
@@ -119,6 +122,37 @@ protected:
 		ImageLoader::remove_image_format_loader(p_loader);
 		return img;
 	}
+};
+
+// The recording rendering server, with the engine and settings store it
+// needs, for the loaders that upload what they decode into a texture.
+class TextureServerScope {
+	Engine *engine = nullptr;
+	ProjectSettings *settings = nullptr;
+
+public:
+	RecordingVisualServer *vs = nullptr;
+
+	TextureServerScope() {
+		if (!Engine::get_singleton()) {
+			engine = memnew(Engine);
+		}
+		if (!ProjectSettings::get_singleton()) {
+			settings = memnew(ProjectSettings);
+		}
+		vs = memnew(RecordingVisualServer);
+	}
+	~TextureServerScope() {
+		memdelete(vs);
+		if (settings) {
+			memdelete(settings);
+		}
+		if (engine) {
+			memdelete(engine);
+		}
+	}
+	TextureServerScope(const TextureServerScope &) = delete;
+	TextureServerScope &operator=(const TextureServerScope &) = delete;
 };
 
 #endif // IMAGE_FILE_TEST_H

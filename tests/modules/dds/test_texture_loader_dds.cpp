@@ -4,6 +4,7 @@
 
 #include "modules/dds/texture_loader_dds.h"
 
+#include "scene/resources/texture.h"
 #include "tests/modules/image_file_test.h"
 
 namespace {
@@ -271,9 +272,16 @@ TEST_F(TextureLoaderDDSTest, ResourceLoaderFace) {
 
 	write("a.dds", dds(compressed("DXT1", 4, 4, 8, counting(8))));
 	Error err;
-	RES res = loader->load(path("a.dds"), "", &err);
+	TextureServerScope server;
+	RecordingVisualServer &vs = *server.vs;
+	Ref<ImageTexture> tex = loader->load(path("a.dds"), "", &err);
 	EXPECT_EQ(err, OK);
-	ASSERT_TRUE(res.is_valid());
+	ASSERT_TRUE(tex.is_valid());
+	EXPECT_EQ(tex->get_size(), Size2(4, 4));
+	EXPECT_EQ(tex->get_flags(), uint32_t(Texture::FLAGS_DEFAULT));
+	EXPECT_EQ(tex->get_format(), Image::FORMAT_DXT1);
+	EXPECT_TRUE(vs.textures[tex->get_rid()].image.is_valid());
+	tex.unref();
 }
 
 } // namespace

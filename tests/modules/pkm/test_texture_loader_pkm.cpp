@@ -4,6 +4,7 @@
 
 #include "modules/pkm/texture_loader_pkm.h"
 
+#include "scene/resources/texture.h"
 #include "tests/modules/image_file_test.h"
 
 namespace {
@@ -104,8 +105,15 @@ TEST_F(TextureLoaderPKMTest, RefusalsAndResourceFace) {
 	EXPECT_EQ(u8(loader->get_resource_type("a.PKM")), "ImageTexture");
 	EXPECT_EQ(u8(loader->get_resource_type("a.dds")), "");
 	write("b.pkm", pkm("PKM 10", 0, 4, 4, 4, 4, counting(8)));
-	EXPECT_TRUE(loader->load(path("b.pkm"), "", &err).is_valid());
+	TextureServerScope server;
+	RecordingVisualServer &vs = *server.vs;
+	Ref<ImageTexture> tex = loader->load(path("b.pkm"), "", &err);
 	EXPECT_EQ(err, OK);
+	ASSERT_TRUE(tex.is_valid());
+	EXPECT_EQ(tex->get_size(), Size2(4, 4));
+	EXPECT_EQ(tex->get_format(), Image::FORMAT_ETC);
+	EXPECT_EQ(tex->get_flags(), uint32_t(Texture::FLAGS_DEFAULT));
+	tex.unref();
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 
 #include "modules/pvr/texture_loader_pvr.h"
 
+#include "scene/resources/texture.h"
 #include "tests/modules/image_file_test.h"
 
 namespace {
@@ -146,8 +147,19 @@ TEST_F(TextureLoaderPVRTest, RefusalsAndResourceFace) {
 	EXPECT_EQ(u8(loader->get_resource_type("a.dds")), "");
 	write("b.pvr", pvr(52, 2, 2, 0, 0x05, rgba));
 	Error err;
-	EXPECT_TRUE(loader->load(path("b.pvr"), "", &err).is_valid());
-	EXPECT_EQ(err, OK);
+	{
+		// The image comes back uploaded into a texture, without mipmaps
+		// when the file has none.
+		TextureServerScope server;
+		RecordingVisualServer &vs = *server.vs;
+		Ref<ImageTexture> tex = loader->load(path("b.pvr"), "", &err);
+		EXPECT_EQ(err, OK);
+		ASSERT_TRUE(tex.is_valid());
+		EXPECT_EQ(tex->get_size(), Size2(2, 2));
+		EXPECT_EQ(tex->get_flags(), uint32_t(Texture::FLAG_REPEAT | Texture::FLAG_FILTER));
+		ASSERT_TRUE(vs.textures[tex->get_rid()].image.is_valid());
+		EXPECT_EQ(vs.textures[tex->get_rid()].image->get_format(), Image::FORMAT_RGBA8);
+	}
 	EXPECT_TRUE(loader->load(path("missing.pvr"), "", &err).is_null());
 	EXPECT_EQ(err, ERR_CANT_OPEN);
 }

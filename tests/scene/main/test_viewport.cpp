@@ -79,7 +79,7 @@ TEST_F(ViewportTest, ConstructionDefaultsAndServerObjects) {
 	Viewport *vp = nullptr;
 	made = calls_of([&] { vp = memnew(Viewport); });
 	EXPECT_EQ(made, (std::vector<std::string>{ "canvas_create", "viewport_create", "viewport_get_texture",
-	                    "viewport_set_shadow_atlas_quadrant_subdivision", "viewport_set_shadow_atlas_quadrant_subdivision",
+	                    "texture_create", "texture_set_proxy", "viewport_set_shadow_atlas_quadrant_subdivision", "viewport_set_shadow_atlas_quadrant_subdivision",
 	                    "viewport_set_shadow_atlas_quadrant_subdivision", "viewport_set_shadow_atlas_quadrant_subdivision" }));
 	EXPECT_EQ(vs->shadow_counts, (std::vector<int>{ 4, 4, 16, 64 }));
 	EXPECT_EQ(vp->get_size(), Size2());
