@@ -1,5 +1,6 @@
 #include "core/class_db.h"
 #include "core/engine.h"
+#include "core/io/multiplayer_api.h"
 #include "core/os/file_access.h"
 #include "core/project_settings.h"
 #include "core/resource.h"
@@ -11,13 +12,13 @@ typedef QNScriptTokenizer QNTok;
 
 // The network modes an rpc keyword gives the next member or function.
 enum {
-	RPC_MODE_DISABLED = 0,
-	RPC_MODE_REMOTE = 1,
-	RPC_MODE_MASTER = 2,
-	RPC_MODE_PUPPET = 3,
-	RPC_MODE_REMOTESYNC = 4,
-	RPC_MODE_MASTERSYNC = 5,
-	RPC_MODE_PUPPETSYNC = 6,
+	RPC_MODE_DISABLED = MultiplayerAPI::RPC_MODE_DISABLED,
+	RPC_MODE_REMOTE = MultiplayerAPI::RPC_MODE_REMOTE,
+	RPC_MODE_MASTER = MultiplayerAPI::RPC_MODE_MASTER,
+	RPC_MODE_PUPPET = MultiplayerAPI::RPC_MODE_PUPPET,
+	RPC_MODE_REMOTESYNC = MultiplayerAPI::RPC_MODE_REMOTESYNC,
+	RPC_MODE_MASTERSYNC = MultiplayerAPI::RPC_MODE_MASTERSYNC,
+	RPC_MODE_PUPPETSYNC = MultiplayerAPI::RPC_MODE_PUPPETSYNC,
 };
 
 // The checks a declaration makes against the names already in its class.
