@@ -57,6 +57,12 @@ void SceneTree::node_renamed(Node *p_node) {
 // --- main loop ---
 
 void SceneTree::init() {
+	if (!root && !VisualServer::get_singleton()) {
+		// A headless run without a rendering server has no root viewport:
+		// the tree runs its steps (scripts, timers, quit) over no nodes.
+		MainLoop::init();
+		return;
+	}
 	ERR_FAIL_COND(!root);
 	root->_set_tree(this);
 	MainLoop::init();

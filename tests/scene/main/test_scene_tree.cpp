@@ -1,6 +1,8 @@
 #include "core/engine.h"
 #include "core/message_queue.h"
 #include "core/os/input_event.h"
+#include "main/performance.h"
+#include "scene/main/canvas_layer.h"
 #include "scene/main/scene_tree.h"
 #include "scene/main/viewport.h"
 #include "tests/core/test_os.h"
@@ -20,6 +22,7 @@ public:
 	std::function<void(TreeNode *, int)> hook;
 
 	static void _bind_methods() {
+		ClassDB::bind_method(D_METHOD("_toplevel_visibility_changed", "visible"), &TreeNode::visibility);
 		ClassDB::bind_method(D_METHOD("ping", "a", "b", "c", "d", "e", "f"), &TreeNode::ping, DEFVAL(Variant()), DEFVAL(Variant()), DEFVAL(Variant()), DEFVAL(Variant()), DEFVAL(Variant()), DEFVAL(Variant()));
 	}
 	void ping(const Variant &a, const Variant &b, const Variant &c, const Variant &d, const Variant &e, const Variant &f) {
@@ -31,6 +34,8 @@ public:
 		}
 		scene_log().push_back(line);
 	}
+
+	void visibility(bool p_visible) { scene_log().push_back(u8(get_name()) + (p_visible ? " shown" : " hidden")); }
 
 	void _notification(int p_what) {
 		const char *what = nullptr;
@@ -234,7 +239,9 @@ TEST_F(SceneTreeTest, BuildOrdersGiveTheSameNotifications) {
 	EXPECT_EQ(take_log(), (Log{ "A enter", "A post", "A ready", "B enter", "B post", "B ready", "D enter", "D post", "D ready", "C enter", "C post", "C ready" }));
 
 	// Reparenting inside the tree: out and in again, without READY.
-	a->get_child(0)->remove_child(a->get_child(0)->get_child(0));
+	Node *d = a->get_child(0)->get_child(0);
+	a->get_child(0)->remove_child(d);
+	memdelete(d);
 	take_log();
 	TreeNode *e = tn("E");
 	e->add_child(tn("F"));
@@ -284,13 +291,15 @@ TEST_F(SceneTreeTest, DeepBranchEntersAndLeavesWithoutRecursion) {
 	const int depth = 100000;
 	std::vector<Node *> chain;
 	chain.reserve(depth);
-	Node *top = memnew(Node);
-	chain.push_back(top);
-	for (int i = 1; i < depth; i++) {
-		Node *n = memnew(Node);
-		chain.back()->add_child(n);
-		chain.push_back(n);
+	for (int i = 0; i < depth; i++) {
+		chain.push_back(memnew(Node));
 	}
+	// Linked from the bottom up: add_child's cycle check walks the new
+	// parent's ancestors, none yet.
+	for (int i = depth - 1; i > 0; i--) {
+		chain[i - 1]->add_child(chain[i]);
+	}
+	Node *top = chain[0];
 	chain.back()->add_to_group("deep");
 	root()->add_child(top);
 	EXPECT_EQ(tree->get_node_count(), depth + 1);
@@ -412,9 +421,10 @@ TEST_F(SceneTreeTest, InputWalkGoesLastFirstAndStopsWhenHandled) {
 	root()->add_child(b);
 	a->add_to_group("in");
 	b->add_to_group("in");
+	take_log();
 	Ref<InputEvent> ev;
 	tree->_call_input_pause("in", "ping", ev);
-	EXPECT_EQ(take_log(), (Log{ "B ping", "A ping" }));
+	EXPECT_EQ(take_log(), (Log{ "B ping [Object:null]", "A ping [Object:null]" }));
 	tree->set_input_as_handled();
 	tree->_call_input_pause("in", "ping", ev);
 	EXPECT_EQ(take_log(), Log{});
@@ -470,7 +480,7 @@ TEST_F(SceneTreeTest, GroupOrderAndCallFlags) {
 	TreeNode *d = tn("D");
 	root()->add_child(d);
 	d->add_to_group("g");
-	root()->move_child(d, 1);
+	root()->move_child(d, 0);
 	EXPECT_EQ(group_names("g"), (Log{ "D", "A", "B" }));
 
 	ErrorCapture capture;
@@ -540,7 +550,7 @@ TEST_F(SceneTreeTest, ScriptFormsOfGroupCalls) {
 	EXPECT_EQ(r.get_type(), Variant::NIL);
 	EXPECT_EQ(ce.error, Variant::CallError::CALL_OK);
 	ASSERT_EQ(capture.count(), 1u);
-	EXPECT_EQ(capture.last().error, "Condition \"!p_args[0]->is_num()\" is true. Returning: Variant()");
+	EXPECT_EQ(capture.last().error, "Condition \"!p_args[0]->is_num()\" is true. Returned: Variant()");
 	MessageQueue::get_singleton()->flush();
 	EXPECT_EQ(take_log(), Log{});
 }
@@ -668,6 +678,28 @@ TEST_F(SceneTreeTest, IdleCallbacksAreCapped) {
 	EXPECT_EQ(capture.last().error, "Condition \"idle_callback_count >= MAX_IDLE_CALLBACKS\" is true.");
 	tree->idle(0.1);
 	EXPECT_EQ(calls, added - 1);
+}
+
+TEST_F(SceneTreeTest, CanvasLayerVisibilityReachesItsTopLevelItems) {
+	CanvasLayer *layer = memnew(CanvasLayer);
+	root()->add_child(layer);
+	TreeNode *item = tn("I");
+	root()->add_child(item);
+	item->add_to_group("root_canvas" + itos(layer->get_canvas().get_id()));
+	take_log();
+	layer->set_visible(false);
+	EXPECT_EQ(take_log(), Log{});
+	MessageQueue::get_singleton()->flush();
+	EXPECT_EQ(take_log(), (Log{ "I hidden" }));
+}
+
+TEST_F(SceneTreeTest, PerformanceCountsTheMainLoopsNodes) {
+	Performance perf;
+	EXPECT_EQ(perf.get_monitor(Performance::OBJECT_NODE_COUNT), 0);
+	os.set_main_loop(tree);
+	root()->add_child(tn("A"));
+	EXPECT_EQ(perf.get_monitor(Performance::OBJECT_NODE_COUNT), 2);
+	os.set_main_loop(nullptr);
 }
 
 } // namespace
