@@ -175,6 +175,8 @@ private:
 	friend void postinitialize_handler(Object *p_object);
 	friend bool predelete_handler(Object *p_object);
 	friend class ClassDB;
+	// Sets the queued-for-deletion flag.
+	friend class SceneTree;
 	// Reads the script instance bindings when its count changes.
 	friend class Reference;
 

@@ -32,6 +32,7 @@
 #include "main/main_timer_sync.h"
 #include "main/performance.h"
 #include "modules/register_module_types.h"
+#include "scene/main/scene_tree.h"
 #include "scene/register_scene_types.h"
 #include "scene/resources/texture.h"
 #include "servers/register_server_types.h"
@@ -1280,8 +1281,10 @@ bool Main::start() {
 	}
 
 	MainLoop *main_loop = nullptr;
-	// Stand-in until scene tree layer: in editor mode the main loop is a new
-	// SceneTree.
+	// A script or test run makes its own main loop: no tree to leak then.
+	if (editor_mode && test.empty() && script.empty()) {
+		main_loop = memnew(SceneTree);
+	}
 
 	String main_loop_type = GLOBAL_DEF("application/run/main_loop_type", "SceneTree");
 
@@ -1351,7 +1354,7 @@ bool Main::start() {
 		}
 	}
 
-	// Stand-in until scene tree layer: when the main loop is a SceneTree, the
+	// Stand-in until scene change layer: when the main loop is a SceneTree, the
 	// autoloads, the editor (with its export job) or the project manager,
 	// the window settings, the default TLS certificates
 	// (Crypto::load_default_certificates with "network/ssl/certificates" for

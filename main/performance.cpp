@@ -8,6 +8,7 @@
 #include "core/pool_vector.h"
 #include "core/resource.h"
 #include "scene/main/node.h"
+#include "scene/main/scene_tree.h"
 #include "servers/visual_server.h"
 
 Performance *Performance::singleton = nullptr;
@@ -147,10 +148,10 @@ float Performance::get_monitor(Monitor p_monitor) const {
 			return float(ObjectDB::get_object_count());
 		case OBJECT_RESOURCE_COUNT:
 			return float(ResourceCache::get_cached_resource_count());
-		case OBJECT_NODE_COUNT:
-			// Stand-in until scene tree layer: SceneTree::get_node_count() of the
-			// OS's main loop when it is a SceneTree; no main loop is one yet.
-			return 0;
+		case OBJECT_NODE_COUNT: {
+			SceneTree *tree = OS::get_singleton() ? Object::cast_to<SceneTree>(OS::get_singleton()->get_main_loop()) : nullptr;
+			return tree ? float(tree->get_node_count()) : 0;
+		}
 		case OBJECT_ORPHAN_NODE_COUNT:
 			return float(Node::orphan_node_count.get());
 		case RENDER_OBJECTS_IN_FRAME:

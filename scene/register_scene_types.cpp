@@ -9,6 +9,7 @@
 #include "scene/main/instance_placeholder.h"
 #include "scene/main/node.h"
 #include "scene/main/resource_preloader.h"
+#include "scene/main/scene_tree.h"
 #include "scene/main/viewport.h"
 #include "scene/main/viewport_texture.h"
 #include "scene/resources/bit_map.h"
@@ -59,6 +60,7 @@ void register_scene_types() {
 	ClassDB::register_virtual_class<SceneState>();
 	ClassDB::register_class<PackedScene>();
 	ClassDB::add_resource_base_extension("scn", "PackedScene");
+	ClassDB::register_class<SceneTree>();
 
 	ClassDB::register_class<World2D>();
 	ClassDB::register_virtual_class<Texture>();

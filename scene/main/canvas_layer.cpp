@@ -1,6 +1,7 @@
 #include "scene/main/canvas_layer.h"
 
 #include "core/class_db.h"
+#include "scene/main/scene_tree.h"
 #include "scene/main/viewport.h"
 #include "scene/resources/world_2d.h"
 #include "servers/visual_server.h"
@@ -23,8 +24,8 @@ void CanvasLayer::set_visible(bool p_visible) {
 	visible = p_visible;
 	emit_signal("visibility_changed");
 	if (is_inside_tree()) {
-		// Stand-in until scene tree layer: call_group on "root_canvas" + the
-		// canvas id, method "_toplevel_visibility_changed" with p_visible.
+		// The top-level canvas items of this canvas show or hide themselves.
+		get_tree()->call_group("root_canvas" + itos(canvas.get_id()), "_toplevel_visibility_changed", p_visible);
 	}
 }
 

@@ -1,10 +1,13 @@
 #include "scene/main/node.h"
 
+#include "core/engine.h"
 #include "core/local_vector.h"
 #include "core/print_string.h"
 #include "core/project_settings.h"
 #include "core/script_language.h"
 #include "core/translation.h"
+#include "scene/main/scene_tree.h"
+#include "scene/main/viewport.h"
 #include "scene/resources/packed_scene.h"
 #include "scene/scene_string_names.h"
 
@@ -139,9 +142,49 @@ void Node::_notification(int p_notification) {
 				get_script_instance()->call_multilevel(SceneStringNames::singleton->_physics_process, ptr, 1);
 			}
 		} break;
-		// Stand-in until scene tree layer: NOTIFICATION_ENTER_TREE and
-		// NOTIFICATION_EXIT_TREE handling (pause owner, interpolation, input
-		// groups, the tree's node count and the orphan count).
+		case NOTIFICATION_ENTER_TREE: {
+			ERR_FAIL_COND(!data.viewport);
+			ERR_FAIL_COND(!data.tree);
+			if (data.pause_mode == PAUSE_MODE_INHERIT) {
+				data.pause_mode_source = data.parent ? data.parent->data.pause_mode_source : nullptr;
+			} else {
+				data.pause_mode_source = this;
+			}
+			if (data.physics_interpolation_mode == PHYSICS_INTERPOLATION_MODE_INHERIT) {
+				_propagate_physics_interpolated(data.parent ? bool(data.parent->data.physics_interpolated) : true);
+			}
+			if (data.processing_input) {
+				add_to_group(data.viewport->get_input_group());
+			}
+			if (data.processing_unhandled_input) {
+				add_to_group(data.viewport->get_unhandled_input_group());
+			}
+			if (data.processing_unhandled_key_input) {
+				add_to_group(data.viewport->get_unhandled_key_input_group());
+			}
+			data.tree->_node_count_add(1);
+			orphan_node_count.decrement();
+		} break;
+		case NOTIFICATION_EXIT_TREE: {
+			ERR_FAIL_COND(!data.viewport);
+			ERR_FAIL_COND(!data.tree);
+			data.tree->_node_count_add(-1);
+			orphan_node_count.increment();
+			if (data.processing_input) {
+				remove_from_group(data.viewport->get_input_group());
+			}
+			if (data.processing_unhandled_input) {
+				remove_from_group(data.viewport->get_unhandled_input_group());
+			}
+			if (data.processing_unhandled_key_input) {
+				remove_from_group(data.viewport->get_unhandled_key_input_group());
+			}
+			data.pause_mode_source = nullptr;
+			if (data.cached_path) {
+				memdelete(data.cached_path);
+				data.cached_path = nullptr;
+			}
+		} break;
 		default:
 			break;
 	}
@@ -258,15 +301,16 @@ void Node::_add_child_nocheck(Node *p_child, const StringName &p_name) {
 	p_child->notification(NOTIFICATION_PARENTED);
 
 	if (data.tree) {
-		// Stand-in until scene tree layer: p_child->_set_tree(data.tree),
-		// the enter pass and, after a ready parent, the ready pass.
+		p_child->_set_tree(data.tree);
 	}
 
 	p_child->data.owned_by_parent = data.constructing;
 	add_child_notify(p_child);
 
-	// Stand-in until scene tree layer: inside a tree whose physics
-	// interpolation is on, p_child->_propagate_physics_interpolation_reset_requested().
+	// Added at run time: no interpolation from a stale previous transform.
+	if (is_inside_tree() && data.tree->is_physics_interpolation_enabled()) {
+		p_child->_propagate_physics_interpolation_reset_requested();
+	}
 }
 
 void Node::remove_child(Node *p_child) {
@@ -280,8 +324,7 @@ void Node::remove_child(Node *p_child) {
 	ERR_FAIL_COND_MSG(idx == -1, vformat("Cannot remove child node '%s' as it is not a child of this node.", p_child->get_name()));
 
 	if (p_child->data.tree) {
-		// Stand-in until scene tree layer: p_child->_set_tree(nullptr), the
-		// exit pass over its branch.
+		p_child->_set_tree(nullptr);
 	}
 
 	remove_child_notify(p_child);
@@ -319,7 +362,7 @@ void Node::move_child(Node *p_child, int p_to_position) {
 	data.children.insert(p_to_position, p_child);
 
 	if (data.tree) {
-		// Stand-in until scene tree layer: data.tree->tree_changed().
+		data.tree->tree_changed();
 	}
 
 	BlockGuard guard(this);
@@ -330,8 +373,14 @@ void Node::move_child(Node *p_child, int p_to_position) {
 	for (int i = from; i <= to && i < data.children.size(); i++) {
 		data.children[i]->notification(NOTIFICATION_MOVED_IN_PARENT);
 	}
-	// Stand-in until scene tree layer: each of p_child's groups with a tree
-	// record is marked changed so the tree sorts it again.
+	// Tree order changed: the tree sorts the child's groups again.
+	if (data.tree) {
+		for (const Map<StringName, GroupEntry>::Element *E = p_child->data.grouped.front(); E; E = E->next()) {
+			if (E->get().tree_position >= 0) {
+				data.tree->make_group_changed(E->key());
+			}
+		}
+	}
 }
 
 void Node::raise() {
@@ -556,8 +605,8 @@ void Node::set_name(const String &p_name) {
 
 	if (is_inside_tree()) {
 		emit_signal("renamed");
-		// Stand-in until scene tree layer: data.tree->node_renamed(this) and
-		// data.tree->tree_changed().
+		data.tree->node_renamed(this);
+		data.tree->tree_changed();
 	}
 }
 
@@ -956,9 +1005,11 @@ void Node::set_process_input(bool p_enable) {
 	if (!is_inside_tree()) {
 		return;
 	}
-	// Stand-in until scene tree layer: the enter pass sets the node's
-	// viewport; then join or leave "_vp_input" + the
-	// viewport's instance id.
+	if (p_enable) {
+		add_to_group(data.viewport->get_input_group());
+	} else {
+		remove_from_group(data.viewport->get_input_group());
+	}
 }
 
 void Node::set_process_unhandled_input(bool p_enable) {
@@ -969,9 +1020,11 @@ void Node::set_process_unhandled_input(bool p_enable) {
 	if (!is_inside_tree()) {
 		return;
 	}
-	// Stand-in until scene tree layer: the enter pass sets the node's
-	// viewport; then join or leave "_vp_unhandled_input" +
-	// the viewport's instance id.
+	if (p_enable) {
+		add_to_group(data.viewport->get_unhandled_input_group());
+	} else {
+		remove_from_group(data.viewport->get_unhandled_input_group());
+	}
 }
 
 void Node::set_process_unhandled_key_input(bool p_enable) {
@@ -982,26 +1035,38 @@ void Node::set_process_unhandled_key_input(bool p_enable) {
 	if (!is_inside_tree()) {
 		return;
 	}
-	// Stand-in until scene tree layer: the enter pass sets the node's
-	// viewport; then join or leave "_vp_unhandled_key_input"
-	// + the viewport's instance id.
+	if (p_enable) {
+		add_to_group(data.viewport->get_unhandled_key_input_group());
+	} else {
+		remove_from_group(data.viewport->get_unhandled_key_input_group());
+	}
 }
 
 void Node::set_process_priority(int p_priority) {
 	data.process_priority = p_priority;
-	// Stand-in until scene tree layer: with a tree, make_group_changed on
-	// each active processing group so the tree sorts it again.
+	if (!data.tree) {
+		return;
+	}
+	if (data.processing) {
+		data.tree->make_group_changed("idle_process");
+	}
+	if (data.processing_internal) {
+		data.tree->make_group_changed("idle_process_internal");
+	}
+	if (data.physics_processing) {
+		data.tree->make_group_changed("physics_process");
+	}
+	if (data.physics_processing_internal) {
+		data.tree->make_group_changed("physics_process_internal");
+	}
 }
 
 float Node::get_process_delta_time() const {
-	// Stand-in until scene tree layer: the tree's idle step; 0 without a tree.
-	return 0;
+	return data.tree ? data.tree->get_idle_process_time() : 0;
 }
 
 float Node::get_physics_process_delta_time() const {
-	// Stand-in until scene tree layer: the tree's physics step; 0 without a
-	// tree.
-	return 0;
+	return data.tree ? data.tree->get_physics_process_time() : 0;
 }
 
 bool Node::can_process_notification(int p_what) const {
@@ -1020,9 +1085,17 @@ bool Node::can_process_notification(int p_what) const {
 
 bool Node::can_process() const {
 	ERR_FAIL_COND_V(!is_inside_tree(), false);
-	// Stand-in until scene tree layer: while the tree is paused, the pause
-	// mode and the pause mode source decide; an unpaused tree processes.
-	return true;
+	if (!data.tree->is_paused()) {
+		return true;
+	}
+	switch (data.pause_mode) {
+		case PAUSE_MODE_STOP:
+			return false;
+		case PAUSE_MODE_PROCESS:
+			return true;
+		default:
+			return data.pause_mode_source && data.pause_mode_source->data.pause_mode == PAUSE_MODE_PROCESS;
+	}
 }
 
 void Node::set_pause_mode(PauseMode p_mode) {
@@ -1109,9 +1182,7 @@ void Node::_propagate_physics_interpolated(bool p_interpolated) {
 }
 
 bool Node::is_physics_interpolated_and_enabled() const {
-	// Stand-in until scene tree layer: also the tree's physics interpolation
-	// switch; outside a tree it is false.
-	return is_inside_tree() && is_physics_interpolated();
+	return is_inside_tree() && data.tree->is_physics_interpolation_enabled() && is_physics_interpolated();
 }
 
 void Node::reset_physics_interpolation() {
@@ -1137,17 +1208,19 @@ void Node::add_to_group(const StringName &p_group, bool p_persistent) {
 	if (data.grouped.has(p_group)) {
 		return;
 	}
-	GroupEntry gd;
-	// Stand-in until scene tree layer: inside a tree, register with
-	// SceneTree::add_to_group and keep the returned record.
+	GroupEntry &gd = data.grouped[p_group];
 	gd.persistent = p_persistent;
-	data.grouped[p_group] = gd;
+	if (data.tree) {
+		data.tree->add_to_group(p_group, this, &gd.tree_position);
+	}
 }
 
 void Node::remove_from_group(const StringName &p_group) {
-	ERR_FAIL_COND(!data.grouped.has(p_group));
-	// Stand-in until scene tree layer: inside a tree, unregister with
-	// SceneTree::remove_from_group.
+	Map<StringName, GroupEntry>::Element *E = data.grouped.find(p_group);
+	ERR_FAIL_COND(!E);
+	if (data.tree) {
+		data.tree->remove_from_group(p_group, this, E->get().tree_position);
+	}
 	data.grouped.erase(p_group);
 }
 
@@ -1285,9 +1358,13 @@ void Node::_acquire_unique_name_in_owner() {
 }
 
 void Node::update_configuration_warning() {
-	// Stand-in until scene tree layer: inside a tree with an edited scene
-	// root at or above this node, the tree emits
-	// "node_configuration_warning_changed" with this node.
+	if (!Engine::get_singleton() || !Engine::get_singleton()->is_editor_hint() || !is_inside_tree()) {
+		return;
+	}
+	Node *edited = data.tree->get_edited_scene_root();
+	if (edited && (edited == this || edited->is_a_parent_of(this))) {
+		data.tree->emit_signal("node_configuration_warning_changed", this);
+	}
 }
 
 // --- scene data ---

@@ -82,8 +82,10 @@ public:
 private:
 	struct GroupEntry {
 		bool persistent = false;
-		// Stand-in until scene tree layer: `tree_group`, the tree's record of
-		// the group while the node is inside a tree.
+		// The node's index in the tree's record of the group while inside a
+		// tree (kept up to date by the tree), -1 outside: lets the node leave
+		// the group without a search.
+		int32_t tree_position = -1;
 	};
 
 	struct Data {
@@ -158,7 +160,11 @@ private:
 	void _validate_child_name(Node *p_child, bool p_force_human_readable = false);
 	void _generate_serial_child_name(const Node *p_child, StringName &r_name) const;
 	bool _has_child_named(const StringName &p_name, const Node *p_except) const;
-	void _propagate_after_exit_branch(bool p_exiting_tree);
+	void _propagate_enter_tree();
+	void _propagate_ready();
+	void _propagate_exit_tree();
+	void _enter_tree_step();
+	void _exit_tree_step();
 	void _propagate_pause_owner(Node *p_owner);
 	void _update_process_group(bool p_enable, const char *p_group);
 	void _propagate_physics_interpolated(bool p_interpolated);
@@ -194,6 +200,11 @@ protected:
 	virtual void _physics_interpolated_changed() {}
 
 public:
+	// Moves the branch out of its tree and into p_tree (either may be null).
+	void _set_tree(SceneTree *p_tree);
+	void _propagate_after_exit_branch(bool p_exiting_tree);
+	void queue_delete();
+
 	virtual StringName get_property_store_alias(const StringName &p_property) const { return p_property; }
 	virtual String get_configuration_warning() const;
 	virtual String to_string() override;

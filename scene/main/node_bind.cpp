@@ -1,6 +1,8 @@
 #include "scene/main/node.h"
 
 #include "core/project_settings.h"
+#include "scene/main/scene_tree.h"
+#include "scene/main/viewport.h"
 
 // The script interface of Node. Registration order is the order of the
 // class's method, constant and property lists, so it is kept as listed.
@@ -84,14 +86,14 @@ void Node::_bind_methods() {
 	ClassDB::bind_method(D_METHOD("is_physics_interpolated"), &Node::is_physics_interpolated);
 	ClassDB::bind_method(D_METHOD("is_physics_interpolated_and_enabled"), &Node::is_physics_interpolated_and_enabled);
 	ClassDB::bind_method(D_METHOD("reset_physics_interpolation"), &Node::reset_physics_interpolation);
-	// Stand-in until scene tree layer: "get_tree" (a SceneTree) and
-	// "create_tween" (a SceneTreeTween).
+	ClassDB::bind_method(D_METHOD("get_tree"), &Node::get_tree);
+	// Stand-in until tween layer: "create_tween" (a SceneTreeTween).
 	ClassDB::bind_method(D_METHOD("duplicate", "flags"), &Node::duplicate, DEFVAL(DUPLICATE_GROUPS | DUPLICATE_SIGNALS | DUPLICATE_SCRIPTS | DUPLICATE_USE_INSTANCING));
 	ClassDB::bind_method(D_METHOD("replace_by", "node", "keep_data"), &Node::replace_by, DEFVAL(false));
 	ClassDB::bind_method(D_METHOD("set_scene_instance_load_placeholder", "load_placeholder"), &Node::set_scene_instance_load_placeholder);
 	ClassDB::bind_method(D_METHOD("get_scene_instance_load_placeholder"), &Node::get_scene_instance_load_placeholder);
-	// Stand-in until viewport layer: "get_viewport" (a Viewport).
-	// Stand-in until scene tree layer: "queue_free", the tree's delete queue.
+	ClassDB::bind_method(D_METHOD("get_viewport"), &Node::get_viewport);
+	ClassDB::bind_method(D_METHOD("queue_free"), &Node::queue_delete);
 	ClassDB::bind_method(D_METHOD("request_ready"), &Node::request_ready);
 
 	ClassDB::bind_method(D_METHOD("set_network_master", "id", "recursive"), &Node::set_network_master, DEFVAL(true));

@@ -595,7 +595,7 @@ void Viewport::_notification(int p_what) {
 			vs->viewport_attach_canvas(viewport_rid, current_canvas);
 			find_world_2d()->_register_viewport(this, Rect2());
 			add_to_group("_viewports");
-			// Stand-in until scene tree layer: with collision debugging on,
+			// Stand-in until debug visuals layer: with collision debugging on,
 			// the contact debug canvas item, multimesh and instance.
 			vs->viewport_set_active(viewport_rid, true);
 		} break;
@@ -615,7 +615,7 @@ void Viewport::_notification(int p_what) {
 			set_physics_process_internal(true);
 		} break;
 		case NOTIFICATION_INTERNAL_PHYSICS_PROCESS: {
-			// Stand-in until scene tree layer: contact debug drawing.
+			// Stand-in until debug visuals layer: contact debug drawing.
 			// Stand-in until physics picking layer: _process_picking(false)
 			// when "physics/common/enable_pause_aware_picking" is off.
 		} break;

@@ -442,12 +442,22 @@ TEST_F(StartupTest, WithoutADisplayTheRunCannotStart) {
 }
 
 TEST_F(StartupTest, BadPathFindsNoProject) {
-	// Without a project and without arguments the project manager would
-	// run; it needs the scene tree, which this build does not have.
+	// Without a project the project manager runs: until it exists, a bare
+	// scene tree that quits after the first iteration.
 	RunResult r = run({ "--no-window", "--path", (dir / "missing").string(), "-q" });
 	ASSERT_TRUE(r.exited);
 	EXPECT_EQ(r.status, 0);
-	EXPECT_TRUE(contains(r.err, "ALERT: ALERT!: Error: MainLoop type doesn't exist: SceneTree\n")) << r.err;
+	EXPECT_FALSE(contains(r.err, "ALERT")) << r.err;
+}
+
+TEST_F(StartupTest, HeadlessSceneTreeRunsAndQuits) {
+	// The default main loop, without a window or a rendering server.
+	const fs::path p = project("tree", "[application]\n\nrun/main_scene=\"res://main.tscn\"\n");
+	RunResult r = run({ "--no-window", "--path", p.string(), "-q" });
+	ASSERT_TRUE(r.exited);
+	EXPECT_EQ(r.status, 0);
+	EXPECT_FALSE(contains(r.err, "ERROR")) << r.err;
+	EXPECT_FALSE(contains(r.err, "ALERT")) << r.err;
 }
 
 TEST_F(StartupTest, RootWarning) {

@@ -1,0 +1,227 @@
+#ifndef SCENE_TREE_H
+#define SCENE_TREE_H
+
+#include "core/list.h"
+#include "core/local_vector.h"
+#include "core/map.h"
+#include "core/os/main_loop.h"
+#include "core/os/mutex.h"
+#include "core/self_list.h"
+#include "core/set.h"
+#include "core/type_info.h"
+#include "core/vector.h"
+
+class Node;
+class Viewport;
+
+// The default main loop: owns the root viewport and, through it, every node;
+// turns the driver's physics and frame steps into notifications, group
+// calls, deferred calls and deletions. Everything runs on the main thread
+// except queue_delete.
+class SceneTree : public MainLoop {
+	QNCLASS(SceneTree, MainLoop);
+
+public:
+	typedef void (*IdleCallback)();
+
+	enum GroupCallFlags {
+		GROUP_CALL_DEFAULT = 0,
+		GROUP_CALL_REVERSE = 1,
+		GROUP_CALL_REALTIME = 2,
+		GROUP_CALL_UNIQUE = 4,
+		// Not for scripts: realtime calls through call_multilevel.
+		GROUP_CALL_MULTILEVEL = 8,
+	};
+
+	enum {
+		MAX_IDLE_CALLBACKS = 256,
+		// What a node on the transform-change list receives at the flush.
+		NOTIFICATION_TRANSFORM_CHANGED = 2000,
+	};
+
+	// The tree's record of one group. Members that left are cleared to null
+	// in place and swept out lazily (see remove_from_group), so freeing a
+	// large branch stays linear while the members keep their order.
+	struct Group {
+		Vector<Node *> nodes;
+		// Where each member keeps its index (in its own group entry), so a
+		// member leaves without a search; null when the caller gave none.
+		LocalVector<int32_t *> slots;
+		int32_t removed = 0;
+		bool changed = false;
+
+		int live_count() const { return nodes.size() - removed; }
+	};
+
+private:
+	struct UniqueGroupCallKey {
+		StringName group;
+		StringName method;
+		bool operator<(const UniqueGroupCallKey &p_key) const {
+			if (group == p_key.group) {
+				return method < p_key.method;
+			}
+			return group < p_key.group;
+		}
+	};
+
+	Mutex tree_mutex;
+	Viewport *root = nullptr;
+
+	float physics_process_time = 0;
+	float idle_process_time = 0;
+	bool accept_quit = true;
+	bool quit_on_go_back = true;
+	bool debug_collisions_hint = false;
+	bool debug_navigation_hint = false;
+	bool paused = false;
+	bool quit_requested = false;
+	bool input_handled = false;
+	bool physics_interpolation_enabled = false;
+	bool use_font_oversampling = false;
+
+	Map<StringName, Group> groups;
+	Size2 last_window_size;
+	StringName tree_changed_name = "tree_changed";
+	StringName node_added_name = "node_added";
+	StringName node_removed_name = "node_removed";
+	StringName node_renamed_name = "node_renamed";
+
+	uint64_t current_frame = 0;
+	uint64_t current_event = 0;
+	int node_count = 0;
+	Node *edited_scene_root = nullptr;
+
+	int group_call_depth = 0;
+	Set<Node *> group_call_skip;
+
+	List<ObjectID> delete_queue;
+	Map<UniqueGroupCallKey, Vector<Variant>> unique_group_calls;
+	bool ugc_locked = false;
+
+	Node *current_scene = nullptr;
+
+	Color debug_collisions_color;
+	Color debug_collision_contact_color;
+	Color debug_navigation_color;
+	Color debug_navigation_disabled_color;
+	int collision_debug_contacts = 0;
+
+	bool multiplayer_poll = true;
+	// Stand-in until multiplayer layer: `multiplayer`, the tree's
+	// MultiplayerAPI, made at construction and polled in the frame step.
+
+	SelfList<Node>::List transform_change_list;
+
+	static SceneTree *singleton;
+	static IdleCallback idle_callbacks[MAX_IDLE_CALLBACKS];
+	static int idle_callback_count;
+
+	void _flush_delete_queue();
+	void _call_idle_callbacks();
+	void _update_group_order(Group &g, bool p_use_priority = false);
+	void _sweep_group(Group &g);
+	void _walk_done();
+
+	Variant _call_group_flags(const Variant **p_args, int p_argcount, Variant::CallError &r_error);
+	Variant _call_group(const Variant **p_args, int p_argcount, Variant::CallError &r_error);
+	Array _get_nodes_in_group(const StringName &p_group);
+	void _quit_bind(int p_exit_code) { quit(p_exit_code); }
+
+protected:
+	void _notification(int p_notification);
+	static void _bind_methods();
+
+public:
+	static SceneTree *get_singleton() { return singleton; }
+	static void add_idle_callback(IdleCallback p_callback);
+
+	// --- main loop ---
+
+	void input_event(const Ref<InputEvent> &p_event) override;
+	void input_text(const String &p_text) override;
+	void init() override;
+	bool iteration(float p_time) override;
+	void iteration_end() override;
+	bool idle(float p_time) override;
+	void finish() override;
+
+	void quit(int p_exit_code = -1);
+	bool is_quit_requested() const { return quit_requested; }
+	void set_auto_accept_quit(bool p_enable) { accept_quit = p_enable; }
+	bool is_auto_accept_quit() const { return accept_quit; }
+	void set_quit_on_go_back(bool p_enable) { quit_on_go_back = p_enable; }
+	bool is_quit_on_go_back() const { return quit_on_go_back; }
+
+	Viewport *get_root() const { return root; }
+	uint64_t get_frame() const { return current_frame; }
+	uint64_t get_event_count() const { return current_event; }
+	int get_node_count() const { return node_count; }
+	float get_physics_process_time() const { return physics_process_time; }
+	float get_idle_process_time() const { return idle_process_time; }
+
+	void queue_delete(Object *p_object);
+	void flush_transform_notifications();
+	void add_transform_change(SelfList<Node> *p_elem) { transform_change_list.add(p_elem); }
+
+	// Called by Node as branches enter, leave and change.
+	void tree_changed();
+	void node_added(Node *p_node);
+	void node_removed(Node *p_node);
+	void node_renamed(Node *p_node);
+	void _node_count_add(int p_delta) { node_count += p_delta; }
+
+	void set_physics_interpolation_enabled(bool p_enabled);
+	bool is_physics_interpolation_enabled() const { return physics_interpolation_enabled; }
+	void set_use_font_oversampling(bool p_oversampling);
+	bool is_using_font_oversampling() const { return use_font_oversampling; }
+
+	void set_debug_collisions_hint(bool p_enabled) { debug_collisions_hint = p_enabled; }
+	bool is_debugging_collisions_hint() const { return debug_collisions_hint; }
+	void set_debug_navigation_hint(bool p_enabled) { debug_navigation_hint = p_enabled; }
+	bool is_debugging_navigation_hint() const { return debug_navigation_hint; }
+	Color get_debug_collisions_color() const { return debug_collisions_color; }
+	Color get_debug_collision_contact_color() const { return debug_collision_contact_color; }
+	Color get_debug_navigation_color() const { return debug_navigation_color; }
+	Color get_debug_navigation_disabled_color() const { return debug_navigation_disabled_color; }
+	int get_collision_debug_contacts() const { return collision_debug_contacts; }
+
+	void set_edited_scene_root(Node *p_node) { edited_scene_root = p_node; }
+	Node *get_edited_scene_root() const { return edited_scene_root; }
+	Node *get_current_scene() const { return current_scene; }
+
+	// --- groups ---
+
+	Group *add_to_group(const StringName &p_group, Node *p_node, int32_t *p_slot = nullptr);
+	void remove_from_group(const StringName &p_group, Node *p_node, int32_t p_position = -1);
+	void make_group_changed(const StringName &p_group);
+
+	void call_group_flags(uint32_t p_call_flags, const StringName &p_group, const StringName &p_function, const Variant &p_arg1 = Variant(), const Variant &p_arg2 = Variant(), const Variant &p_arg3 = Variant(), const Variant &p_arg4 = Variant(), const Variant &p_arg5 = Variant(), const Variant &p_arg6 = Variant(), const Variant &p_arg7 = Variant(), const Variant &p_arg8 = Variant());
+	void notify_group_flags(uint32_t p_call_flags, const StringName &p_group, int p_notification);
+	void set_group_flags(uint32_t p_call_flags, const StringName &p_group, const String &p_name, const Variant &p_value);
+	void call_group(const StringName &p_group, const StringName &p_function, const Variant &p_arg1 = Variant(), const Variant &p_arg2 = Variant(), const Variant &p_arg3 = Variant(), const Variant &p_arg4 = Variant(), const Variant &p_arg5 = Variant(), const Variant &p_arg6 = Variant(), const Variant &p_arg7 = Variant(), const Variant &p_arg8 = Variant());
+	void notify_group(const StringName &p_group, int p_notification);
+	void set_group(const StringName &p_group, const String &p_name, const Variant &p_value);
+	void _flush_ugc();
+
+	void get_nodes_in_group(const StringName &p_group, List<Node *> *p_list);
+	bool has_group(const StringName &p_identifier) const { return groups.has(p_identifier); }
+
+	// --- input and pause ---
+
+	void _call_input_pause(const StringName &p_group, const StringName &p_method, const Ref<InputEvent> &p_input);
+	void _notify_group_pause(const StringName &p_group, int p_notification);
+	void set_input_as_handled() { input_handled = true; }
+	bool is_input_handled() { return input_handled; }
+	void set_pause(bool p_enabled);
+	bool is_paused() const { return paused; }
+
+	void get_argument_options(const StringName &p_function, int p_idx, List<String> *r_options) const override;
+
+	SceneTree();
+	~SceneTree() override;
+};
+
+VARIANT_ENUM_CAST(SceneTree::GroupCallFlags);
+
+#endif // SCENE_TREE_H
