@@ -1216,8 +1216,8 @@ void Node::add_to_group(const StringName &p_group, bool p_persistent) {
 }
 
 void Node::remove_from_group(const StringName &p_group) {
+	ERR_FAIL_COND(!data.grouped.has(p_group));
 	Map<StringName, GroupEntry>::Element *E = data.grouped.find(p_group);
-	ERR_FAIL_COND(!E);
 	if (data.tree) {
 		data.tree->remove_from_group(p_group, this, E->get().tree_position);
 	}

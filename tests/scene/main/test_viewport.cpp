@@ -359,9 +359,12 @@ TEST_F(ViewportTest, CanvasLayerAttachesToItsViewport) {
 	EXPECT_EQ(cl->get_custom_viewport(), nullptr);
 	memdelete(plain);
 
+	// Outside a tree the node's own enter handling refuses first (no
+	// viewport); the layer then reports that it has none either.
 	capture.clear();
 	cl->notification(Node::NOTIFICATION_ENTER_TREE);
-	ASSERT_EQ(capture.count(), 1u);
+	ASSERT_EQ(capture.count(), 2u);
+	EXPECT_EQ(capture.records[0].error, "Condition \"!data.viewport\" is true.");
 	EXPECT_EQ(capture.last().message, "Viewport is not initialized.");
 	memdelete(holder);
 }
