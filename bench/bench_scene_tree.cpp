@@ -243,6 +243,66 @@ void BM_PlainDeleteQueue(benchmark::State &state) {
 	state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 
+// One frame step over 10^4 running tree timers (none fires), against a
+// plain vector of countdowns. The tree's step includes its fixed work
+// (signals, group walks, flushes) over an otherwise empty tree.
+void BM_TreeTimersCountdown(benchmark::State &state) {
+	World &w = world();
+	std::vector<Ref<SceneTreeTimer>> timers;
+	for (int i = 0; i < state.range(0); i++) {
+		timers.push_back(w.tree->create_timer(1e9));
+	}
+	for (auto _ : state) {
+		w.tree->idle(0.016f);
+	}
+	for (Ref<SceneTreeTimer> &t : timers) {
+		t->set_time_left(0);
+	}
+	w.tree->idle(0.016f);
+	state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+
+void BM_PlainTimersCountdown(benchmark::State &state) {
+	std::vector<float> countdowns(state.range(0), 1e9f);
+	for (auto _ : state) {
+		for (float &c : countdowns) {
+			c -= 0.016f;
+		}
+		countdowns.erase(std::remove_if(countdowns.begin(), countdowns.end(), [](float c) { return c < 0; }), countdowns.end());
+		benchmark::DoNotOptimize(countdowns.data());
+	}
+	state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+
+// 10^4 timers made, then all fire and leave in one frame step.
+void BM_TreeTimersFire(benchmark::State &state) {
+	World &w = world();
+	for (auto _ : state) {
+		for (int i = 0; i < state.range(0); i++) {
+			w.tree->create_timer(0);
+		}
+		w.tree->idle(0.016f);
+	}
+	state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+
+void BM_PlainTimersFire(benchmark::State &state) {
+	for (auto _ : state) {
+		std::vector<float> countdowns;
+		for (int i = 0; i < state.range(0); i++) {
+			countdowns.push_back(0);
+		}
+		int fired = 0;
+		for (float &c : countdowns) {
+			c -= 0.016f;
+			fired += c < 0;
+		}
+		countdowns.clear();
+		benchmark::DoNotOptimize(fired);
+	}
+	state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+
 } // namespace
 
 BENCHMARK(BM_TreeEnterExit)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
@@ -253,3 +313,7 @@ BENCHMARK(BM_TreeFreeProcessingBranch)->Arg(10000)->Arg(100000)->Unit(benchmark:
 BENCHMARK(BM_PlainFreeProcessingBranch)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TreeDeleteQueue)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlainDeleteQueue)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TreeTimersCountdown)->Arg(10000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PlainTimersCountdown)->Arg(10000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_TreeTimersFire)->Arg(10000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PlainTimersFire)->Arg(10000)->Unit(benchmark::kMicrosecond);

@@ -10,6 +10,7 @@
 #include "scene/main/node.h"
 #include "scene/main/resource_preloader.h"
 #include "scene/main/scene_tree.h"
+#include "scene/main/timer.h"
 #include "scene/main/viewport.h"
 #include "scene/main/viewport_texture.h"
 #include "scene/resources/bit_map.h"
@@ -54,6 +55,7 @@ void register_scene_types() {
 	ClassDB::register_class<ViewportTexture>();
 	ClassDB::register_class<CanvasLayer>();
 	ClassDB::register_class<ResourcePreloader>();
+	ClassDB::register_class<Timer>();
 
 	ClassDB::register_class<TextFile>();
 
@@ -61,6 +63,7 @@ void register_scene_types() {
 	ClassDB::register_class<PackedScene>();
 	ClassDB::add_resource_base_extension("scn", "PackedScene");
 	ClassDB::register_class<SceneTree>();
+	ClassDB::register_class<SceneTreeTimer>();
 
 	ClassDB::register_class<World2D>();
 	ClassDB::register_virtual_class<Texture>();

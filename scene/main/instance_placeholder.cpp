@@ -64,9 +64,9 @@ Node *InstancePlaceholder::create_instance(bool p_replace, const Ref<PackedScene
 	}
 
 	if (p_replace) {
-		// Stand-in until scene tree layer: queue_delete() of the placeholder
-		// on the tree's delete queue, so that it is freed at the end of the
-		// frame.
+		// Freed at the end of the frame: the caller may still be running code
+		// of this placeholder.
+		queue_delete();
 		base->remove_child(this);
 	}
 

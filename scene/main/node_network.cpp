@@ -1,6 +1,7 @@
 #include "scene/main/node.h"
 
 #include "core/local_vector.h"
+#include "scene/main/scene_tree.h"
 
 // The node's network master and its remote calls and sets. The node keeps
 // the settings; its multiplayer API (its own, else the tree's) checks the
@@ -43,9 +44,7 @@ Ref<MultiplayerAPI> Node::get_multiplayer() const {
 	if (!is_inside_tree()) {
 		return Ref<MultiplayerAPI>();
 	}
-	// Stand-in until scene tree layer: the tree's multiplayer API,
-	// `get_tree()->get_multiplayer()`.
-	return Ref<MultiplayerAPI>();
+	return get_tree()->get_multiplayer();
 }
 
 void Node::rpc_config(const StringName &p_method, MultiplayerAPI::RPCMode p_mode) {

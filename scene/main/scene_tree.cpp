@@ -113,8 +113,9 @@ bool SceneTree::idle(float p_time) {
 	MainLoop::idle(p_time);
 	idle_process_time = p_time;
 
-	// Stand-in until multiplayer layer: poll the multiplayer API when
-	// `multiplayer_poll` is set.
+	if (multiplayer_poll) {
+		multiplayer->poll();
+	}
 
 	emit_signal("idle_frame");
 	MessageQueue::get_singleton()->flush();
@@ -135,8 +136,8 @@ bool SceneTree::idle(float p_time) {
 	flush_transform_notifications();
 	call_group_flags(GROUP_CALL_REALTIME, "_viewports", "update_worlds");
 	_flush_delete_queue();
-	// Stand-in until tree timer layer: count the timers down and fire the
-	// expired ones; then process_tweens(p_time, false).
+	_process_timers(p_time);
+	// Stand-in until tween layer: process_tweens(p_time, false).
 	flush_transform_notifications();
 	_call_idle_callbacks();
 
@@ -164,13 +165,19 @@ void SceneTree::finish() {
 		root->_propagate_after_exit_branch(true);
 		memdelete(root);
 		root = nullptr;
+		// The API keeps the root as a plain pointer: it may outlive the tree.
+		multiplayer->set_root_node(nullptr);
 	}
 
 	// Objects queued while the tree came apart.
 	_flush_delete_queue();
+	_free_pending_scenes();
 
-	// Stand-in until tree timer layer: release the timers' connections and
-	// empty `timers`; clear and empty `tweens`.
+	for (List<Ref<SceneTreeTimer>>::Element *E = timers.front(); E; E = E->next()) {
+		E->get()->release_connections();
+	}
+	timers.clear();
+	// Stand-in until tween layer: clear every tween and empty `tweens`.
 }
 
 void SceneTree::quit(int p_exit_code) {
@@ -271,6 +278,15 @@ void SceneTree::flush_transform_notifications() {
 	}
 }
 
+// --- edited scene ---
+
+bool SceneTree::is_node_being_edited(const Node *p_node) const {
+	if (!Engine::get_singleton()->is_editor_hint() || !edited_scene_root) {
+		return false;
+	}
+	return edited_scene_root->is_a_parent_of(p_node) || edited_scene_root == p_node;
+}
+
 // --- settings ---
 
 void SceneTree::set_physics_interpolation_enabled(bool p_enabled) {
@@ -301,8 +317,11 @@ void SceneTree::get_argument_options(const StringName &p_function, int p_idx, Li
 	List<String> directories;
 	directories.push_back(dir_access->get_current_dir());
 	while (!directories.empty()) {
-		dir_access->change_dir(directories.front()->get());
+		const Error err = dir_access->change_dir(directories.front()->get());
 		directories.pop_front();
+		if (err != OK) {
+			continue;
+		}
 		dir_access->list_dir_begin();
 		String filename = dir_access->get_next();
 		while (filename != "") {
@@ -311,6 +330,12 @@ void SceneTree::get_argument_options(const StringName &p_function, int p_idx, Li
 				continue;
 			}
 			if (dir_access->dir_exists(filename)) {
+				// A linked folder may lead back to one of its parents: the walk
+				// follows real folders only, so it always ends.
+				if (dir_access->is_link(filename)) {
+					filename = dir_access->get_next();
+					continue;
+				}
 				directories.push_back(dir_access->get_current_dir().plus_file(filename));
 			} else if (filename.ends_with(".tscn") || filename.ends_with(".scn")) {
 				r_options->push_back("\"" + dir_access->get_current_dir().plus_file(filename) + "\"");
@@ -352,8 +377,7 @@ SceneTree::SceneTree() {
 		Engine::get_singleton()->set_physics_jitter_fix(0);
 	}
 
-	// Stand-in until multiplayer layer: a new MultiplayerAPI installed with
-	// set_multiplayer.
+	set_multiplayer(Ref<MultiplayerAPI>(memnew(MultiplayerAPI)));
 
 	if (root) {
 		root->set_as_audio_listener(true);
@@ -409,6 +433,8 @@ SceneTree::~SceneTree() {
 		root->_propagate_after_exit_branch(true);
 		memdelete(root);
 		root = nullptr;
+		// The API keeps the root as a plain pointer: it may outlive the tree.
+		multiplayer->set_root_node(nullptr);
 	}
 	if (singleton == this) {
 		singleton = nullptr;
@@ -416,6 +442,7 @@ SceneTree::~SceneTree() {
 	// Objects queued and never flushed (finish did not run, or a destructor
 	// queued more) are deleted, not leaked.
 	_flush_delete_queue();
+	_free_pending_scenes();
 	// Nodes still on the list are its own to unlink: clear it quietly.
 	while (transform_change_list.first()) {
 		transform_change_list.remove(transform_change_list.first());

@@ -1,18 +1,46 @@
 #ifndef SCENE_TREE_H
 #define SCENE_TREE_H
 
+#include "core/io/multiplayer_api.h"
 #include "core/list.h"
 #include "core/local_vector.h"
 #include "core/map.h"
 #include "core/os/main_loop.h"
 #include "core/os/mutex.h"
+#include "core/reference.h"
 #include "core/self_list.h"
 #include "core/set.h"
 #include "core/type_info.h"
 #include "core/vector.h"
 
 class Node;
+class PackedScene;
 class Viewport;
+
+// A one-shot countdown the tree steps in its frame steps and drops once it
+// has emitted "timeout"; whoever still holds a reference keeps it alive.
+class SceneTreeTimer : public Reference {
+	QNCLASS(SceneTreeTimer, Reference);
+
+	float time_left = 0;
+	bool process_pause = true;
+	bool ignore_time_scale = false;
+
+protected:
+	static void _bind_methods();
+
+public:
+	void set_time_left(float p_time) { time_left = p_time; }
+	float get_time_left() const { return time_left; }
+
+	void set_pause_mode_process(bool p_pause_mode_process) { process_pause = p_pause_mode_process; }
+	bool is_pause_mode_process() const { return process_pause; }
+
+	void set_ignore_time_scale(bool p_ignore) { ignore_time_scale = p_ignore; }
+	bool is_ignore_time_scale() const { return ignore_time_scale; }
+
+	void release_connections();
+};
 
 // The default main loop: owns the root viewport and, through it, every node;
 // turns the driver's physics and frame steps into notifications, group
@@ -100,6 +128,10 @@ private:
 	bool ugc_locked = false;
 
 	Node *current_scene = nullptr;
+	// New scenes whose deferred switch has not run yet: the tree frees those
+	// whose call never arrives instead of leaking them.
+	List<ObjectID> pending_scenes;
+	void _free_pending_scenes();
 
 	Color debug_collisions_color;
 	Color debug_collision_contact_color;
@@ -107,11 +139,17 @@ private:
 	Color debug_navigation_disabled_color;
 	int collision_debug_contacts = 0;
 
+	Ref<MultiplayerAPI> multiplayer;
 	bool multiplayer_poll = true;
-	// Stand-in until multiplayer layer: `multiplayer`, the tree's
-	// MultiplayerAPI, made at construction and polled in the frame step.
 
 	SelfList<Node>::List transform_change_list;
+
+	List<Ref<SceneTreeTimer>> timers;
+	// Stand-in until tween layer: `tweens`, the list of Ref<SceneTreeTween>
+	// in creation order, with create_tween, get_processed_tweens and
+	// process_tweens.
+
+	void _process_timers(float p_time);
 
 	static SceneTree *singleton;
 	static IdleCallback idle_callbacks[MAX_IDLE_CALLBACKS];
@@ -127,6 +165,13 @@ private:
 	Variant _call_group(const Variant **p_args, int p_argcount, Variant::CallError &r_error);
 	Array _get_nodes_in_group(const StringName &p_group);
 	void _quit_bind(int p_exit_code) { quit(p_exit_code); }
+
+	// Targets of the multiplayer API's signals, forwarded as the tree's own.
+	void _network_peer_connected(int p_id);
+	void _network_peer_disconnected(int p_id);
+	void _connected_to_server();
+	void _connection_failed();
+	void _server_disconnected();
 
 protected:
 	void _notification(int p_notification);
@@ -188,7 +233,20 @@ public:
 
 	void set_edited_scene_root(Node *p_node) { edited_scene_root = p_node; }
 	Node *get_edited_scene_root() const { return edited_scene_root; }
+	bool is_node_being_edited(const Node *p_node) const;
+
+	// --- current scene ---
+
+	void set_current_scene(Node *p_scene);
 	Node *get_current_scene() const { return current_scene; }
+	Error change_scene(const String &p_path);
+	Error change_scene_to(const Ref<PackedScene> &p_scene);
+	Error reload_current_scene();
+	void _change_scene(Node *p_to);
+	void add_current_scene(Node *p_current);
+
+	void drop_files(const Vector<String> &p_files, int p_from_screen = 0) override;
+	void global_menu_action(const Variant &p_id, const Variant &p_meta) override;
 
 	// --- groups ---
 
@@ -215,6 +273,26 @@ public:
 	bool is_input_handled() { return input_handled; }
 	void set_pause(bool p_enabled);
 	bool is_paused() const { return paused; }
+
+	// --- multiplayer ---
+
+	void set_multiplayer(const Ref<MultiplayerAPI> &p_multiplayer);
+	Ref<MultiplayerAPI> get_multiplayer() const { return multiplayer; }
+	void set_multiplayer_poll_enabled(bool p_enabled) { multiplayer_poll = p_enabled; }
+	bool is_multiplayer_poll_enabled() const { return multiplayer_poll; }
+	void set_network_peer(const Ref<NetworkedMultiplayerPeer> &p_network_peer);
+	Ref<NetworkedMultiplayerPeer> get_network_peer() const;
+	bool is_network_server() const;
+	bool has_network_peer() const;
+	int get_network_unique_id() const;
+	Vector<int> get_network_connected_peers() const;
+	int get_rpc_sender_id() const;
+	void set_refuse_new_network_connections(bool p_refuse);
+	bool is_refusing_new_network_connections() const;
+
+	// --- timers ---
+
+	Ref<SceneTreeTimer> create_timer(float p_delay_sec, bool p_process_pause = true);
 
 	void get_argument_options(const StringName &p_function, int p_idx, List<String> *r_options) const override;
 

@@ -17,7 +17,7 @@ static const int VIEWPORT_WM_FOCUS_OUT = 1005;
 
 // A size component as the server takes it: truncated toward zero and kept
 // inside the int range, so that huge values do not overflow the conversion.
-static int _size_to_int(real_t p_value) {
+static int _viewport_size_to_int(real_t p_value) {
 	if (p_value >= 2147483647.0f) {
 		return 2147483647;
 	}
@@ -89,7 +89,7 @@ void Viewport::set_size(const Size2 &p_size) {
 		return;
 	}
 	size = s;
-	VisualServer::get_singleton()->viewport_set_size(viewport_rid, _size_to_int(size.x), _size_to_int(size.y));
+	VisualServer::get_singleton()->viewport_set_size(viewport_rid, _viewport_size_to_int(size.x), _viewport_size_to_int(size.y));
 	// Stand-in until GUI layer: a ViewportContainer parent gets
 	// minimum_size_changed().
 	_update_stretch_transform();

@@ -5,7 +5,7 @@
 #include "scene/main/canvas_layer.h"
 #include "scene/main/scene_tree.h"
 #include "scene/main/viewport.h"
-#include "tests/core/test_os.h"
+#include "tests/scene/main/scene_tree_fixture.h"
 #include "tests/scene/scene_test_utils.h"
 #include "tests/servers/recording_visual_server.h"
 
@@ -91,49 +91,13 @@ TreeNode *tn(const char *p_name) {
 	return n;
 }
 
-class SceneTreeTest : public ::testing::Test {
+class SceneTreeTest : public TreeFixture {
 protected:
-	TestOS os;
-	Engine *engine = nullptr;
-	SettingsScope settings;
-	RecordingVisualServer *vs = nullptr;
-	MessageQueue *mq = nullptr;
-	SceneTree *tree = nullptr;
-
 	void SetUp() override {
 		if (!ClassDB::class_exists("TreeNode")) {
 			ClassDB::register_class<TreeNode>();
 		}
-		if (!Engine::get_singleton()) {
-			engine = memnew(Engine);
-		}
-		vs = memnew(RecordingVisualServer);
-		if (!MessageQueue::get_singleton()) {
-			mq = memnew(MessageQueue(64 * 1024));
-		}
-		tree = memnew(SceneTree);
-		tree->init();
-		scene_log().clear();
-	}
-	void TearDown() override {
-		if (tree) {
-			tree->finish();
-			memdelete(tree);
-		}
-		scene_log().clear();
-		if (mq) {
-			memdelete(mq);
-		}
-		memdelete(vs);
-		if (engine) {
-			memdelete(engine);
-		}
-	}
-	Node *root() { return tree->get_root(); }
-	std::vector<std::string> take_log() {
-		std::vector<std::string> out = scene_log();
-		scene_log().clear();
-		return out;
+		TreeFixture::SetUp();
 	}
 	std::vector<std::string> group_names(const char *p_group) {
 		std::vector<std::string> out;
