@@ -2,11 +2,16 @@
 
 #include "core/class_db.h"
 #include "core/core_string_names.h"
+#include "core/io/file_access_encrypted.h"
 #include "core/io/resource_loader.h"
 #include "core/method_bind.h"
+#include "core/os/file_access.h"
 #include "core/script_debugger.h"
 #include "core/sort_array.h"
+#include "modules/qnscript/qnscript_compiler.h"
 #include "modules/qnscript/qnscript_parser.h"
+
+#include "script_encryption_key.gen.h"
 
 // --- QNScriptNativeClass ---
 
@@ -54,18 +59,46 @@ QNScript::QNScript()
 }
 
 QNScript::~QNScript() {
-	// Stand-in until QNScript function states: the suspended calls of
-	// pending_func_states are cleared here.
+	_clear_pending_func_states();
 	for (Map<StringName, QNScriptFunction *>::Element *E = member_functions.front(); E; E = E->next()) {
 		memdelete(E->get());
 	}
 	member_functions.clear();
+	_save_orphaned_subclasses();
 	QNScriptLanguage *lang = QNScriptLanguage::get_singleton();
 	if (lang) {
 		MutexLock<Mutex> guard(lang->lock);
 		language_list_entry.remove_from_list();
 	} else {
 		language_list_entry.remove_from_list();
+	}
+}
+
+void QNScript::_clear_pending_func_states() {
+	// Stand-in until QNScript function states: under the language lock each
+	// state of pending_func_states is unlinked and its saved stack cleared
+	// (QNScriptFunctionState::_clear_stack).
+}
+
+void QNScript::_save_orphaned_subclasses() {
+	struct ClassRefWithName {
+		ObjectID id;
+		String fully_qualified_name;
+	};
+	Vector<ClassRefWithName> weak_subclasses;
+	for (Map<StringName, Ref<QNScript>>::Element *E = subclasses.front(); E; E = E->next()) {
+		E->get()->outer_script = nullptr;
+		weak_subclasses.push_back({ E->get()->get_instance_id(), E->get()->qualified_name });
+	}
+	// Constants refer to the inner classes too: inner classes referenced from
+	// nowhere else die here.
+	subclasses.clear();
+	constants.clear();
+	QNScriptLanguage *lang = QNScriptLanguage::get_singleton();
+	for (int i = 0; i < weak_subclasses.size(); i++) {
+		if (lang && ObjectDB::get_instance(weak_subclasses[i].id)) {
+			lang->add_orphan_subclass(weak_subclasses[i].fully_qualified_name, weak_subclasses[i].id);
+		}
 	}
 }
 
@@ -227,10 +260,7 @@ ScriptInstance *QNScript::instance_create(Object *p_this) {
 	}
 	if (top->native.is_valid() && !ClassDB::is_parent_class(p_this->get_class_name(), top->native->get_name())) {
 		if (ScriptDebugger::get_singleton()) {
-			// Stand-in until QNScript debugger stack queries: the language's
-			// debug_break_parse gets _get_debug_path(), line 1 and "Script
-			// inherits from native type '" + native + "', so it can't be
-			// instanced in object of type: '" + class + "'".
+			QNScriptLanguage::get_singleton()->debug_break_parse(_get_debug_path(), 1, "Script inherits from native type '" + String(top->native->get_name()) + "', so it can't be instanced in object of type: '" + p_this->get_class() + "'");
 		}
 		ERR_FAIL_V_MSG(nullptr, "Script inherits from native type '" + String(top->native->get_name()) + "', so it can't be instanced in object of type '" + p_this->get_class() + "'" + ".");
 	}
@@ -425,9 +455,141 @@ void QNScript::set_source_code(const String &p_code) {
 	source_changed = true;
 }
 
+// A parse or compile failure, as scripts report it.
+static void _script_error(const char *p_function, const QNScript *p_script, int p_line, const String &p_text) {
+	const String file = p_script->path.empty() ? String("built-in") : p_script->path;
+	_err_print_error(p_function, file.utf8().get_data(), p_line, p_text, ERR_HANDLER_SCRIPT);
+}
+
 Error QNScript::reload(bool p_keep_state) {
-	// Stand-in until QNScript loader: the source is parsed and compiled into
-	// the member tables here.
+	QNScriptLanguage *lang = QNScriptLanguage::get_singleton();
+	bool has_instances;
+	{
+		MutexLock<Mutex> guard(lang->lock);
+		has_instances = instances.size();
+	}
+	ERR_FAIL_COND_V(!p_keep_state && has_instances, ERR_ALREADY_IN_USE);
+
+	const String basedir = _get_base_dir();
+	// A template, not a script.
+	if (source.find("%BASE%") != -1) {
+		return OK;
+	}
+	valid = false;
+
+	QNScriptParser parser;
+	Error err = parser.parse(source, basedir, false, path);
+	if (err) {
+		if (ScriptDebugger::get_singleton()) {
+			lang->debug_break_parse(_get_debug_path(), parser.get_error_line(), "Parser Error: " + parser.get_error());
+		}
+		_script_error("QNScript::reload", this, parser.get_error_line(), "Parse Error: " + parser.get_error());
+		return ERR_PARSE_ERROR;
+	}
+
+	const bool can_run = ScriptServer::is_scripting_enabled() || parser.is_tool_script();
+	QNScriptCompiler compiler;
+	err = compiler.compile(&parser, this, p_keep_state);
+	if (err) {
+		if (can_run) {
+			if (ScriptDebugger::get_singleton()) {
+				lang->debug_break_parse(_get_debug_path(), compiler.get_error_line(), "Parser Error: " + compiler.get_error());
+			}
+			_script_error("QNScript::reload", this, compiler.get_error_line(), "Compile Error: " + compiler.get_error());
+			return ERR_COMPILATION_FAILED;
+		}
+		return err;
+	}
+
+	if (ScriptDebugger::get_singleton()) {
+		for (const List<QNScriptWarning>::Element *E = parser.get_warnings().front(); E; E = E->next()) {
+			const QNScriptWarning &warning = E->get();
+			ScriptDebugger::get_singleton()->send_error("", get_path(), warning.line, warning.get_name(), warning.get_message(), ERR_HANDLER_WARNING, Vector<ScriptLanguage::StackInfo>());
+		}
+	}
+
+	valid = true;
+	for (Map<StringName, Ref<QNScript>>::Element *E = subclasses.front(); E; E = E->next()) {
+		_set_subclass_path(E->get(), path);
+	}
+	_clear_pending_func_states();
+	return OK;
+}
+
+void QNScript::_set_subclass_path(const Ref<QNScript> &p_inner, const String &p_path) {
+	p_inner->path = p_path;
+	for (Map<StringName, Ref<QNScript>>::Element *E = p_inner->subclasses.front(); E; E = E->next()) {
+		_set_subclass_path(E->get(), p_path);
+	}
+}
+
+String QNScript::_get_debug_path() const {
+	if ((get_path().empty() || get_path().find("::") != -1) && !get_name().empty()) {
+		return get_name() + " (" + get_path().get_slice("::", 0) + ")";
+	}
+	return get_path();
+}
+
+Error QNScript::load_source_code(const String &p_path) {
+	Error err;
+	FileAccess *f = FileAccess::open(p_path, FileAccess::READ, &err);
+	ERR_FAIL_COND_V(err, err);
+
+	const int64_t len = f->get_len();
+	Vector<uint8_t> buffer;
+	buffer.resize(len + 1);
+	const int64_t r = f->get_buffer(buffer.ptrw(), len);
+	f->close();
+	memdelete(f);
+	ERR_FAIL_COND_V(r != len, ERR_CANT_OPEN);
+	// The text ends at the first zero byte.
+	buffer.write[len] = 0;
+
+	String s;
+	if (s.parse_utf8((const char *)buffer.ptr())) {
+		ERR_FAIL_V_MSG(ERR_INVALID_DATA, "Script '" + p_path + "' contains invalid unicode (UTF-8), so it was not loaded. Please ensure that scripts are saved in valid UTF-8 unicode.");
+	}
+	source = s;
+	source_changed = true;
+	path = p_path;
+	return OK;
+}
+
+Error QNScript::load_byte_code(const String &p_path) {
+	Vector<uint8_t> bytecode;
+	if (p_path.ends_with("qne")) {
+		FileAccess *fa = FileAccess::open(p_path, FileAccess::READ);
+		ERR_FAIL_COND_V(!fa, ERR_CANT_OPEN);
+		FileAccessEncrypted *fae = memnew(FileAccessEncrypted);
+		Vector<uint8_t> key;
+		key.resize(32);
+		for (int i = 0; i < 32; i++) {
+			key.write[i] = script_encryption_key[i];
+		}
+		const Error err = fae->open_and_parse(fa, key, FileAccessEncrypted::MODE_READ);
+		if (err) {
+			fa->close();
+			memdelete(fa);
+			memdelete(fae);
+			ERR_FAIL_COND_V(err, err);
+		}
+		bytecode.resize(fae->get_len());
+		fae->get_buffer(bytecode.ptrw(), bytecode.size());
+		fae->close();
+		memdelete(fae);
+	} else {
+		bytecode = FileAccess::get_file_as_array(p_path);
+	}
+	ERR_FAIL_COND_V(bytecode.size() == 0, ERR_PARSE_ERROR);
+	path = p_path;
+	valid = false;
+
+	// Stand-in until QNScript token buffer: QNScriptParser::parse_bytecode
+	// reads the buffer (with _get_base_dir() and the resource path) and the
+	// compiler compiles it, each failure reported as a script error of
+	// "QNScript::load_byte_code" ("Parse Error: ", ERR_PARSE_ERROR;
+	// "Compile Error: ", ERR_COMPILATION_FAILED); on success the script turns
+	// valid and its inner classes take its path. Until then no buffer loads.
 	return ERR_UNAVAILABLE;
 }
 

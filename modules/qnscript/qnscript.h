@@ -116,12 +116,24 @@ public:
 	virtual void update_exports() override;
 	// The folder against which relative paths of the source resolve.
 	String _get_base_dir() const;
+	void _set_subclass_path(const Ref<QNScript> &p_inner, const String &p_path);
+	// Abandons the script's suspended calls.
+	void _clear_pending_func_states();
+	// Hands inner classes still referenced elsewhere to the language.
+	void _save_orphaned_subclasses();
 	virtual bool instance_has(const Object *p_this) const override;
 
 	virtual bool has_source_code() const override;
 	virtual String get_source_code() const override { return source; }
 	virtual void set_source_code(const String &p_code) override;
 	virtual Error reload(bool p_keep_state = false) override;
+
+	// Reads a source file (UTF-8) without compiling it.
+	Error load_source_code(const String &p_path);
+	// Reads a token buffer (".qnc", or ".qne" encrypted) and compiles it.
+	Error load_byte_code(const String &p_path);
+	// The name of the script in debugger and error messages.
+	String _get_debug_path() const;
 
 	virtual bool has_method(const StringName &p_method) const override;
 	virtual MethodInfo get_method_info(const StringName &p_method) const override;
@@ -275,6 +287,8 @@ public:
 	// Hands a break to the debugger on the main thread; false when there is
 	// no debugger to hand it to.
 	bool debug_break(const String &p_error, bool p_allow_continue = true);
+	// Hands a parse error of p_file to the debugger; false as above.
+	bool debug_break_parse(const String &p_file, int p_line, const String &p_error);
 
 	virtual String get_name() const override;
 	virtual void init() override;

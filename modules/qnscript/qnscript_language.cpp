@@ -219,6 +219,17 @@ bool QNScriptLanguage::debug_break(const String &p_error, bool p_allow_continue)
 	return false;
 }
 
+bool QNScriptLanguage::debug_break_parse(const String &p_file, int p_line, const String &p_error) {
+	if (ScriptDebugger::get_singleton() && Thread::get_caller_id() == Thread::get_main_id()) {
+		_debug_parse_err_line = p_line;
+		_debug_parse_err_file = p_file;
+		_debug_error = p_error;
+		ScriptDebugger::get_singleton()->debug(this, false, true);
+		return true;
+	}
+	return false;
+}
+
 Vector<ScriptLanguage::StackInfo> QNScriptLanguage::debug_get_current_stack_info() {
 	Vector<StackInfo> csi;
 	if (Thread::get_caller_id() != Thread::get_main_id() || !_call_stack) {
