@@ -316,6 +316,15 @@ public:
 	virtual int profiling_get_frame_data(ProfilingInfo *p_info_arr, int p_info_max) override;
 	virtual void frame() override;
 
+	// Recompile scripts from their files, keeping their instances.
+	virtual void reload_all_scripts() override;
+	// Recompiles p_script and the loaded scripts extending it and moves the
+	// objects using them onto the new code.
+	virtual void reload_tool_script(const Ref<Script> &p_script, bool p_soft_reload) override;
+	// The live scripts of project files, every base ahead of the scripts
+	// that extend it.
+	List<Ref<QNScript>> _get_file_scripts_in_dependency_order(bool p_verbose);
+
 	virtual bool handles_global_class_type(const String &p_type) const override;
 	virtual String get_global_class_name(const String &p_path, String *r_base_type = nullptr, String *r_icon_path = nullptr) const override;
 

@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -339,6 +340,191 @@ TEST_F(QNScriptLoadingTest, SaverWritesTheSourceText) {
 	ASSERT_FALSE(cap2.records.empty());
 	EXPECT_EQ(cap2.last().error, "Condition \"err\" is true. Returned: err");
 	EXPECT_EQ(cap2.last().message, "Cannot save QNScript file '" + u8(unwritable) + "'.");
+}
+
+// --- reloading scripts in use ---
+
+class QNScriptReloadTest : public QNScriptLoadingTest {
+protected:
+	std::vector<Object *> objects;
+
+	void TearDown() override {
+		for (Object *o : objects) {
+			memdelete(o);
+		}
+		QNScriptLoadingTest::TearDown();
+	}
+	// A script of the file p_path compiled from a tree with the exported
+	// (stored) members p_members, extending p_base when given. Its source is a template, so
+	// that reloading it keeps the compiled tables.
+	Ref<QNScript> file_script(const char *p_path, std::initializer_list<const char *> p_members, const Ref<QNScript> &p_base = Ref<QNScript>()) {
+		TreeBuilder t;
+		if (p_base.is_valid()) {
+			t.root->base_type = QP::DataType();
+			t.root->base_type.has_type = true;
+			t.root->base_type.kind = QP::DataType::QNSCRIPT;
+			t.root->base_type.script_type = p_base;
+		} else {
+			t.root->base_type = TreeBuilder::native_type("LoadingHost");
+		}
+		for (const char *m : p_members) {
+			t.member(t.root, m)._export = PropertyInfo(Variant::STRING, m);
+		}
+		Ref<QNScript> s;
+		s.instance();
+		s->set_path(p_path);
+		s->path = p_path;
+		QNScriptCompiler compiler;
+		EXPECT_EQ(compiler.compile(&t.parser, s.ptr()), OK) << u8(compiler.get_error());
+		s->set_source_code("%BASE%");
+		return s;
+	}
+	Object *object_with(const Ref<QNScript> &p_script) {
+		Object *o = memnew(LoadingHost);
+		objects.push_back(o);
+		o->set_script(RefPtr(p_script));
+		EXPECT_NE(o->get_script_instance(), nullptr);
+		return o;
+	}
+	// Whether p_script comes after each of its bases in p_list.
+	static bool bases_first(const List<Ref<QNScript>> &p_list) {
+		std::vector<const QNScript *> seen;
+		for (const List<Ref<QNScript>>::Element *E = p_list.front(); E; E = E->next()) {
+			for (const QNScript *b = E->get()->base_direct; b; b = b->base_direct) {
+				if (std::find(seen.begin(), seen.end(), b) == seen.end()) {
+					return false;
+				}
+			}
+			seen.push_back(E->get().ptr());
+		}
+		return true;
+	}
+};
+
+TEST_F(QNScriptReloadTest, ReloadListPutsEveryBaseFirst) {
+	// Two chains and a loose script, made in an order that puts
+	// descendants ahead of their bases in the language's list.
+	std::vector<Ref<QNScript>> made;
+	auto make = [&](const char *p_path, const Ref<QNScript> &p_base) {
+		Ref<QNScript> s;
+		s.instance();
+		s->set_path(p_path);
+		s->base = p_base;
+		s->base_direct = p_base.ptr();
+		made.push_back(s);
+		return s;
+	};
+	Ref<QNScript> a = make("res://a.qn", Ref<QNScript>());
+	Ref<QNScript> x = make("res://x.qn", Ref<QNScript>());
+	Ref<QNScript> b = make("res://b.qn", a);
+	make("res://loose.qn", Ref<QNScript>());
+	Ref<QNScript> y = make("res://y.qn", x);
+	Ref<QNScript> c = make("res://c.qn", b);
+	make("res://d.qn", c);
+	make("res://z.qn", y);
+	make("res://e.qn", b);
+	// Neither an inner class nor a script inside another resource enters.
+	make("", a);
+	make("res://scene.tscn::2", Ref<QNScript>());
+
+	List<Ref<QNScript>> list = lang->_get_file_scripts_in_dependency_order(false);
+	EXPECT_EQ(list.size(), 9);
+	EXPECT_TRUE(bases_first(list));
+}
+
+TEST_F(QNScriptReloadTest, FullReloadMovesObjectsOfTheChainAndRestoresValues) {
+	Ref<QNScript> base = file_script("res://base.qn", { "hp" });
+	Ref<QNScript> derived = file_script("res://derived.qn", { "extra" }, base);
+	Ref<QNScript> other = file_script("res://other.qn", { "hp" });
+	Object *b = object_with(base);
+	Object *d = object_with(derived);
+	Object *o = object_with(other);
+	b->set("hp", 5);
+	d->set("hp", 7);
+	d->set("extra", "x");
+	o->set("hp", 9);
+	ScriptInstance *other_instance = o->get_script_instance();
+
+	lang->reload_tool_script(base, false);
+	ASSERT_NE(b->get_script_instance(), nullptr);
+	ASSERT_NE(d->get_script_instance(), nullptr);
+	EXPECT_EQ(b->get("hp"), Variant(5));
+	EXPECT_EQ(d->get("hp"), Variant(7));
+	EXPECT_EQ(d->get("extra"), Variant("x"));
+	EXPECT_TRUE(base->instance_has(b));
+	EXPECT_TRUE(derived->instance_has(d));
+	// Scripts outside the chain are left alone.
+	EXPECT_EQ(o->get_script_instance(), other_instance);
+	EXPECT_TRUE(base->reload_saved_state.empty());
+
+	// Another language's script or a script inside another resource
+	// reloads nothing.
+	ScriptInstance *kept = b->get_script_instance();
+	lang->reload_tool_script(Ref<Script>(), false);
+	base->set_path("res://scene.tscn::4", true);
+	lang->reload_tool_script(base, false);
+	EXPECT_EQ(b->get_script_instance(), kept);
+}
+
+TEST_F(QNScriptReloadTest, StateOfObjectsLeftWithoutAnInstanceWaitsForTheNextReload) {
+	Ref<QNScript> base = file_script("res://base.qn", { "hp" });
+	Object *b = object_with(base);
+	b->set("hp", 5);
+	// The new version does not parse: the object keeps the script but gets
+	// no instance, and its values wait in the script.
+	base->set_source_code("\"broken");
+	ErrorCapture cap;
+	lang->reload_tool_script(base, false);
+	EXPECT_EQ(b->get_script_instance(), nullptr);
+	ASSERT_TRUE(base->reload_saved_state.has(b->get_instance_id()));
+	const List<std::pair<StringName, Variant>> &saved = base->reload_saved_state[b->get_instance_id()];
+	ASSERT_EQ(saved.size(), 1);
+	EXPECT_EQ(saved.front()->get().first, StringName("hp"));
+	EXPECT_EQ(saved.front()->get().second, Variant(5));
+	EXPECT_EQ(script_errors(cap).size(), 1u);
+
+	// Fixed: the next full reload attaches it again with the old values.
+	ErrorCapture cap2;
+	base->set_source_code("%BASE%");
+	base->valid = true;
+	lang->reload_tool_script(base, false);
+	ASSERT_NE(b->get_script_instance(), nullptr);
+	EXPECT_EQ(b->get("hp"), Variant(5));
+	EXPECT_TRUE(base->reload_saved_state.empty());
+}
+
+TEST_F(QNScriptReloadTest, SoftReloadKeepsTheInstances) {
+	Ref<QNScript> base = file_script("res://base.qn", { "hp" });
+	Object *b = object_with(base);
+	b->set("hp", 5);
+	ScriptInstance *si = b->get_script_instance();
+	lang->reload_tool_script(base, true);
+	EXPECT_EQ(b->get_script_instance(), si);
+	EXPECT_EQ(b->get("hp"), Variant(5));
+	EXPECT_TRUE(base->reload_saved_state.empty());
+}
+
+TEST_F(QNScriptReloadTest, ReloadAllReadsTheFilesBasesFirst) {
+	settings->set_resource_path(String::utf8(dir.c_str()));
+	file("base.qn", "\"broken base");
+	file("derived.qn", "\"broken derived");
+	Ref<QNScript> base;
+	base.instance();
+	base->set_path("res://base.qn");
+	Ref<QNScript> derived;
+	derived.instance();
+	derived->set_path("res://derived.qn");
+	derived->base = base;
+	derived->base_direct = base.ptr();
+
+	ErrorCapture cap;
+	lang->reload_all_scripts();
+	EXPECT_EQ(u8(base->get_source_code()), "\"broken base");
+	EXPECT_EQ(u8(derived->get_source_code()), "\"broken derived");
+	std::vector<ScriptError> errs = script_errors(cap);
+	ASSERT_EQ(errs.size(), 2u);
+	EXPECT_EQ(errs[0].file, "res://base.qn");
+	EXPECT_EQ(errs[1].file, "res://derived.qn");
 }
 
 } // namespace
