@@ -1,4 +1,5 @@
 #include "modules/qnscript/qnscript_compiler.h"
+#include "modules/qnscript/qnscript_functions.h"
 #include "tests/modules/qnscript/qnscript_test_utils.h"
 #include "tests/modules/qnscript/qnscript_tree_builder.h"
 
@@ -416,6 +417,58 @@ TEST_F(QNScriptInstanceTest, FailedInitialisersAndUnmakeableScripts) {
 	ASSERT_FALSE(cap2.records.empty());
 	EXPECT_EQ(cap2.last().error, "Condition \"!owner\" is true. Returned: Variant()");
 	EXPECT_EQ(cap2.last().message, "Can't inherit from a virtual class.");
+}
+
+TEST_F(QNScriptInstanceTest, InstanceDictionariesRoundTrip) {
+	t.member(t.root, "hp", t.k(1));
+	t.member(t.root, "name", t.k("none"));
+	QClass *inner = t.inner(t.root, "Part");
+	inner->base_type = TreeBuilder::native_type("InstanceHost");
+	t.member(inner, "size", t.k(2));
+	// The script is found through the resource cache under its path.
+	script->set_path("res://dict_owner.qn");
+	script->path = "res://dict_owner.qn";
+	ASSERT_EQ(compile(t), OK);
+
+	QNScriptInstance *si = attach_new("Part");
+	ASSERT_NE(si, nullptr);
+	si->set("size", 40);
+	Variant d;
+	Variant::CallError err;
+	const Variant owner_value = si->get_owner_object();
+	const Variant *args[1] = { &owner_value };
+	QNScriptFunctions::call(QNScriptFunctions::INST2DICT, args, 1, d, err);
+	ASSERT_EQ(err.error, Variant::CallError::CALL_OK);
+
+	// The copy is a new object of the same inner class with the values of
+	// the dictionary, members missing from it keeping their initial values.
+	Dictionary dict = d;
+	dict["unknown"] = 5;
+	const Variant dict_value = dict;
+	const Variant *dict_args[1] = { &dict_value };
+	Variant made;
+	QNScriptFunctions::call(QNScriptFunctions::DICT2INST, dict_args, 1, made, err);
+	ASSERT_EQ(err.error, Variant::CallError::CALL_OK);
+	Object *copy = made;
+	ASSERT_NE(copy, nullptr);
+	owners.push_back(copy);
+	EXPECT_NE(copy, si->get_owner_object());
+	EXPECT_EQ(copy->get("size"), Variant(40));
+	ASSERT_NE(copy->get_script_instance(), nullptr);
+	EXPECT_EQ(static_cast<QNScriptInstance *>(copy->get_script_instance())->script.ptr(), script->subclasses["Part"].ptr());
+
+	Dictionary outer;
+	outer["@path"] = "res://dict_owner.qn";
+	outer["hp"] = 8;
+	const Variant outer_value = outer;
+	const Variant *outer_args[1] = { &outer_value };
+	QNScriptFunctions::call(QNScriptFunctions::DICT2INST, outer_args, 1, made, err);
+	ASSERT_EQ(err.error, Variant::CallError::CALL_OK);
+	copy = made;
+	ASSERT_NE(copy, nullptr);
+	owners.push_back(copy);
+	EXPECT_EQ(copy->get("hp"), Variant(8));
+	EXPECT_EQ(copy->get("name"), Variant("none"));
 }
 
 TEST_F(QNScriptInstanceTest, EditorPlaceholdersFollowTheSource) {
