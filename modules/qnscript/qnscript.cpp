@@ -463,6 +463,7 @@ static void _script_error(const char *p_function, const QNScript *p_script, int 
 
 Error QNScript::reload(bool p_keep_state) {
 	QNScriptLanguage *lang = QNScriptLanguage::get_singleton();
+	ERR_FAIL_NULL_V(lang, ERR_UNCONFIGURED);
 	bool has_instances;
 	{
 		MutexLock<Mutex> guard(lang->lock);
