@@ -3,6 +3,7 @@
 #include "tests/modules/qnscript/qnscript_test_utils.h"
 #include "tests/modules/qnscript/qnscript_tree_builder.h"
 
+#include "core/engine.h"
 #include "core/io/resource_saver.h"
 #include "core/os/file_access.h"
 #include "core/variant_call.h"
@@ -109,18 +110,23 @@ TEST_F(QNScriptLoadingTest, ReloadParsesCompilesAndReportsErrors) {
 	EXPECT_EQ(tmpl->reload(), OK);
 	EXPECT_FALSE(tmpl->is_valid());
 
-	// Until base classes are resolved from source, every compile of source
-	// stops at the inheritance check: the compile-error path.
-	Ref<QNScript> plain = script_with("\n");
+	Ref<QNScript> plain = script_with("extends Reference\nvar a = 1\n");
+	EXPECT_EQ(plain->reload(), OK);
+	EXPECT_TRUE(plain->is_valid());
+	EXPECT_EQ(plain->member_indices.size(), 1);
+
+	// A compile error: a script error naming "built-in" when there is no
+	// path.
+	Ref<QNScript> wrong = script_with("extends Reference\nfunc f():\n\treturn nothing_here\n");
 	ErrorCapture cap0;
-	EXPECT_EQ(plain->reload(), ERR_COMPILATION_FAILED);
-	EXPECT_FALSE(plain->is_valid());
-	EXPECT_EQ(script_errors(cap0), (std::vector<ScriptError>{ { "QNScript::reload", "built-in", 2, "Compile Error: Parser bug: invalid inheritance." } }));
+	EXPECT_EQ(wrong->reload(), ERR_COMPILATION_FAILED);
+	EXPECT_FALSE(wrong->is_valid());
+	EXPECT_EQ(script_errors(cap0), (std::vector<ScriptError>{ { "QNScript::reload", "built-in", 3, "Compile Error: Identifier not found: nothing_here" } }));
 	// A script that cannot run (scripting off, no tool keyword) gives the
 	// compiler's code and prints nothing.
 	ScriptServer::set_scripting_enabled(false);
 	ErrorCapture cap1;
-	EXPECT_EQ(plain->reload(), ERR_BUG);
+	EXPECT_NE(wrong->reload(), OK);
 	ScriptServer::set_scripting_enabled(true);
 	EXPECT_TRUE(script_errors(cap1).empty());
 
@@ -142,8 +148,9 @@ TEST_F(QNScriptLoadingTest, ReloadParsesCompilesAndReportsErrors) {
 	broken->path = "res://broken.qn";
 	broken->set_path("res://broken.qn");
 	ErrorCapture cap2;
-	EXPECT_EQ(plain->reload(), ERR_COMPILATION_FAILED);
-	EXPECT_EQ(u8(lang->_debug_error), "Parser Error: Parser bug: invalid inheritance.");
+	EXPECT_EQ(wrong->reload(), ERR_COMPILATION_FAILED);
+	EXPECT_EQ(u8(lang->_debug_error), "Parser Error: Identifier not found: nothing_here");
+	EXPECT_EQ(lang->_debug_parse_err_line, 3);
 	EXPECT_EQ(broken->reload(), ERR_PARSE_ERROR);
 	ScriptDebugger::singleton = nullptr;
 	EXPECT_EQ(u8(lang->_debug_error), "Parser Error: Parse error: Unterminated String");
@@ -525,6 +532,130 @@ TEST_F(QNScriptReloadTest, ReloadAllReadsTheFilesBasesFirst) {
 	ASSERT_EQ(errs.size(), 2u);
 	EXPECT_EQ(errs[0].file, "res://base.qn");
 	EXPECT_EQ(errs[1].file, "res://derived.qn");
+}
+
+// --- whole scripts from files ---
+
+class QNScriptFileTest : public QNScriptReloadTest {
+protected:
+	void SetUp() override {
+		QNScriptReloadTest::SetUp();
+		settings->set_resource_path(String::utf8(dir.c_str()));
+	}
+	// Loads res://p_name after writing p_source to it.
+	Ref<QNScript> load(const char *p_name, const std::string &p_source, Error *r_error = nullptr) {
+		file(p_name, p_source);
+		return loader->load(missing(p_name), String("res://") + p_name, r_error);
+	}
+};
+
+const char *const MOVER = "extends LoadingHost\n"
+                          "export var hp = 3\n"
+                          "export var speed = 2\n"
+                          "class Inner:\n"
+                          "\tclass Deep:\n"
+                          "\t\tvar x\n"
+                          "func hit(n):\n"
+                          "\thp -= n\n"
+                          "\treturn hp\n";
+
+TEST_F(QNScriptFileTest, ScriptsFromFilesRunAndReportTheirErrors) {
+	Error err = FAILED;
+	Ref<QNScript> s = load("mover.qn", MOVER, &err);
+	ASSERT_TRUE(s.is_valid());
+	EXPECT_EQ(err, OK);
+	EXPECT_TRUE(s->is_valid());
+	Object *o = object_with(s);
+	EXPECT_EQ(o->call("hit", 1), Variant(2));
+	EXPECT_EQ(o->get("hp"), Variant(2));
+	EXPECT_EQ(u8(s->subclasses["Inner"]->subclasses["Deep"]->path), "res://mover.qn");
+
+	ErrorCapture cap;
+	Ref<QNScript> bad = load("bad.qn", "extends LoadingHost\nfunc f():\n\treturn nothing_here\n", &err);
+	ASSERT_TRUE(bad.is_valid());
+	EXPECT_EQ(err, OK);
+	EXPECT_FALSE(bad->is_valid());
+	EXPECT_EQ(script_errors(cap), (std::vector<ScriptError>{ { "QNScript::reload", "res://bad.qn", 3, "Compile Error: Identifier not found: nothing_here" } }));
+
+	// Dependencies: the extended file, made absolute against the folder.
+	file("child.qn", "extends \"mover.qn\"\nvar extra = 1\n");
+	List<String> deps;
+	loader->get_dependencies(missing("child.qn"), &deps);
+	ASSERT_EQ(deps.size(), 1);
+	EXPECT_EQ(u8(deps.front()->get()), dir + "/mover.qn");
+	List<String> none;
+	loader->get_dependencies(missing("mover.qn"), &none);
+	EXPECT_TRUE(none.empty());
+}
+
+TEST_F(QNScriptFileTest, KeepStateReloadCarriesMemberValues) {
+	Ref<QNScript> s = load("three.qn", "extends LoadingHost\nvar a = 1\nvar b = 2\nvar c = 3\n");
+	ASSERT_TRUE(s.is_valid() && s->is_valid());
+	Object *o = object_with(s);
+	o->set("b", "kept b");
+	o->set("c", "kept c");
+	ScriptInstance *si = o->get_script_instance();
+	s->set_source_code("extends LoadingHost\nvar b = 20\nvar c = 30\nfunc sum():\n\treturn b + c\n");
+	ASSERT_EQ(s->reload(true), OK);
+	EXPECT_EQ(o->get_script_instance(), si);
+	EXPECT_EQ(o->get("b"), Variant("kept b"));
+	EXPECT_EQ(o->get("c"), Variant("kept c"));
+	EXPECT_EQ(o->call("sum"), Variant("kept bkept c"));
+}
+
+TEST_F(QNScriptFileTest, SavingReloadsTheObjectsUsingTheScript) {
+	Ref<QNScript> s = load("mover.qn", MOVER);
+	ASSERT_TRUE(s.is_valid() && s->is_valid());
+	Ref<QNScript> child = load("child.qn", "extends \"mover.qn\"\nexport var extra = 1\n");
+	ASSERT_TRUE(child.is_valid() && child->is_valid());
+	Object *o = object_with(s);
+	Object *c = object_with(child);
+	o->set("hp", 10);
+	o->set("speed", 4);
+	c->set("hp", 11);
+	c->set("extra", 12);
+
+	// Without reload on save, only the file changes.
+	ScriptServer::set_reload_scripts_on_save(false);
+	s->set_source_code("extends LoadingHost\nexport var hp = 3\nfunc twice():\n\treturn hp * 2\n");
+	ScriptInstance *before = o->get_script_instance();
+	ASSERT_EQ(saver->save(missing("mover.qn"), s), OK);
+	EXPECT_EQ(o->get_script_instance(), before);
+	EXPECT_EQ(read(missing("mover.qn")), u8(s->get_source_code()));
+
+	// With it, the script and the one extending it are rebuilt and the
+	// stored values come back; the dropped member goes.
+	ScriptServer::set_reload_scripts_on_save(true);
+	EXPECT_EQ(saver->save(missing("mover.qn"), s), OK);
+	ScriptServer::set_reload_scripts_on_save(false);
+	ASSERT_NE(o->get_script_instance(), nullptr);
+	EXPECT_EQ(o->call("twice"), Variant(20));
+	bool valid = true;
+	o->get("speed", &valid);
+	EXPECT_FALSE(valid);
+	ASSERT_NE(c->get_script_instance(), nullptr);
+	EXPECT_EQ(c->get("hp"), Variant(11));
+	EXPECT_EQ(c->get("extra"), Variant(12));
+	EXPECT_EQ(c->call("twice"), Variant(22));
+}
+
+TEST_F(QNScriptFileTest, EditorPlaceholdersGetConvertedExportDefaults) {
+	Engine *engine = memnew(Engine);
+	engine->set_editor_hint(true);
+	ScriptServer::set_scripting_enabled(false);
+	Ref<QNScript> s = load("shown.qn", "extends LoadingHost\nexport(float) var speed = 2\nexport var label = \"x\"\n");
+	ASSERT_TRUE(s.is_valid());
+	Object *o = memnew(LoadingHost);
+	o->set_script(RefPtr(s));
+	ASSERT_NE(o->get_script_instance(), nullptr);
+	EXPECT_TRUE(o->get_script_instance()->is_placeholder_instance());
+	Variant v;
+	EXPECT_TRUE(o->get_script_instance()->get("speed", v));
+	EXPECT_EQ(v.get_type(), Variant::REAL);
+	EXPECT_EQ(double(v), 2.0);
+	memdelete(o);
+	ScriptServer::set_scripting_enabled(true);
+	memdelete(engine);
 }
 
 } // namespace
