@@ -1014,24 +1014,24 @@ String QNScriptInstance::to_string(bool *r_valid) {
 	return String();
 }
 
-int QNScriptInstance::get_rpc_mode(const StringName &p_method) const {
+MultiplayerAPI::RPCMode QNScriptInstance::get_rpc_mode(const StringName &p_method) const {
 	for (const QNScript *sptr = script.ptr(); sptr; sptr = sptr->base_direct) {
 		const Map<StringName, QNScriptFunction *>::Element *E = sptr->member_functions.find(p_method);
-		if (E && E->get()->rpc_mode != 0) {
-			return E->get()->rpc_mode;
+		if (E && E->get()->rpc_mode != MultiplayerAPI::RPC_MODE_DISABLED) {
+			return MultiplayerAPI::RPCMode(E->get()->rpc_mode);
 		}
 	}
-	return 0;
+	return MultiplayerAPI::RPC_MODE_DISABLED;
 }
 
-int QNScriptInstance::get_rset_mode(const StringName &p_variable) const {
+MultiplayerAPI::RPCMode QNScriptInstance::get_rset_mode(const StringName &p_variable) const {
 	for (const QNScript *sptr = script.ptr(); sptr; sptr = sptr->base_direct) {
 		const Map<StringName, QNScript::MemberSlot>::Element *E = sptr->member_indices.find(p_variable);
-		if (E && E->get().rpc_mode != 0) {
-			return E->get().rpc_mode;
+		if (E && E->get().rpc_mode != MultiplayerAPI::RPC_MODE_DISABLED) {
+			return MultiplayerAPI::RPCMode(E->get().rpc_mode);
 		}
 	}
-	return 0;
+	return MultiplayerAPI::RPC_MODE_DISABLED;
 }
 
 void QNScriptInstance::reload_members() {

@@ -207,10 +207,10 @@ public:
 	virtual ScriptLanguage *get_language() override;
 	Ref<QNScript> get_qnscript() const { return script; }
 
-	// The MultiplayerAPI RPC mode of a method, and of a member variable; 0
-	// (disabled) when no level of the chain gives one.
-	int get_rpc_mode(const StringName &p_method) const;
-	int get_rset_mode(const StringName &p_variable) const;
+	// The RPC mode of a method, and of a member variable; disabled when no
+	// level of the chain gives one.
+	virtual MultiplayerAPI::RPCMode get_rpc_mode(const StringName &p_method) const override;
+	virtual MultiplayerAPI::RPCMode get_rset_mode(const StringName &p_variable) const override;
 
 	// Lays the values out again after the script was recompiled with the
 	// instance kept: members keep their values by name.

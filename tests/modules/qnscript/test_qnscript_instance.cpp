@@ -210,8 +210,8 @@ TEST_F(QNScriptInstanceTest, CallsNotificationsAndMultilevelOrder) {
 	}
 	EXPECT_TRUE(found);
 	// The derived f has no mode: the base's remote mode answers.
-	EXPECT_EQ(si->get_rpc_mode("f"), 1);
-	EXPECT_EQ(si->get_rpc_mode("two"), 0);
+	EXPECT_EQ(si->get_rpc_mode("f"), MultiplayerAPI::RPC_MODE_REMOTE);
+	EXPECT_EQ(si->get_rpc_mode("two"), MultiplayerAPI::RPC_MODE_DISABLED);
 }
 
 TEST_F(QNScriptInstanceTest, PropertyListsAndTheirErrors) {
