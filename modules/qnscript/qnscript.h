@@ -89,6 +89,18 @@ protected:
 	virtual void _placeholder_erased(PlaceHolderScriptInstance *p_placeholder) override;
 
 public:
+	// Makes the instance on p_owner and runs the initializer with p_args;
+	// null (the owner left without a script) when the initializer fails.
+	QNScriptInstance *_create_instance(const Variant **p_args, int p_argcount, Object *p_owner, bool p_is_reference, Variant::CallError &r_error);
+	// The script-facing "new".
+	Variant _new(const Variant **p_args, int p_argcount, Variant::CallError &r_error);
+
+	// Re-reads the exported members and signals when the source changed and
+	// feeds the placeholders; true when the exported data changed.
+	bool _update_exports(bool *r_err = nullptr, bool p_recursive_call = false, PlaceHolderScriptInstance *p_instance_to_update = nullptr);
+	void _update_exports_values(Map<StringName, Variant> &r_values, List<PropertyInfo> &r_properties);
+
+public:
 	// A static call on the script object; non-static functions are refused.
 	virtual Variant call(const StringName &p_method, const Variant **p_args, int p_argcount, Variant::CallError &r_error) override;
 	using Object::call;
@@ -99,12 +111,29 @@ public:
 	virtual bool inherits_script(const Ref<Script> &p_script) const override;
 	virtual StringName get_instance_base_type() const override;
 	virtual ScriptInstance *instance_create(Object *p_this) override;
+	virtual PlaceHolderScriptInstance *placeholder_instance_create(Object *p_this) override;
+	// Re-reads this script's exports and those of the scripts inheriting it.
+	virtual void update_exports() override;
+	// The folder against which relative paths of the source resolve.
+	String _get_base_dir() const;
+	void _set_subclass_path(const Ref<QNScript> &p_inner, const String &p_path);
+	// Abandons the script's suspended calls.
+	void _clear_pending_func_states();
+	// Hands inner classes still referenced elsewhere to the language.
+	void _save_orphaned_subclasses();
 	virtual bool instance_has(const Object *p_this) const override;
 
 	virtual bool has_source_code() const override;
 	virtual String get_source_code() const override { return source; }
 	virtual void set_source_code(const String &p_code) override;
 	virtual Error reload(bool p_keep_state = false) override;
+
+	// Reads a source file (UTF-8) without compiling it.
+	Error load_source_code(const String &p_path);
+	// Reads a token buffer (".qnc", or ".qne" encrypted) and compiles it.
+	Error load_byte_code(const String &p_path);
+	// The name of the script in debugger and error messages.
+	String _get_debug_path() const;
 
 	virtual bool has_method(const StringName &p_method) const override;
 	virtual MethodInfo get_method_info(const StringName &p_method) const override;
@@ -126,6 +155,10 @@ public:
 	const Map<StringName, QNScriptFunction *> &debug_get_member_functions() const { return member_functions; }
 	StringName debug_get_member_by_index(int p_idx) const;
 
+	// Puts this level's own variables in front of r_props, in slot order; a
+	// variable without a slot is skipped with p_missing_slot_error.
+	void _push_front_member_properties(List<PropertyInfo> &r_props, const char *p_missing_slot_error) const;
+
 	// The description of a declared type, as method and member lists give
 	// it: a nil type stands for any value.
 	static PropertyInfo _type_info(const QNScriptDataType &p_type);
@@ -136,22 +169,54 @@ public:
 	~QNScript() override;
 };
 
-// The state of one script on one object: the member values by slot.
+// The state of one script on one object: the member values by slot, and the
+// object's way into the script's code.
 class QNScriptInstance : public ScriptInstance {
+	// Runs p_method at p_script's level after the levels below it.
+	void _ml_call_reversed(QNScript *p_script, const StringName &p_method, const Variant **p_args, int p_argcount);
+
 public:
 	Object *owner = nullptr; // Not owned.
-	bool base_ref = false;   // The owner is a Reference.
 	Ref<QNScript> script;
-	Vector<Variant> members;
-	Map<StringName, int> member_indices_cache;
+	// Member name to slot as they were when the values were laid out; used
+	// to carry values across a recompile that keeps the instance.
+	Map<StringName, int> member_index_cache;
+	Vector<Variant> member_values;
+	bool owner_is_reference = false;
+	// Stand-in until QNScript function states: the suspended calls that run
+	// on this instance (pending_func_states) are unlinked and cleared when
+	// it is destroyed.
 
+	virtual bool set(const StringName &p_name, const Variant &p_value) override;
+	virtual bool get(const StringName &p_name, Variant &r_ret) const override;
+	virtual void get_property_list(List<PropertyInfo> *p_properties) const override;
+	virtual Variant::Type get_property_type(const StringName &p_name, bool *r_is_valid = nullptr) const override;
 	virtual Object *get_owner_object() override { return owner; }
+
+	virtual void get_method_list(List<MethodInfo> *p_list) const override;
+	virtual bool has_method(const StringName &p_method) const override;
+	using ScriptInstance::call;
+	virtual Variant call(const StringName &p_method, const Variant **p_args, int p_argcount, Variant::CallError &r_error) override;
+	using ScriptInstance::call_multilevel;
+	virtual void call_multilevel(const StringName &p_method, const Variant **p_args, int p_argcount) override;
+	virtual void call_multilevel_reversed(const StringName &p_method, const Variant **p_args, int p_argcount) override;
+	virtual void notification(int p_notification) override;
+	virtual String to_string(bool *r_valid) override;
+
 	virtual RefPtr get_script() const override { return script; }
 	virtual ScriptLanguage *get_language() override;
 	Ref<QNScript> get_qnscript() const { return script; }
 
-	// Stand-in until QNScript script instance: property access, calls,
-	// notifications and member reloading; the operations stay abstract.
+	// The RPC mode of a method, and of a member variable; disabled when no
+	// level of the chain gives one.
+	virtual MultiplayerAPI::RPCMode get_rpc_mode(const StringName &p_method) const override;
+	virtual MultiplayerAPI::RPCMode get_rset_mode(const StringName &p_variable) const override;
+
+	// Lays the values out again after the script was recompiled with the
+	// instance kept: members keep their values by name.
+	void reload_members();
+
+	~QNScriptInstance() override;
 };
 
 // The language: globals, the debugger's call stack, the lists of live
@@ -222,6 +287,8 @@ public:
 	// Hands a break to the debugger on the main thread; false when there is
 	// no debugger to hand it to.
 	bool debug_break(const String &p_error, bool p_allow_continue = true);
+	// Hands a parse error of p_file to the debugger; false as above.
+	bool debug_break_parse(const String &p_file, int p_line, const String &p_error);
 
 	virtual String get_name() const override;
 	virtual void init() override;
@@ -248,6 +315,15 @@ public:
 	virtual int profiling_get_accumulated_data(ProfilingInfo *p_info_arr, int p_info_max) override;
 	virtual int profiling_get_frame_data(ProfilingInfo *p_info_arr, int p_info_max) override;
 	virtual void frame() override;
+
+	// Recompile scripts from their files, keeping their instances.
+	virtual void reload_all_scripts() override;
+	// Recompiles p_script and the loaded scripts extending it and moves the
+	// objects using them onto the new code.
+	virtual void reload_tool_script(const Ref<Script> &p_script, bool p_soft_reload) override;
+	// The live scripts of project files, every base ahead of the scripts
+	// that extend it.
+	List<Ref<QNScript>> _get_file_scripts_in_dependency_order(bool p_verbose);
 
 	virtual bool handles_global_class_type(const String &p_type) const override;
 	virtual String get_global_class_name(const String &p_path, String *r_base_type = nullptr, String *r_icon_path = nullptr) const override;

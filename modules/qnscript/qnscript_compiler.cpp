@@ -1485,10 +1485,27 @@ Error QNScriptCompiler::_parse_class_blocks(QNScript *p_script, const QP::ClassN
 	}
 
 	if (p_keep_state) {
-		// Stand-in until QNScript script instance: each live instance of the
-		// script reloads its members (reload_members), and on a tool script
-		// each placeholder is replaced by a QNScriptInstance whose
-		// initializer then runs.
+		// The kept instances lay their values out for the new member table.
+		QNScriptLanguage *lang = QNScriptLanguage::get_singleton();
+		Set<Object *> kept;
+		{
+			MutexLock<Mutex> guard(lang->lock);
+			kept = p_script->instances;
+		}
+		for (Set<Object *>::Element *E = kept.front(); E; E = E->next()) {
+			ScriptInstance *si = E->get()->get_script_instance();
+			if (si && !si->is_placeholder_instance() && si->get_language() == lang) {
+				static_cast<QNScriptInstance *>(si)->reload_members();
+			}
+		}
+		// A tool script now runs where it only had placeholders.
+		while (p_script->tool && p_script->placeholders.size()) {
+			PlaceHolderScriptInstance *ph = p_script->placeholders.front()->get();
+			p_script->placeholders.erase(ph);
+			Object *obj = ph->get_owner_object();
+			Variant::CallError ce;
+			p_script->_create_instance(nullptr, 0, obj, Object::cast_to<Reference>(obj) != nullptr, ce);
+		}
 	}
 
 	for (int i = 0; i < p_class->subclasses.size(); i++) {

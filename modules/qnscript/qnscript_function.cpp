@@ -310,7 +310,7 @@ static Variant *_resolve_address(int p_address, QNFrame &p_frame, String &r_erro
 				r_error = "Cannot access member without instance.";
 				return nullptr;
 			}
-			Vector<Variant> &members = p_frame.instance->members;
+			Vector<Variant> &members = p_frame.instance->member_values;
 			if (unlikely(address >= members.size())) {
 				_err_print_index_error("_get_variant", __FILE__, __LINE__, address, members.size(), "address", "member_count");
 				return nullptr;

@@ -189,8 +189,8 @@ static void _qnf_call_serial(QNScriptFunctions::Function p_func, const Variant *
 			for (const Map<StringName, QNScript::MemberSlot>::Element *E = script->member_indices.front(); E; E = E->next()) {
 				const String key = E->key();
 				const int index = E->get().index;
-				if (!d.has(key) && index >= 0 && index < ins->members.size()) {
-					d[key] = ins->members[index];
+				if (!d.has(key) && index >= 0 && index < ins->member_values.size()) {
+					d[key] = ins->member_values[index];
 				}
 			}
 			r_ret = d;
@@ -219,11 +219,23 @@ static void _qnf_call_serial(QNScriptFunctions::Function p_func, const Variant *
 				}
 				script = E->get();
 			}
-			// Stand-in until QNScript instancing: the instance is made with the
-			// script's _new() and its members are set from the Dictionary's
-			// entries of the same names; until then the call fails.
-			r_error.error = Variant::CallError::CALL_ERROR_INVALID_METHOD;
-			r_ret = Variant();
+			r_ret = script->_new(nullptr, 0, r_error);
+			if (r_error.error != Variant::CallError::CALL_OK) {
+				r_ret = Variant();
+				return;
+			}
+			Object *made = r_ret;
+			QNScriptInstance *ins = made ? static_cast<QNScriptInstance *>(made->get_script_instance()) : nullptr;
+			if (!ins) {
+				return;
+			}
+			for (const Map<StringName, QNScript::MemberSlot>::Element *E = ins->script->member_indices.front(); E; E = E->next()) {
+				const String key = E->key();
+				const int index = E->get().index;
+				if (d.has(key) && index >= 0 && index < ins->member_values.size()) {
+					ins->member_values.write[index] = d[key];
+				}
+			}
 		} break;
 		case QNScriptFunctions::VALIDATE_JSON:
 		case QNScriptFunctions::PARSE_JSON: {

@@ -7,6 +7,7 @@
 #include "core/os/file_access.h"
 #include "core/os/os.h"
 #include "core/os/thread.h"
+#include "core/print_string.h"
 #include "core/project_settings.h"
 #include "core/script_debugger.h"
 #include "modules/qnscript/qnscript_functions.h"
@@ -219,6 +220,17 @@ bool QNScriptLanguage::debug_break(const String &p_error, bool p_allow_continue)
 	return false;
 }
 
+bool QNScriptLanguage::debug_break_parse(const String &p_file, int p_line, const String &p_error) {
+	if (ScriptDebugger::get_singleton() && Thread::get_caller_id() == Thread::get_main_id()) {
+		_debug_parse_err_line = p_line;
+		_debug_parse_err_file = p_file;
+		_debug_error = p_error;
+		ScriptDebugger::get_singleton()->debug(this, false, true);
+		return true;
+	}
+	return false;
+}
+
 Vector<ScriptLanguage::StackInfo> QNScriptLanguage::debug_get_current_stack_info() {
 	Vector<StackInfo> csi;
 	if (Thread::get_caller_id() != Thread::get_main_id() || !_call_stack) {
@@ -303,6 +315,140 @@ void QNScriptLanguage::frame() {
 		p.frame_call_count = 0;
 		p.frame_self_time = 0;
 		p.frame_total_time = 0;
+	}
+}
+
+namespace {
+// One script of the reload list with its place in the order. A relation
+// that only compares scripts of one chain is no strict weak order, so the
+// list is ordered by the length of each script's base chain instead, and
+// by its place in the language's list among equals: every base then comes
+// ahead of the scripts that extend it, whatever else the list holds.
+struct ReloadEntry {
+	int depth = 0;
+	int order = 0;
+	Ref<QNScript> script;
+	bool operator<(const ReloadEntry &p_other) const {
+		return depth != p_other.depth ? depth < p_other.depth : order < p_other.order;
+	}
+};
+} // namespace
+
+List<Ref<QNScript>> QNScriptLanguage::_get_file_scripts_in_dependency_order(bool p_verbose) {
+	Vector<ReloadEntry> entries;
+	{
+		MutexLock<Mutex> guard(lock);
+		for (SelfList<QNScript> *elem = script_list.first(); elem; elem = elem->next()) {
+			if (!elem->self()->get_path().is_resource_file()) {
+				continue;
+			}
+			if (p_verbose) {
+				print_verbose("QNScript: Found: " + elem->self()->get_path());
+			}
+			ReloadEntry e;
+			e.order = entries.size();
+			e.script = Ref<QNScript>(elem->self());
+			for (const QNScript *b = elem->self()->base_direct; b; b = b->base_direct) {
+				e.depth++;
+			}
+			entries.push_back(e);
+		}
+	}
+	entries.sort();
+	List<Ref<QNScript>> scripts;
+	for (int i = 0; i < entries.size(); i++) {
+		scripts.push_back(entries[i].script);
+	}
+	return scripts;
+}
+
+void QNScriptLanguage::reload_all_scripts() {
+	print_verbose("QNScript: Reloading all scripts");
+	List<Ref<QNScript>> scripts = _get_file_scripts_in_dependency_order(true);
+	for (List<Ref<QNScript>>::Element *E = scripts.front(); E; E = E->next()) {
+		print_verbose("QNScript: Reloading: " + E->get()->get_path());
+		E->get()->load_source_code(E->get()->get_path());
+		E->get()->reload(true);
+	}
+}
+
+void QNScriptLanguage::reload_tool_script(const Ref<Script> &p_script, bool p_soft_reload) {
+	typedef List<std::pair<StringName, Variant>> SavedState;
+	List<Ref<QNScript>> scripts = _get_file_scripts_in_dependency_order(false);
+	const QNScript *given = Object::cast_to<QNScript>(p_script.ptr());
+	Map<Ref<QNScript>, Map<ObjectID, SavedState>> to_reload;
+
+	for (List<Ref<QNScript>>::Element *E = scripts.front(); E; E = E->next()) {
+		const Ref<QNScript> &scr = E->get();
+		const bool selected = (given && scr.ptr() == given) || (scr->get_base().is_valid() && to_reload.has(scr->get_base()));
+		if (!selected) {
+			continue;
+		}
+		Map<ObjectID, SavedState> &map = to_reload.insert(scr, Map<ObjectID, SavedState>())->get();
+		if (p_soft_reload) {
+			continue;
+		}
+		while (scr->instances.front()) {
+			Object *obj = scr->instances.front()->get();
+			ScriptInstance *si = obj->get_script_instance();
+			if (unlikely(!si)) {
+				// Every owner in the set carries the instance; never spin.
+				scr->instances.erase(obj);
+				ERR_CONTINUE(!si);
+			}
+			SavedState &state = map[obj->get_instance_id()];
+			si->get_property_state(state);
+			obj->set_script(RefPtr());
+		}
+		while (scr->placeholders.size()) {
+			PlaceHolderScriptInstance *ph = scr->placeholders.front()->get();
+			Object *obj = ph->get_owner_object();
+			if (obj && obj->get_script_instance()) {
+				SavedState &state = map[obj->get_instance_id()];
+				obj->get_script_instance()->get_property_state(state);
+				obj->set_script(RefPtr());
+			} else {
+				scr->placeholders.erase(ph);
+			}
+		}
+		// A state an earlier failed reload kept wins over the one just read.
+		for (Map<ObjectID, SavedState>::Element *F = scr->reload_saved_state.front(); F; F = F->next()) {
+			map[F->key()] = F->get();
+		}
+	}
+
+	for (Map<Ref<QNScript>, Map<ObjectID, SavedState>>::Element *E = to_reload.front(); E; E = E->next()) {
+		Ref<QNScript> scr = E->key();
+		scr->reload(p_soft_reload);
+		for (Map<ObjectID, SavedState>::Element *F = E->get().front(); F; F = F->next()) {
+			Object *obj = ObjectDB::get_instance(F->key());
+			if (!obj) {
+				continue;
+			}
+			if (!p_soft_reload) {
+				obj->set_script(RefPtr());
+			}
+			obj->set_script(RefPtr(scr));
+			ScriptInstance *si = obj->get_script_instance();
+			if (!si) {
+				// Kept for the next full reload of the script.
+				if (!scr->reload_saved_state.has(F->key())) {
+					scr->reload_saved_state[F->key()] = F->get();
+				}
+				continue;
+			}
+			const SavedState &state = F->get();
+			if (si->is_placeholder_instance() && scr->uses_placeholder_fallback()) {
+				for (const SavedState::Element *G = state.front(); G; G = G->next()) {
+					si->property_set_fallback(G->get().first, G->get().second, nullptr);
+				}
+			} else {
+				for (const SavedState::Element *G = state.front(); G; G = G->next()) {
+					si->set(G->get().first, G->get().second);
+				}
+			}
+			scr->reload_saved_state.erase(F->key());
+		}
 	}
 }
 

@@ -109,7 +109,7 @@ inline TestInstance *attach(Object *p_owner, const Ref<QNScript> &p_script, int 
 	TestInstance *si = memnew(TestInstance);
 	si->owner = p_owner;
 	si->script = p_script;
-	si->members.resize(p_members);
+	si->member_values.resize(p_members);
 	p_owner->set_script_instance(si);
 	return si;
 }

@@ -140,7 +140,7 @@ protected:
 		DispatchInstance *si = memnew(DispatchInstance);
 		si->owner = owner;
 		si->script = s;
-		si->members.resize(s->member_indices.size());
+		si->member_values.resize(s->member_indices.size());
 		owner->set_script_instance(si);
 		run(s->initializer, p_args, nullptr, si);
 		return si;
@@ -412,7 +412,7 @@ TEST_F(QNScriptCompilerTest, InitialValuesSkipLocals) {
 	build();
 	EXPECT_EQ(count_words(fn("_init"), { F::OPCODE_ASSIGN, member(0), addr(F::ADDR_TYPE_LOCAL_CONSTANT, 0) }), 1);
 	DispatchInstance *si = instance(script, { 99 });
-	EXPECT_EQ(si->members[0], Variant(30));
+	EXPECT_EQ(si->member_values[0], Variant(30));
 }
 
 // --- blocks ---
@@ -549,10 +549,10 @@ TEST_F(QNScriptCompilerTest, InitialisersAndReadyFunctions) {
 	// Child's instance: its _init runs Base's (hp = 10, doubled), then its own
 	// member; Base's _ready adds one.
 	DispatchInstance *si = instance(child_script);
-	EXPECT_EQ(si->members[0], Variant(20));
-	EXPECT_EQ(si->members[1], Variant(20));
+	EXPECT_EQ(si->member_values[0], Variant(20));
+	EXPECT_EQ(si->member_values[1], Variant(20));
 	run(fn("_ready", base_script), {}, nullptr, si);
-	EXPECT_EQ(si->members[0], Variant(21));
+	EXPECT_EQ(si->member_values[0], Variant(21));
 }
 
 TEST_F(QNScriptCompilerTest, ImplicitReadyOnlyWithReadyMembers) {

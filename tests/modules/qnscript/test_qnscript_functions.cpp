@@ -579,8 +579,8 @@ TEST_F(QNScriptFunctionValues, InstanceToDictionary) {
 
 	Object *owner = memnew(Object);
 	TestInstance *ins = attach(owner, b, 2);
-	ins->members.write[0] = 10;
-	ins->members.write[1] = 2.5;
+	ins->member_values.write[0] = 10;
+	ins->member_values.write[1] = 2.5;
 	Outcome o = qcall(QF::INST2DICT, { Variant(owner) });
 	ASSERT_EQ(o.err.error, CE::CALL_OK);
 	ASSERT_EQ(o.ret.get_type(), Variant::DICTIONARY);

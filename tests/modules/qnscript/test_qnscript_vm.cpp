@@ -227,7 +227,7 @@ TEST_F(QNScriptVMTest, NilSelfClassAndGlobalAddresses) {
 	s.instance();
 	Object *owner = memnew(Object);
 	TestInstance *si = attach(owner, s, 1);
-	si->members.write[0] = "m";
+	si->member_values.write[0] = "m";
 	const int global = addr(F::ADDR_TYPE_GLOBAL, lang->get_global_map()[StringName("ANSWER")]);
 	struct Case {
 		int address;
@@ -950,7 +950,7 @@ TEST_F(QNScriptCallTest, MethodCallResultsAndDestinations) {
 	TestInstance *si = attach(owner, s, 1);
 	// CALL_RETURN stores the result; CALL never writes its destination.
 	for (int opcode : { int(F::OPCODE_CALL_RETURN), int(F::OPCODE_CALL) }) {
-		si->members.write[0] = "old";
+		si->member_values.write[0] = "old";
 		Asm a;
 		a.w({ opcode, 0, a.k("abcd"), a.name("length"), member(0) }).ret(member(0));
 		EXPECT_EQ(run(keep(a.done(0)), {}, nullptr, si), opcode == F::OPCODE_CALL ? Variant("old") : Variant(4));
@@ -961,12 +961,12 @@ TEST_F(QNScriptCallTest, MethodCallResultsAndDestinations) {
 	a.w({ F::OPCODE_CALL_RETURN, 1, a.k(callee), a.name("twice"), a.k(21), stk(0) }).ret(stk(0));
 	EXPECT_EQ(run(keep(a.done(1, 0, 1))), Variant(42));
 	// A failed CALL_RETURN leaves its destination as it was.
-	si->members.write[0] = "old";
+	si->member_values.write[0] = "old";
 	Asm b;
 	b.w({ F::OPCODE_CALL_RETURN, 0, b.k(5), b.name("nope"), member(0) }).end();
 	ErrorCapture cap;
 	run(keep(b.done(0)), {}, nullptr, si);
-	EXPECT_EQ(si->members[0], Variant("old"));
+	EXPECT_EQ(si->member_values[0], Variant("old"));
 	memdelete(callee);
 	memdelete(owner);
 }
@@ -1095,7 +1095,7 @@ TEST_F(QNScriptCallTest, ParentCallsSearchFromTheFunctionsOwnScript) {
 		{ leaf, "nope", 0, "untouched", "Invalid call. Nonexistent function 'nope'." },
 	};
 	for (const Case &c : cases) {
-		si->members.write[0] = "untouched";
+		si->member_values.write[0] = "untouched";
 		Asm a;
 		const int n = a.name(c.method);
 		if (c.argc) {
@@ -1110,7 +1110,7 @@ TEST_F(QNScriptCallTest, ParentCallsSearchFromTheFunctionsOwnScript) {
 		run(f, {}, nullptr, si);
 		if (c.error.empty()) {
 			EXPECT_TRUE(cap.records.empty()) << c.method;
-			EXPECT_EQ(si->members[0], c.result) << c.method;
+			EXPECT_EQ(si->member_values[0], c.result) << c.method;
 		} else {
 			EXPECT_EQ(script_errors(cap), (std::vector<ScriptError>{ { "f", "<built-in>", 0, c.error } })) << c.method;
 		}
@@ -1150,7 +1150,7 @@ TEST_F(QNScriptCallTest, BuiltinCasts) {
 	Object *owner = memnew(Object);
 	TestInstance *si = attach(owner, s, 1);
 	for (const Case &c : cases) {
-		si->members.write[0] = "old";
+		si->member_values.write[0] = "old";
 		Asm a;
 		a.w({ F::OPCODE_CAST_TO_BUILTIN, c.type, a.k(c.value), member(0) }).ret(member(0));
 		ErrorCapture cap;
@@ -1158,19 +1158,19 @@ TEST_F(QNScriptCallTest, BuiltinCasts) {
 		if (c.error) {
 			EXPECT_EQ(script_errors(cap), (std::vector<ScriptError>{ { "f", "<built-in>", 0, c.error } }));
 			// A failed construction leaves Nil behind.
-			EXPECT_EQ(si->members[0].get_type(), Variant::NIL);
+			EXPECT_EQ(si->member_values[0].get_type(), Variant::NIL);
 		} else {
 			EXPECT_EQ(ret.get_type(), c.result.get_type());
 			EXPECT_EQ(ret, c.result);
 		}
 	}
-	si->members.write[0] = "old";
+	si->member_values.write[0] = "old";
 	Asm a;
 	a.w({ F::OPCODE_CAST_TO_BUILTIN, Variant::VARIANT_MAX, a.k(1), member(0) }).end();
 	ErrorCapture cap;
 	run(keep(a.done(0)), {}, nullptr, si);
 	EXPECT_EQ(engine_errors(cap), (std::vector<std::string>{ "Condition ' to_type < 0 || to_type >= Variant::VARIANT_MAX ' is true. Breaking..:" }));
-	EXPECT_EQ(si->members[0], Variant("old"));
+	EXPECT_EQ(si->member_values[0], Variant("old"));
 	memdelete(owner);
 }
 
@@ -1264,7 +1264,7 @@ TEST_F(QNScriptCallTest, ValueConstruction) {
 	Object *owner = memnew(Object);
 	TestInstance *si = attach(owner, s, 1);
 	for (const Case &c : cases) {
-		si->members.write[0] = "old";
+		si->member_values.write[0] = "old";
 		Asm a;
 		std::vector<int> words = { F::OPCODE_CONSTRUCT, c.type, int(c.args.size()) };
 		for (const Variant &arg : c.args) {
@@ -1279,7 +1279,7 @@ TEST_F(QNScriptCallTest, ValueConstruction) {
 		Variant ret = run(keep(a.done(0, 0, 3)), {}, nullptr, si);
 		if (c.error) {
 			EXPECT_EQ(script_errors(cap), (std::vector<ScriptError>{ { "f", "<built-in>", 0, c.error } }));
-			EXPECT_EQ(si->members[0].get_type(), Variant::NIL);
+			EXPECT_EQ(si->member_values[0].get_type(), Variant::NIL);
 		} else {
 			EXPECT_TRUE(cap.records.empty());
 			EXPECT_EQ(ret, c.result);
