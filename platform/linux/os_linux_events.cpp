@@ -1,0 +1,702 @@
+// The event side of the Linux platform layer: the X event drain of each
+// run-loop pass, window notifications, pointer and key events, mouse modes
+// and cursors.
+
+#include "platform/linux/os_linux.h"
+
+#include "core/error_macros.h"
+#include "core/os/input_event.h"
+#include "core/os/keyboard.h"
+#include "core/os/main_loop.h"
+#include "main/input_default.h"
+#include "platform/linux/key_mapping_x11.h"
+#include "platform/linux/x11_headers.h"
+
+#include <X11/cursorfont.h>
+
+namespace {
+
+// A second press of the left button within this time and distance is a
+// double click (X reports single clicks only).
+const unsigned long DOUBLE_CLICK_MSEC = 400;
+const float DOUBLE_CLICK_DISTANCE = 5;
+
+void set_modifiers(InputEventWithModifiers *p_event, unsigned int p_state) {
+	p_event->set_shift(p_state & ShiftMask);
+	p_event->set_control(p_state & ControlMask);
+	p_event->set_alt(p_state & Mod1Mask);
+	p_event->set_metakey(p_state & Mod4Mask);
+}
+
+// The modifier bit a modifier key sets, so that its own press does not
+// also report it as held.
+unsigned int own_modifier_mask(uint32_t p_keycode) {
+	switch (p_keycode) {
+		case KEY_SHIFT:
+			return ShiftMask;
+		case KEY_CONTROL:
+			return ControlMask;
+		case KEY_ALT:
+			return Mod1Mask;
+		case KEY_META:
+			return Mod4Mask;
+		default:
+			return 0;
+	}
+}
+
+} // namespace
+
+void OS_Linux::push_input(const Ref<InputEvent> &p_event) {
+	if (input) {
+		input->parse_input_event(p_event);
+	}
+}
+
+// --- The event pass ---
+
+void OS_Linux::process_events() {
+	if (x11_display) {
+		while (XPending(x11_display) > 0) {
+			XEvent event;
+			XNextEvent(x11_display, &event);
+			// The input method takes what it composes.
+			if (XFilterEvent(&event, None)) {
+				continue;
+			}
+			_handle_event(&event);
+		}
+	}
+	process_key_events();
+	// The mouse pass-through region has no counterpart here: it would be
+	// an XShape input region, and the X shape extension is not used.
+	if (input) {
+		input->flush_buffered_events();
+	}
+}
+
+void OS_Linux::_queue_key_event(const BufferedKeyEvent &p_event) {
+	if (key_event_count >= key_event_buffer.size()) {
+		key_event_buffer.resize(key_event_count + 1);
+	}
+	key_event_buffer.write[key_event_count] = p_event;
+	key_event_count++;
+}
+
+void OS_Linux::process_key_events() {
+	for (int i = 0; i < key_event_count; i++) {
+		const BufferedKeyEvent &ke = key_event_buffer[i];
+		if (ke.raw) {
+			Ref<InputEventKey> k;
+			k.instance();
+			set_modifiers(k.ptr(), ke.modifier_state);
+			k->set_pressed(ke.pressed);
+			k->set_echo(ke.echo);
+			k->set_scancode(ke.scancode);
+			k->set_physical_scancode(ke.physical_scancode);
+			k->set_unicode(ke.unicode);
+			push_input(k);
+			continue;
+		}
+		// A text record with no key before it travels alone.
+		if ((i == 0 && ke.scancode == 0) || (i > 0 && key_event_buffer[i - 1].scancode == 0)) {
+			Ref<InputEventKey> k;
+			k.instance();
+			set_modifiers(k.ptr(), ke.modifier_state);
+			k->set_pressed(ke.pressed);
+			k->set_echo(ke.echo);
+			k->set_scancode(0);
+			k->set_physical_scancode(0);
+			k->set_unicode(ke.unicode);
+			push_input(k);
+		}
+		// A key takes the first character committed right after it.
+		if (ke.scancode != 0) {
+			Ref<InputEventKey> k;
+			k.instance();
+			set_modifiers(k.ptr(), ke.modifier_state);
+			k->set_pressed(ke.pressed);
+			k->set_echo(ke.echo);
+			k->set_scancode(ke.scancode);
+			k->set_physical_scancode(ke.physical_scancode);
+			if (i + 1 < key_event_count && key_event_buffer[i + 1].scancode == 0) {
+				k->set_unicode(key_event_buffer[i + 1].unicode);
+			}
+			push_input(k);
+		}
+	}
+	key_event_count = 0;
+}
+
+void OS_Linux::_handle_event(XEvent *p_event) {
+	switch (p_event->type) {
+		case KeyPress:
+		case KeyRelease:
+			_handle_key_event(p_event);
+			break;
+		case ButtonPress:
+		case ButtonRelease:
+			_handle_button_event(p_event);
+			break;
+		case MotionNotify:
+			_handle_motion_event(p_event);
+			break;
+		case EnterNotify:
+			// Crossings caused by a pointer grab are not the pointer's own.
+			if (p_event->xcrossing.mode != NotifyNormal) {
+				break;
+			}
+			if (main_loop && mouse_mode != MOUSE_MODE_CAPTURED) {
+				main_loop->notification(MainLoop::NOTIFICATION_WM_MOUSE_ENTER);
+			}
+			_refresh_cursor();
+			break;
+		case LeaveNotify:
+			if (p_event->xcrossing.mode != NotifyNormal) {
+				break;
+			}
+			if (main_loop && mouse_mode != MOUSE_MODE_CAPTURED) {
+				main_loop->notification(MainLoop::NOTIFICATION_WM_MOUSE_EXIT);
+			}
+			break;
+		case FocusIn:
+			if (p_event->xfocus.mode == NotifyGrab || p_event->xfocus.mode == NotifyUngrab || p_event->xfocus.detail == NotifyInferior) {
+				break;
+			}
+			if (xic) {
+				XSetICFocus(xic);
+			}
+			if (main_loop) {
+				Window root, child;
+				int root_x, root_y, win_x, win_y;
+				unsigned int mask;
+				if (XQueryPointer(x11_display, x11_window, &root, &child, &root_x, &root_y, &win_x, &win_y, &mask)) {
+					mouse_x = win_x;
+					mouse_y = win_y;
+				}
+				if (input) {
+					input->set_mouse_position(Point2(mouse_x, mouse_y));
+				}
+				main_loop->notification(MainLoop::NOTIFICATION_WM_FOCUS_IN);
+			}
+			window_focused = true;
+			// A grab ends when focus goes; take it again.
+			if (mouse_mode == MOUSE_MODE_CAPTURED || mouse_mode == MOUSE_MODE_CONFINED) {
+				_grab_pointer(true);
+			}
+			break;
+		case FocusOut:
+			if (p_event->xfocus.mode == NotifyGrab || p_event->xfocus.mode == NotifyUngrab || p_event->xfocus.detail == NotifyInferior) {
+				break;
+			}
+			if (xic) {
+				XUnsetICFocus(xic);
+			}
+			if (main_loop) {
+				main_loop->notification(MainLoop::NOTIFICATION_WM_FOCUS_OUT);
+			}
+			window_focused = false;
+			break;
+		case ConfigureNotify: {
+			const XConfigureEvent &c = p_event->xconfigure;
+			if (c.window != x11_window) {
+				break;
+			}
+			window_size = Size2(c.width, c.height);
+			// The position the event gives is the root one only when the
+			// window sits on the root or the window manager says so.
+			Point2 position = window_position;
+			int x = 0, y = 0;
+			Window child;
+			if (XTranslateCoordinates(x11_display, x11_window, DefaultRootWindow(x11_display), 0, 0, &x, &y, &child)) {
+				position = Point2(x, y);
+			}
+			if (position != window_position) {
+				window_position = position;
+				// Keys held while the window moves would never see their
+				// release.
+				if (main_loop && input) {
+					input->release_pressed_events();
+				}
+			}
+		} break;
+		case MapNotify:
+			window_mapped = true;
+			break;
+		case UnmapNotify:
+			window_mapped = false;
+			break;
+		case PropertyNotify:
+			if (p_event->xproperty.atom == atoms.wm_state) {
+				const bool iconic = is_window_minimized();
+				if (iconic != minimized) {
+					minimized = iconic;
+					if (main_loop) {
+						main_loop->notification(iconic ? MainLoop::NOTIFICATION_WM_FOCUS_OUT : MainLoop::NOTIFICATION_WM_FOCUS_IN);
+					}
+					window_focused = !iconic;
+				}
+			}
+			break;
+		case ClientMessage:
+			if (p_event->xclient.message_type == atoms.wm_protocols && Atom(p_event->xclient.data.l[0]) == atoms.wm_delete_window) {
+				// The window stays; the main loop decides.
+				if (main_loop) {
+					main_loop->notification(MainLoop::NOTIFICATION_WM_QUIT_REQUEST);
+				}
+			}
+			break;
+		default:
+			if (xrandr_event_base >= 0 && p_event->type == xrandr_event_base + RRScreenChangeNotify) {
+				XRRUpdateConfiguration(p_event);
+				_invalidate_screens();
+			}
+			break;
+	}
+}
+
+// --- Keys ---
+
+void OS_Linux::_handle_key_event(XEvent *p_event) {
+	XKeyEvent *xkey = &p_event->xkey;
+	const bool pressed = p_event->type == KeyPress;
+	const unsigned int x11_keycode = xkey->keycode;
+
+	// Echo: a press of a key already down is an auto-repeat (detectable
+	// auto-repeat sends no release between repeats).
+	bool echo = false;
+	if (x11_keycode > 0 && x11_keycode < 256) {
+		const uint8_t bit = uint8_t(1u << (x11_keycode & 7));
+		echo = pressed && (keys_down[x11_keycode >> 3] & bit);
+		if (pressed) {
+			keys_down[x11_keycode >> 3] |= bit;
+		} else {
+			// Where the server cannot detect repeats, a release followed at
+			// once by a press of the same key at the same time is one.
+			if (XEventsQueued(x11_display, QueuedAfterReading) > 0) {
+				XEvent next;
+				XPeekEvent(x11_display, &next);
+				if (next.type == KeyPress && next.xkey.keycode == x11_keycode && next.xkey.time == xkey->time) {
+					return;
+				}
+			}
+			keys_down[x11_keycode >> 3] &= uint8_t(~bit);
+		}
+	}
+
+	// The typed text and the key symbol.
+	KeySym keysym = NoSymbol;
+	String text;
+	if (pressed && xic) {
+		char buffer[256];
+		Status status = 0;
+		int length = Xutf8LookupString(xic, xkey, buffer, sizeof(buffer) - 1, &keysym, &status);
+		if (status == XBufferOverflow) {
+			Vector<char> big;
+			big.resize(length + 1);
+			length = Xutf8LookupString(xic, xkey, big.ptrw(), length, &keysym, &status);
+			if (status == XLookupChars || status == XLookupBoth) {
+				text.parse_utf8(big.ptr(), length);
+			}
+		} else if (status == XLookupChars || status == XLookupBoth) {
+			text.parse_utf8(buffer, length);
+		}
+	} else {
+		char buffer[32];
+		const int length = XLookupString(xkey, buffer, sizeof(buffer), &keysym, nullptr);
+		for (int i = 0; i < length; i++) {
+			text += CharType(uint8_t(buffer[i]));
+		}
+	}
+	// Control characters (Control+letter, Return, Escape ...) are not text.
+	String typed;
+	for (int i = 0; i < text.length(); i++) {
+		if (text[i] >= 0x20 && text[i] != 0x7F) {
+			typed += text[i];
+		}
+	}
+
+	// Text committed by the input method without a key of its own.
+	if (x11_keycode == 0) {
+		for (int i = 0; i < typed.length(); i++) {
+			BufferedKeyEvent ke;
+			ke.modifier_state = xkey->state;
+			ke.pressed = true;
+			ke.unicode = typed[i];
+			_queue_key_event(ke);
+		}
+		return;
+	}
+
+	// Position and layout codes: the layout code from the key symbol the
+	// key's unshifted level gives in the current group (the layout),
+	// keypad keys and keys without a known symbol by their position.
+	const uint32_t physical = KeyMappingX11::get_physical_keycode(x11_keycode);
+	uint32_t keycode = physical;
+	if (!KeyMappingX11::is_keypad(physical)) {
+		const KeySym layout_sym = XkbKeycodeToKeysym(x11_display, KeyCode(x11_keycode), XkbGroupForCoreState(xkey->state), 0);
+		const uint32_t from_layout = KeyMappingX11::get_keycode(layout_sym);
+		if (from_layout != uint32_t(KEY_UNKNOWN)) {
+			keycode = from_layout;
+		}
+	}
+
+	BufferedKeyEvent ke;
+	ke.modifier_state = xkey->state & ~own_modifier_mask(keycode);
+	ke.pressed = pressed;
+	ke.echo = echo;
+	ke.scancode = keycode;
+	ke.physical_scancode = physical;
+
+	if (!ime_active && !typed.empty() && keycode_has_unicode(keycode)) {
+		// One record per character, each a key event of its own.
+		ke.raw = true;
+		for (int i = 0; i < typed.length(); i++) {
+			ke.unicode = typed[i];
+			_queue_key_event(ke);
+		}
+		return;
+	}
+	// A key without text; a release is always a plain key event.
+	ke.raw = !pressed;
+	ke.unicode = 0;
+	_queue_key_event(ke);
+	if (pressed && ime_active) {
+		// What the input method committed follows the key.
+		for (int i = 0; i < typed.length(); i++) {
+			BufferedKeyEvent text_event;
+			text_event.modifier_state = xkey->state;
+			text_event.pressed = true;
+			text_event.unicode = typed[i];
+			_queue_key_event(text_event);
+		}
+	}
+}
+
+void OS_Linux::set_ime_active(const bool p_active) {
+	ime_active = p_active;
+	if (xic && !p_active) {
+		// Drops a composition under way.
+		char *committed = Xutf8ResetIC(xic);
+		if (committed) {
+			XFree(committed);
+		}
+	}
+}
+
+void OS_Linux::set_ime_position(const Point2 &p_pos) {
+	ime_position = p_pos;
+	if (!xic) {
+		return;
+	}
+	XPoint spot;
+	spot.x = short(p_pos.x);
+	spot.y = short(p_pos.y);
+	XVaNestedList attributes = XVaCreateNestedList(0, XNSpotLocation, &spot, nullptr);
+	XSetICValues(xic, XNPreeditAttributes, attributes, nullptr);
+	XFree(attributes);
+}
+
+// --- Pointer ---
+
+Point2 OS_Linux::get_mouse_position() const {
+	return Point2(mouse_x, mouse_y);
+}
+
+int OS_Linux::get_mouse_button_state() const {
+	return mouse_button_mask;
+}
+
+void OS_Linux::_push_mouse_button(int p_button, bool p_pressed, unsigned int p_state, bool p_doubleclick) {
+	const int mask = 1 << (p_button - 1);
+	if (p_pressed) {
+		mouse_button_mask |= mask;
+	} else {
+		mouse_button_mask &= ~mask;
+	}
+	Ref<InputEventMouseButton> mb;
+	mb.instance();
+	set_modifiers(mb.ptr(), p_state);
+	mb->set_button_index(p_button);
+	mb->set_pressed(p_pressed);
+	mb->set_position(Point2(mouse_x, mouse_y));
+	mb->set_global_position(Point2(mouse_x, mouse_y));
+	mb->set_button_mask(mouse_button_mask);
+	mb->set_doubleclick(p_doubleclick);
+	push_input(mb);
+}
+
+void OS_Linux::_handle_button_event(XEvent *p_event) {
+	const XButtonEvent &xb = p_event->xbutton;
+	const bool pressed = p_event->type == ButtonPress;
+	mouse_x = xb.x;
+	mouse_y = xb.y;
+
+	// X buttons 4 to 7 are wheel steps, each a press and a release.
+	if (xb.button >= 4 && xb.button <= 7) {
+		if (!pressed) {
+			return;
+		}
+		static const int wheel[4] = { BUTTON_WHEEL_UP, BUTTON_WHEEL_DOWN, BUTTON_WHEEL_LEFT, BUTTON_WHEEL_RIGHT };
+		const int button = wheel[xb.button - 4];
+		const int mask = 1 << (button - 1);
+
+		Ref<InputEventMouseButton> press;
+		press.instance();
+		set_modifiers(press.ptr(), xb.state);
+		press->set_button_index(button);
+		press->set_factor(1.0);
+		press->set_pressed(true);
+		press->set_position(Point2(mouse_x, mouse_y));
+		press->set_global_position(Point2(mouse_x, mouse_y));
+		mouse_button_mask |= mask;
+		press->set_button_mask(mouse_button_mask);
+		push_input(press);
+
+		Ref<InputEventMouseButton> release;
+		release.instance();
+		release->set_button_index(button);
+		release->set_factor(1.0);
+		release->set_pressed(false);
+		release->set_position(Point2(mouse_x, mouse_y));
+		release->set_global_position(Point2(mouse_x, mouse_y));
+		mouse_button_mask &= ~mask;
+		release->set_button_mask(mouse_button_mask);
+		push_input(release);
+		return;
+	}
+
+	int button;
+	switch (xb.button) {
+		case 1:
+			button = BUTTON_LEFT;
+			break;
+		case 2:
+			button = BUTTON_MIDDLE;
+			break;
+		case 3:
+			button = BUTTON_RIGHT;
+			break;
+		case 8:
+			button = BUTTON_XBUTTON1;
+			break;
+		case 9:
+			button = BUTTON_XBUTTON2;
+			break;
+		default:
+			return;
+	}
+
+	bool doubleclick = false;
+	if (pressed && button == BUTTON_LEFT) {
+		const Point2 position(mouse_x, mouse_y);
+		// The second press of a pair only: a third starts a new pair.
+		if (last_click_button == BUTTON_LEFT && xb.time - last_click_time < DOUBLE_CLICK_MSEC && position.distance_to(last_click_position) < DOUBLE_CLICK_DISTANCE) {
+			doubleclick = true;
+			last_click_button = 0;
+		} else {
+			last_click_button = BUTTON_LEFT;
+			last_click_time = xb.time;
+			last_click_position = position;
+		}
+	}
+	_push_mouse_button(button, pressed, xb.state, doubleclick);
+}
+
+Point2 OS_Linux::_window_center() const {
+	return Point2(int(window_size.x) / 2, int(window_size.y) / 2);
+}
+
+void OS_Linux::_handle_motion_event(XEvent *p_event) {
+	const XMotionEvent &xm = p_event->xmotion;
+	const Point2 position(xm.x, xm.y);
+	Vector2 relative;
+
+	if (mouse_mode == MOUSE_MODE_CAPTURED) {
+		// The pointer is held at the centre: every motion is a
+		// displacement from it, and the warp back reports one more
+		// motion, to the centre, which is not the user's.
+		const Point2 center = _window_center();
+		if (position == center) {
+			return;
+		}
+		relative = position - center;
+		XWarpPointer(x11_display, None, x11_window, 0, 0, 0, 0, int(center.x), int(center.y));
+	} else if (last_motion_valid) {
+		relative = position - last_motion_position;
+	}
+	last_motion_position = position;
+	last_motion_valid = true;
+	mouse_x = xm.x;
+	mouse_y = xm.y;
+
+	Ref<InputEventMouseMotion> mm;
+	mm.instance();
+	set_modifiers(mm.ptr(), xm.state);
+	mm->set_button_mask(mouse_button_mask);
+	mm->set_position(position);
+	mm->set_global_position(position);
+	if (input) {
+		mm->set_speed(input->get_last_mouse_speed());
+	}
+	mm->set_relative(relative);
+	push_input(mm);
+}
+
+// --- Mouse modes, warping and cursors ---
+
+bool OS_Linux::_grab_pointer(bool p_confine) {
+	if (!x11_display) {
+		return false;
+	}
+	const unsigned int mask = ButtonPressMask | ButtonReleaseMask | PointerMotionMask;
+	const int status = XGrabPointer(x11_display, x11_window, True, mask, GrabModeAsync, GrabModeAsync, p_confine ? x11_window : None, None, CurrentTime);
+	mouse_grabbed = status == GrabSuccess;
+	return mouse_grabbed;
+}
+
+void OS_Linux::set_mouse_mode(MouseMode p_mode) {
+	if (p_mode == mouse_mode) {
+		return;
+	}
+	if (x11_display) {
+		if (mouse_grabbed) {
+			XUngrabPointer(x11_display, CurrentTime);
+			mouse_grabbed = false;
+		}
+		switch (p_mode) {
+			case MOUSE_MODE_CAPTURED: {
+				// Hidden, held in the window, at its centre.
+				XDefineCursor(x11_display, x11_window, null_cursor);
+				_grab_pointer(true);
+				const Point2 center = _window_center();
+				XWarpPointer(x11_display, None, x11_window, 0, 0, 0, 0, int(center.x), int(center.y));
+			} break;
+			case MOUSE_MODE_HIDDEN:
+				XDefineCursor(x11_display, x11_window, null_cursor);
+				break;
+			case MOUSE_MODE_CONFINED:
+				_grab_pointer(true);
+				break;
+			default:
+				break;
+		}
+		XFlush(x11_display);
+	}
+	// Motion after a change starts afresh.
+	last_motion_valid = false;
+	mouse_mode = p_mode;
+	if (p_mode == MOUSE_MODE_VISIBLE || p_mode == MOUSE_MODE_CONFINED) {
+		_refresh_cursor();
+	}
+}
+
+OS::MouseMode OS_Linux::get_mouse_mode() const {
+	return mouse_mode;
+}
+
+bool OS_Linux::is_mouse_grab_enabled() const {
+	return mouse_grabbed;
+}
+
+void OS_Linux::warp_mouse_position(const Point2 &p_to) {
+	if (mouse_mode == MOUSE_MODE_CAPTURED) {
+		// Only the remembered position: the pointer stays at the centre.
+		mouse_x = int(p_to.x);
+		mouse_y = int(p_to.y);
+		return;
+	}
+	if (!x11_display) {
+		return;
+	}
+	// The next motion event reports the new position; its displacement
+	// from the old one is not the user's.
+	XWarpPointer(x11_display, None, x11_window, 0, 0, 0, 0, int(p_to.x), int(p_to.y));
+	XFlush(x11_display);
+	last_motion_valid = false;
+}
+
+void OS_Linux::_refresh_cursor() {
+	const CursorShape shape = cursor_shape;
+	cursor_shape = CURSOR_MAX;
+	set_cursor_shape(shape);
+}
+
+void OS_Linux::_apply_cursor() {
+	if (!x11_display) {
+		return;
+	}
+	if (!cursors[0]) {
+		// The system cursors, by theme name, else from the cursor font.
+		struct Shape {
+			const char *name;
+			unsigned int font_shape;
+		};
+		static const Shape shapes[CURSOR_MAX] = {
+			{ "left_ptr", XC_left_ptr },                   // Arrow.
+			{ "xterm", XC_xterm },                         // I-beam.
+			{ "hand2", XC_hand2 },                         // Pointing hand.
+			{ "crosshair", XC_crosshair },                 // Cross.
+			{ "watch", XC_watch },                         // Wait.
+			{ "left_ptr_watch", XC_watch },                // Busy.
+			{ "fleur", XC_fleur },                         // Drag.
+			{ "hand1", XC_hand1 },                         // Can drop.
+			{ "forbidden", XC_X_cursor },                  // Forbidden.
+			{ "sb_v_double_arrow", XC_sb_v_double_arrow }, // Vertical size.
+			{ "sb_h_double_arrow", XC_sb_h_double_arrow }, // Horizontal size.
+			{ "bd_double_arrow", XC_left_ptr },            // Backward diagonal size.
+			{ "fd_double_arrow", XC_left_ptr },            // Forward diagonal size.
+			{ "fleur", XC_fleur },                         // Move.
+			{ "sb_v_double_arrow", XC_sb_v_double_arrow }, // Vertical split.
+			{ "sb_h_double_arrow", XC_sb_h_double_arrow }, // Horizontal split.
+			{ "question_arrow", XC_question_arrow },       // Help.
+		};
+		for (int i = 0; i < CURSOR_MAX; i++) {
+			cursors[i] = XcursorLibraryLoadCursor(x11_display, shapes[i].name);
+			if (!cursors[i]) {
+				cursors[i] = XCreateFontCursor(x11_display, shapes[i].font_shape);
+			}
+		}
+		// The hidden cursor: one transparent pixel.
+		XcursorImage *blank = XcursorImageCreate(1, 1);
+		if (blank) {
+			blank->xhot = 0;
+			blank->yhot = 0;
+			blank->pixels[0] = 0;
+			null_cursor = XcursorImageLoadCursor(x11_display, blank);
+			XcursorImageDestroy(blank);
+		}
+	}
+	XDefineCursor(x11_display, x11_window, cursors[cursor_shape]);
+	XFlush(x11_display);
+}
+
+void OS_Linux::set_cursor_shape(CursorShape p_shape) {
+	ERR_FAIL_INDEX(p_shape, CURSOR_MAX);
+	if (p_shape == cursor_shape) {
+		return;
+	}
+	cursor_shape = p_shape;
+	// A hidden cursor only records the shape for when it shows again.
+	if (mouse_mode == MOUSE_MODE_VISIBLE || mouse_mode == MOUSE_MODE_CONFINED) {
+		_apply_cursor();
+	}
+}
+
+OS::CursorShape OS_Linux::get_cursor_shape() const {
+	return cursor_shape;
+}
+
+void OS_Linux::set_custom_mouse_cursor(const Ref<Resource> &p_cursor, CursorShape p_shape, const Vector2 &p_hotspot) {
+	ERR_FAIL_INDEX(p_shape, CURSOR_MAX);
+	if (p_cursor.is_valid()) {
+		// Stand-in until texture layer: the image of a Texture (or of an
+		// AtlasTexture's region), the hotspot and size checks ("p_hotspot.x
+		// < 0 || p_hotspot.y < 0", at most 256 by 256, the hotspot within the
+		// image), the premultiplied XcursorImage made from it, and the cache
+		// by shape of the resource and hotspot it was made from.
+		return;
+	}
+	// Back to the system cursor.
+	_refresh_cursor();
+}
