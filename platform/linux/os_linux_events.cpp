@@ -57,6 +57,9 @@ void OS_Linux::push_input(const Ref<InputEvent> &p_event) {
 
 void OS_Linux::process_events() {
 	if (x11_display) {
+		// Monitors set through XRandR send no event of their own, so the
+		// screen list is read again at most once a pass.
+		_invalidate_screens();
 		while (XPending(x11_display) > 0) {
 			XEvent event;
 			XNextEvent(x11_display, &event);
@@ -160,7 +163,7 @@ void OS_Linux::_handle_event(XEvent *p_event) {
 			}
 			break;
 		case FocusIn:
-			if (p_event->xfocus.mode == NotifyGrab || p_event->xfocus.mode == NotifyUngrab || p_event->xfocus.detail == NotifyInferior) {
+			if (p_event->xfocus.mode == NotifyGrab || p_event->xfocus.mode == NotifyUngrab || p_event->xfocus.detail == NotifyInferior || p_event->xfocus.detail == NotifyPointer) {
 				break;
 			}
 			if (xic) {
@@ -186,7 +189,7 @@ void OS_Linux::_handle_event(XEvent *p_event) {
 			}
 			break;
 		case FocusOut:
-			if (p_event->xfocus.mode == NotifyGrab || p_event->xfocus.mode == NotifyUngrab || p_event->xfocus.detail == NotifyInferior) {
+			if (p_event->xfocus.mode == NotifyGrab || p_event->xfocus.mode == NotifyUngrab || p_event->xfocus.detail == NotifyInferior || p_event->xfocus.detail == NotifyPointer) {
 				break;
 			}
 			if (xic) {

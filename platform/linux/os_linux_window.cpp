@@ -312,6 +312,7 @@ void OS_Linux::_update_size_hints() {
 	}
 	XSetWMNormalHints(x11_display, x11_window, hints);
 	XFree(hints);
+	XFlush(x11_display);
 }
 
 void OS_Linux::set_min_window_size(const Size2 p_size) {

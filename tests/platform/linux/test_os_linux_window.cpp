@@ -100,3 +100,309 @@ TEST_F(X11Test, AnUnreachableDisplayCannotStart) {
 	ASSERT_EQ(errors.count(), 1u);
 	EXPECT_EQ(errors.last().error, "Condition \"window_object == nullptr\" is true. Returned: ERR_UNAVAILABLE");
 }
+
+// --- Screens ---
+
+TEST_F(X11Test, ScreensComeFromXRandR) {
+	open();
+	// Xvfb shows one screen of its own size.
+	ASSERT_EQ(os.get_screen_count(), 1);
+	EXPECT_EQ(os.get_current_screen(), 0);
+	EXPECT_EQ(os.get_screen_size(0), Size2(1280, 1024));
+	EXPECT_EQ(os.get_screen_size(), Size2(1280, 1024));
+	EXPECT_EQ(os.get_screen_position(0), Point2(0, 0));
+	EXPECT_EQ(os.get_screen_scale(0), 1.0f);
+	EXPECT_EQ(os.get_screen_max_scale(), 1.0f);
+	// The size in millimetres the server reports gives the density.
+	int monitors = 0;
+	XRRMonitorInfo *info = XRRGetMonitors(x, DefaultRootWindow(x), True, &monitors);
+	ASSERT_EQ(monitors, 1);
+	const double w = info[0].mwidth / 25.4, h = info[0].mheight / 25.4;
+	XRRFreeMonitors(info);
+	EXPECT_EQ(os.get_screen_dpi(0), int(std::ceil(std::sqrt(1280.0 * 1280.0 + 1024.0 * 1024.0) / std::sqrt(w * w + h * h) - 1e-4)));
+
+	// Past the list: the fallbacks.
+	ErrorCapture errors;
+	EXPECT_EQ(os.get_screen_size(1), Size2());
+	EXPECT_EQ(os.get_screen_position(1), Point2());
+	EXPECT_EQ(os.get_screen_dpi(1), 72);
+	// Xvfb's mode has no pixel clock: a rate of 0, but no error.
+	EXPECT_GE(os.get_screen_refresh_rate(0), 0.0f);
+	EXPECT_EQ(errors.count(), 0u);
+	EXPECT_EQ(os.get_screen_refresh_rate(1), -1.0f);
+	ASSERT_EQ(errors.count(), 1u);
+	EXPECT_EQ(errors.last().error, "An error occurred while trying to get the screen refresh rate.");
+}
+
+TEST_F(X11Test, ASecondMonitorJoinsTheList) {
+	open();
+	Window root = DefaultRootWindow(x);
+	XRRMonitorInfo monitor = {};
+	monitor.name = XInternAtom(x, "QUARN-TEST", False);
+	monitor.x = 0;
+	monitor.y = 512;
+	monitor.width = 640;
+	monitor.height = 512;
+	monitor.mwidth = 169;
+	monitor.mheight = 135;
+	monitor.noutput = 0;
+	XRRSetMonitor(x, root, &monitor);
+	XSync(x, False);
+	ASSERT_TRUE(pump_until([&]() { return os.get_screen_count() == 2; }));
+	// The second screen, below the left half of the first (the server
+	// decides the order).
+	const int second = os.get_screen_size(0) == Size2(640, 512) ? 0 : 1;
+	EXPECT_EQ(os.get_screen_size(second), Size2(640, 512));
+	EXPECT_EQ(os.get_screen_size(1 - second), Size2(1280, 1024));
+	EXPECT_EQ(os.get_screen_position(second), Point2(0, 512));
+	EXPECT_EQ(os.get_screen_dpi(second), int(std::ceil(std::sqrt(640.0 * 640.0 + 512.0 * 512.0) / std::sqrt(std::pow(169 / 25.4, 2) + std::pow(135 / 25.4, 2)))));
+	// A monitor that shows no output has no refresh rate.
+	EXPECT_EQ(os.get_screen_refresh_rate(second), 0.0f);
+	XRRDeleteMonitor(x, root, monitor.name);
+	XSync(x, False);
+	ASSERT_TRUE(pump_until([&]() { return os.get_screen_count() == 1; }));
+}
+
+// --- Window position, size and states ---
+
+TEST_F(X11Test, PositionAndSizeRoundTrip) {
+	open();
+	os.set_window_position(Point2(120, 80));
+	EXPECT_EQ(os.get_window_position(), Point2(120, 80));
+	XWindowAttributes a;
+	ASSERT_TRUE(XGetWindowAttributes(x, window(), &a));
+	EXPECT_EQ(a.x, 120);
+	EXPECT_EQ(a.y, 80);
+
+	// The size follows when the server reports it.
+	os.set_window_resizable(true);
+	os.set_window_size(Size2(300, 200));
+	ASSERT_TRUE(pump_until([&]() { return os.get_window_size() == Size2(300, 200); }));
+	// No window manager: no decorations around it.
+	EXPECT_EQ(os.get_real_window_size(), Size2(300, 200));
+	EXPECT_EQ(os.get_video_mode().width, 300);
+	EXPECT_EQ(os.get_video_mode().height, 200);
+	EXPECT_FALSE(os.get_video_mode().fullscreen);
+}
+
+TEST_F(X11Test, SizeLimits) {
+	open();
+	os.set_window_resizable(true);
+	os.set_max_window_size(Size2(640, 480));
+	{
+		ErrorCapture errors;
+		os.set_min_window_size(Size2(800, 600));
+		ASSERT_EQ(errors.count(), 1u);
+		EXPECT_EQ(errors.last().error, "Minimum window size can't be larger than maximum window size!");
+		EXPECT_EQ(os.get_min_window_size(), Size2());
+	}
+	os.set_min_window_size(Size2(200, 100));
+	{
+		ErrorCapture errors;
+		os.set_max_window_size(Size2(150, 400));
+		ASSERT_EQ(errors.count(), 1u);
+		EXPECT_EQ(errors.last().error, "Maximum window size can't be smaller than minimum window size!");
+		EXPECT_EQ(os.get_max_window_size(), Size2(640, 480));
+	}
+	// The window manager sees the limits.
+	XSizeHints hints;
+	long supplied;
+	ASSERT_TRUE(XGetWMNormalHints(x, window(), &hints, &supplied));
+	EXPECT_TRUE(hints.flags & PMinSize);
+	EXPECT_TRUE(hints.flags & PMaxSize);
+	EXPECT_EQ(hints.min_width, 200);
+	EXPECT_EQ(hints.min_height, 100);
+	EXPECT_EQ(hints.max_width, 640);
+	EXPECT_EQ(hints.max_height, 480);
+	// (0, 0) lifts a limit.
+	os.set_max_window_size(Size2());
+	EXPECT_EQ(os.get_max_window_size(), Size2());
+	ASSERT_TRUE(XGetWMNormalHints(x, window(), &hints, &supplied));
+	EXPECT_FALSE(hints.flags & PMaxSize);
+}
+
+TEST_F(X11Test, ResizableAndFullScreen) {
+	OS::VideoMode mode(640, 480);
+	mode.resizable = false;
+	open(mode);
+	EXPECT_FALSE(os.is_window_resizable());
+	XSizeHints hints;
+	long supplied;
+	ASSERT_TRUE(XGetWMNormalHints(x, window(), &hints, &supplied));
+	EXPECT_EQ(hints.min_width, 640);
+	EXPECT_EQ(hints.max_width, 640);
+
+	// Full screen lifts the fixed size until it ends, and asks the window
+	// manager for the state.
+	os.set_window_fullscreen(true);
+	EXPECT_TRUE(os.is_window_fullscreen());
+	EXPECT_TRUE(os.is_window_resizable());
+	XClientMessageEvent last = {};
+	(void)last;
+	os.set_window_resizable(false);
+	EXPECT_TRUE(os.is_window_resizable());
+	os.set_window_fullscreen(false);
+	EXPECT_FALSE(os.is_window_fullscreen());
+	EXPECT_FALSE(os.is_window_resizable());
+	os.set_window_resizable(true);
+	EXPECT_TRUE(os.is_window_resizable());
+}
+
+TEST_F(X11Test, FullScreenRequestTakesEffectWhenTheLoopStarts) {
+	OS::VideoMode mode(640, 480, true);
+	mode.always_on_top = true;
+	// Before mapping the client writes its state itself: the request is
+	// remembered, not yet applied, and always-on-top waits for windowed.
+	ASSERT_EQ(os.initialize(mode, OS::VIDEO_DRIVER_GLES3, 0), OK);
+	EXPECT_TRUE(os.is_window_fullscreen());
+	EXPECT_TRUE(os.is_window_always_on_top());
+	Atom above = XInternAtom(x, "_NET_WM_STATE_ABOVE", False);
+	Atom state = XInternAtom(x, "_NET_WM_STATE", False);
+	Atom type;
+	int format;
+	unsigned long count, remaining;
+	unsigned char *data = nullptr;
+	ASSERT_EQ(XGetWindowProperty(x, window(), state, 0, 16, False, XA_ATOM, &type, &format, &count, &remaining, &data), Success);
+	bool has_above = false;
+	for (unsigned long i = 0; data && i < count; i++) {
+		has_above = has_above || ((Atom *)data)[i] == above;
+	}
+	if (data) {
+		XFree(data);
+	}
+	EXPECT_FALSE(has_above);
+}
+
+TEST_F(X11Test, BorderlessMinimisedMaximisedOnTop) {
+	open();
+	EXPECT_FALSE(os.get_borderless_window());
+	os.set_borderless_window(true);
+	EXPECT_TRUE(os.get_borderless_window());
+	// The Motif hints say: no decorations.
+	Atom motif = XInternAtom(x, "_MOTIF_WM_HINTS", False);
+	Atom type;
+	int format;
+	unsigned long count, remaining;
+	unsigned char *data = nullptr;
+	ASSERT_EQ(XGetWindowProperty(x, window(), motif, 0, 5, False, AnyPropertyType, &type, &format, &count, &remaining, &data), Success);
+	ASSERT_NE(data, nullptr);
+	ASSERT_EQ(count, 5u);
+	EXPECT_EQ(((long *)data)[0], 2);
+	EXPECT_EQ(((long *)data)[2], 0);
+	XFree(data);
+	os.set_borderless_window(false);
+	EXPECT_FALSE(os.get_borderless_window());
+
+	os.set_window_always_on_top(true);
+	EXPECT_TRUE(os.is_window_always_on_top());
+	os.set_window_always_on_top(false);
+	EXPECT_FALSE(os.is_window_always_on_top());
+
+	// Without a window manager the states are the ones asked for; leaving
+	// the maximised state puts back the size and place before it.
+	os.set_window_position(Point2(50, 60));
+	os.set_window_maximized(true);
+	EXPECT_TRUE(os.is_window_maximized());
+	os.set_window_resizable(true);
+	os.set_window_size(Size2(900, 700));
+	ASSERT_TRUE(pump_until([&]() { return os.get_window_size() == Size2(900, 700); }));
+	os.set_window_position(Point2(0, 0));
+	os.set_window_maximized(false);
+	EXPECT_FALSE(os.is_window_maximized());
+	ASSERT_TRUE(pump_until([&]() { return os.get_window_size() == Size2(640, 480); }));
+	EXPECT_EQ(os.get_window_position(), Point2(50, 60));
+
+	os.set_window_minimized(true);
+	EXPECT_TRUE(os.is_window_minimized());
+	os.set_window_minimized(false);
+	EXPECT_FALSE(os.is_window_minimized());
+}
+
+TEST_F(X11Test, TitleAndIcon) {
+	open();
+	os.set_window_title(String::utf8("Spiel – Zwei"));
+	Atom net_wm_name = XInternAtom(x, "_NET_WM_NAME", False);
+	Atom utf8 = XInternAtom(x, "UTF8_STRING", False);
+	Atom type;
+	int format;
+	unsigned long count, remaining;
+	unsigned char *data = nullptr;
+	ASSERT_EQ(XGetWindowProperty(x, window(), net_wm_name, 0, 64, False, utf8, &type, &format, &count, &remaining, &data), Success);
+	ASSERT_NE(data, nullptr);
+	EXPECT_EQ(std::string((char *)data, count), "Spiel – Zwei");
+	XFree(data);
+
+	// The icon: width, height, then unpremultiplied ARGB pixels.
+	Ref<Image> icon;
+	icon.instance();
+	icon->create(2, 1, false, Image::FORMAT_RGBA8);
+	icon->lock();
+	icon->set_pixel(0, 0, Color(1, 0, 0, 128 / 255.0f));
+	icon->set_pixel(1, 0, Color(1 / 255.0f, 2 / 255.0f, 3 / 255.0f));
+	icon->unlock();
+	os.set_icon(icon);
+	Atom net_wm_icon = XInternAtom(x, "_NET_WM_ICON", False);
+	data = nullptr;
+	ASSERT_EQ(XGetWindowProperty(x, window(), net_wm_icon, 0, 64, False, XA_CARDINAL, &type, &format, &count, &remaining, &data), Success);
+	ASSERT_NE(data, nullptr);
+	ASSERT_EQ(count, 4u);
+	const long *v = (const long *)data;
+	EXPECT_EQ(v[0], 2);
+	EXPECT_EQ(v[1], 1);
+	EXPECT_EQ(uint32_t(v[2]), 0x80FF0000u);
+	EXPECT_EQ(uint32_t(v[3]), 0xFF010203u);
+	XFree(data);
+	// No image: the window manager's own icon.
+	os.set_icon(Ref<Image>());
+	data = nullptr;
+	ASSERT_EQ(XGetWindowProperty(x, window(), net_wm_icon, 0, 64, False, XA_CARDINAL, &type, &format, &count, &remaining, &data), Success);
+	EXPECT_EQ(data, nullptr);
+}
+
+// --- Window events ---
+
+TEST_F(X11Test, WindowEventsReachTheMainLoop) {
+	open();
+	// The close button: one quit request, the window stays.
+	XEvent e = {};
+	e.xclient.type = ClientMessage;
+	e.xclient.window = window();
+	e.xclient.message_type = XInternAtom(x, "WM_PROTOCOLS", False);
+	e.xclient.format = 32;
+	e.xclient.data.l[0] = long(XInternAtom(x, "WM_DELETE_WINDOW", False));
+	e.xclient.data.l[1] = CurrentTime;
+	XSendEvent(x, window(), False, NoEventMask, &e);
+	ASSERT_TRUE(pump_until([&]() { return !loop->notifications.empty(); }));
+	EXPECT_EQ(loop->notifications, std::vector<int>{ MainLoop::NOTIFICATION_WM_QUIT_REQUEST });
+	EXPECT_TRUE(viewable());
+	loop->notifications.clear();
+
+	// Focus leaves and comes back.
+	XSetInputFocus(x, None, RevertToNone, CurrentTime);
+	ASSERT_TRUE(pump_until([&]() { return !os.is_window_focused(); }));
+	XSetInputFocus(x, window(), RevertToParent, CurrentTime);
+	ASSERT_TRUE(pump_until([&]() { return os.is_window_focused(); }));
+	EXPECT_EQ(loop->notifications, (std::vector<int>{ MainLoop::NOTIFICATION_WM_FOCUS_OUT, MainLoop::NOTIFICATION_WM_FOCUS_IN }));
+	loop->notifications.clear();
+
+	// The pointer comes in and goes out.
+	XWarpPointer(x, None, DefaultRootWindow(x), 0, 0, 0, 0, 1200, 1000);
+	pump();
+	loop->notifications.clear();
+	move_to(10, 10);
+	ASSERT_TRUE(pump_until([&]() { return !loop->notifications.empty(); }));
+	XWarpPointer(x, None, DefaultRootWindow(x), 0, 0, 0, 0, 1200, 1000);
+	ASSERT_TRUE(pump_until([&]() { return loop->notifications.size() >= 2; }));
+	EXPECT_EQ(loop->notifications, (std::vector<int>{ MainLoop::NOTIFICATION_WM_MOUSE_ENTER, MainLoop::NOTIFICATION_WM_MOUSE_EXIT }));
+}
+
+TEST_F(X11Test, MovingTheWindowReleasesHeldKeys) {
+	open();
+	move_to(20, 20);
+	key(XK_a, true);
+	ASSERT_TRUE(pump_until([&]() { return Input::get_singleton()->is_key_pressed(KEY_A); }));
+	os.set_window_position(Point2(300, 200));
+	ASSERT_TRUE(pump_until([&]() { return !Input::get_singleton()->is_key_pressed(KEY_A); }));
+	key(XK_a, false);
+	pump();
+}

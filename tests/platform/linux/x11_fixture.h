@@ -8,6 +8,7 @@
 // (XTest input, client messages, property reads).
 
 #include "core/engine.h"
+#include "core/image.h"
 #include "core/input_map.h"
 #include "core/os/main_loop.h"
 #include "main/input_default.h"
@@ -22,6 +23,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cmath>
 #include <functional>
 #include <string>
 #include <thread>
