@@ -223,6 +223,10 @@ void OS_Linux::_handle_event(XEvent *p_event) {
 				}
 			}
 		} break;
+		case MappingNotify:
+			// The keymap changed: key symbols are read afresh.
+			XRefreshKeyboardMapping(&p_event->xmapping);
+			break;
 		case MapNotify:
 			window_mapped = true;
 			break;
