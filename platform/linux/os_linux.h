@@ -139,6 +139,11 @@ private:
 	uint8_t keys_down[32] = {}; // One bit per X key code, for echo.
 	bool ime_active = false;
 	Point2 ime_position;
+	// The part of the window that takes pointer input (all of it when
+	// empty), applied at the next event pass.
+	Vector<Vector2> passthrough_polygon;
+	bool passthrough_changed = false;
+	void _apply_passthrough();
 
 	void _queue_key_event(const BufferedKeyEvent &p_event);
 	void _handle_key_event(_XEvent *p_event);
@@ -174,6 +179,7 @@ public:
 	virtual Point2 get_mouse_position() const override;
 	virtual int get_mouse_button_state() const override;
 	virtual void set_window_title(const String &p_title) override;
+	virtual void set_window_mouse_passthrough(const PoolVector<Vector2> &p_region) override;
 
 	virtual void set_video_mode(const VideoMode &p_video_mode, int p_screen = 0) override;
 	virtual VideoMode get_video_mode(int p_screen = 0) const override;

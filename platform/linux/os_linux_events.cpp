@@ -71,8 +71,9 @@ void OS_Linux::process_events() {
 		}
 	}
 	process_key_events();
-	// The mouse pass-through region has no counterpart here: it would be
-	// an XShape input region, and the X shape extension is not used.
+	if (passthrough_changed) {
+		_apply_passthrough();
+	}
 	if (input) {
 		input->flush_buffered_events();
 	}
@@ -260,6 +261,41 @@ void OS_Linux::_handle_event(XEvent *p_event) {
 			}
 			break;
 	}
+}
+
+// --- Mouse pass-through ---
+
+void OS_Linux::set_window_mouse_passthrough(const PoolVector<Vector2> &p_region) {
+	passthrough_polygon.clear();
+	PoolVector<Vector2>::Read r = p_region.read();
+	for (int i = 0; i < p_region.size(); i++) {
+		passthrough_polygon.push_back(r[i]);
+	}
+	passthrough_changed = true;
+}
+
+void OS_Linux::_apply_passthrough() {
+	passthrough_changed = false;
+	if (!x11_display) {
+		return;
+	}
+	// The server tests the pointer against the window's input shape, so
+	// the polygon becomes that shape: outside it the pointer reaches what
+	// lies below the window. No polygon: the whole window again.
+	if (passthrough_polygon.empty()) {
+		XShapeCombineMask(x11_display, x11_window, ShapeInput, 0, 0, None, ShapeSet);
+	} else {
+		Vector<XPoint> points;
+		points.resize(passthrough_polygon.size());
+		for (int i = 0; i < passthrough_polygon.size(); i++) {
+			points.write[i].x = short(CLAMP(passthrough_polygon[i].x, -32768.0f, 32767.0f));
+			points.write[i].y = short(CLAMP(passthrough_polygon[i].y, -32768.0f, 32767.0f));
+		}
+		Region region = XPolygonRegion(points.ptrw(), points.size(), EvenOddRule);
+		XShapeCombineRegion(x11_display, x11_window, ShapeInput, 0, 0, region, ShapeSet);
+		XDestroyRegion(region);
+	}
+	XFlush(x11_display);
 }
 
 // --- Keys ---

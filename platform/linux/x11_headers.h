@@ -1,7 +1,7 @@
 #ifndef X11_HEADERS_H
 #define X11_HEADERS_H
 
-// The Xlib, XKB, XRandR, Xcursor and EGL headers of the window layer,
+// The Xlib, XKB, XRandR, shape, Xcursor and EGL headers of the window layer,
 // included last in the files that use them: they define macros (None,
 // Bool, Status, CursorShape, Success, Always ...) that would rename engine
 // names in anything included after them.
@@ -14,6 +14,7 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/Xrandr.h>
+#include <X11/extensions/shape.h>
 #include <X11/keysym.h>
 
 // X.h's name for a request constant; the engine's OS::CursorShape wins.

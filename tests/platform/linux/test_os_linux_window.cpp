@@ -406,3 +406,43 @@ TEST_F(X11Test, MovingTheWindowReleasesHeldKeys) {
 	key(XK_a, false);
 	pump();
 }
+
+TEST_F(X11Test, MousePassThroughIsTheInputShape) {
+	open();
+	PoolVector<Vector2> region;
+	region.push_back(Vector2(10, 10));
+	region.push_back(Vector2(110, 10));
+	region.push_back(Vector2(110, 60));
+	region.push_back(Vector2(10, 60));
+	os.set_window_mouse_passthrough(region);
+	// Applied at the next event pass.
+	pump();
+	int count = 0, ordering = 0;
+	XRectangle *rects = XShapeGetRectangles(x, window(), ShapeInput, &count, &ordering);
+	ASSERT_EQ(count, 1);
+	EXPECT_EQ(rects[0].x, 10);
+	EXPECT_EQ(rects[0].y, 10);
+	EXPECT_EQ(rects[0].width, 100);
+	EXPECT_EQ(rects[0].height, 50);
+	XFree(rects);
+
+	// Outside the polygon the pointer is not the window's.
+	loop->events.clear();
+	move_to(300, 300);
+	button(1, true);
+	button(1, false);
+	pump();
+	EXPECT_TRUE(loop->of_type<InputEventMouseButton>().empty());
+
+	// No polygon: the whole window again.
+	os.set_window_mouse_passthrough(PoolVector<Vector2>());
+	pump();
+	rects = XShapeGetRectangles(x, window(), ShapeInput, &count, &ordering);
+	ASSERT_EQ(count, 1);
+	EXPECT_EQ(rects[0].width, 640);
+	EXPECT_EQ(rects[0].height, 480);
+	XFree(rects);
+	button(1, true);
+	button(1, false);
+	ASSERT_TRUE(pump_until([&]() { return loop->of_type<InputEventMouseButton>().size() >= 2; }));
+}

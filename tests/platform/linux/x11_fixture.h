@@ -32,6 +32,7 @@
 // Last: their macros rename engine names.
 #include "platform/linux/x11_headers.h"
 #include <X11/extensions/XTest.h>
+#include <X11/extensions/shape.h>
 
 // A main loop that records the notifications and input events reaching it.
 class NotifyingLoop : public MainLoop {
