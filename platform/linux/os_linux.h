@@ -145,6 +145,19 @@ private:
 	bool passthrough_changed = false;
 	void _apply_passthrough();
 
+	// The keyboard layouts are the XKB groups: the group's name, and the
+	// layout code the symbols name gives it ("us", "fr" ...).
+	struct KeyboardLayoutInfo {
+		String name;
+		String language;
+	};
+	mutable Vector<KeyboardLayoutInfo> kbd_layouts;
+	void _update_keyboard_layouts() const;
+	// The engine key the current group gives an X key code (keypad keys
+	// and keys without a known symbol by their position).
+	uint32_t _layout_keycode(unsigned int p_x11_keycode, unsigned int p_group) const;
+	unsigned int _current_group() const;
+
 	void _queue_key_event(const BufferedKeyEvent &p_event);
 	void _handle_key_event(_XEvent *p_event);
 	void _handle_button_event(_XEvent *p_event);
@@ -223,6 +236,13 @@ public:
 	virtual bool get_borderless_window() override;
 	virtual void move_window_to_foreground() override;
 	virtual void set_ime_active(const bool p_active) override;
+	virtual LatinKeyboardVariant get_latin_keyboard_variant() const override;
+	virtual int keyboard_get_layout_count() const override;
+	virtual int keyboard_get_current_layout() const override;
+	virtual void keyboard_set_current_layout(int p_index) override;
+	virtual String keyboard_get_layout_language(int p_index) const override;
+	virtual String keyboard_get_layout_name(int p_index) const override;
+	virtual uint32_t keyboard_get_scancode_from_physical(uint32_t p_scancode) const override;
 	virtual void set_ime_position(const Point2 &p_pos) override;
 
 	virtual String get_name() const override;

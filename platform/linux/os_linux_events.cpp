@@ -371,18 +371,8 @@ void OS_Linux::_handle_key_event(XEvent *p_event) {
 		return;
 	}
 
-	// Position and layout codes: the layout code from the key symbol the
-	// key's unshifted level gives in the current group (the layout),
-	// keypad keys and keys without a known symbol by their position.
 	const uint32_t physical = KeyMappingX11::get_physical_keycode(x11_keycode);
-	uint32_t keycode = physical;
-	if (!KeyMappingX11::is_keypad(physical)) {
-		const KeySym layout_sym = XkbKeycodeToKeysym(x11_display, KeyCode(x11_keycode), XkbGroupForCoreState(xkey->state), 0);
-		const uint32_t from_layout = KeyMappingX11::get_keycode(layout_sym);
-		if (from_layout != uint32_t(KEY_UNKNOWN)) {
-			keycode = from_layout;
-		}
-	}
+	const uint32_t keycode = _layout_keycode(x11_keycode, XkbGroupForCoreState(xkey->state));
 
 	BufferedKeyEvent ke;
 	ke.modifier_state = xkey->state & ~own_modifier_mask(keycode);
@@ -414,6 +404,150 @@ void OS_Linux::_handle_key_event(XEvent *p_event) {
 			_queue_key_event(text_event);
 		}
 	}
+}
+
+uint32_t OS_Linux::_layout_keycode(unsigned int p_x11_keycode, unsigned int p_group) const {
+	// The key symbol of the key's unshifted level in the group names the
+	// key; keypad keys and keys without a known symbol go by position.
+	const uint32_t physical = KeyMappingX11::get_physical_keycode(p_x11_keycode);
+	if (!x11_display || KeyMappingX11::is_keypad(physical)) {
+		return physical;
+	}
+	const KeySym sym = XkbKeycodeToKeysym(x11_display, KeyCode(p_x11_keycode), int(p_group), 0);
+	const uint32_t from_layout = KeyMappingX11::get_keycode(sym);
+	return from_layout != uint32_t(KEY_UNKNOWN) ? from_layout : physical;
+}
+
+unsigned int OS_Linux::_current_group() const {
+	XkbStateRec state;
+	if (!x11_display || XkbGetState(x11_display, XkbUseCoreKbd, &state) != Success) {
+		return 0;
+	}
+	return state.group;
+}
+
+void OS_Linux::_update_keyboard_layouts() const {
+	kbd_layouts.clear();
+	if (!x11_display) {
+		return;
+	}
+	XkbDescPtr desc = XkbAllocKeyboard();
+	if (!desc) {
+		return;
+	}
+	if (XkbGetNames(x11_display, XkbSymbolsNameMask | XkbGroupNamesMask, desc) == Success && XkbGetControls(x11_display, XkbGroupsWrapMask, desc) == Success) {
+		// The layout codes of the symbols name, one per group:
+		// "pc+us+fr:2+inet(evdev)" gives "us" for group 1, "fr" for 2.
+		Vector<String> codes;
+		if (desc->names->symbols) {
+			char *symbols = XGetAtomName(x11_display, desc->names->symbols);
+			if (symbols) {
+				const Vector<String> parts = String(symbols).split("+");
+				for (int i = 0; i < parts.size(); i++) {
+					String part = parts[i];
+					const String name = part.get_slice(":", 0).get_slice("(", 0);
+					if (name == "pc" || name == "inet" || name == "group" || name == "ctrl" || name == "compose" || name == "level3" || name == "srvr_ctrl" || name.empty()) {
+						continue;
+					}
+					const int group = part.find(":") >= 0 ? part.get_slice(":", 1).to_int() : codes.size() + 1;
+					if (group >= 1 && group <= XkbNumKbdGroups) {
+						while (codes.size() < group) {
+							codes.push_back(String());
+						}
+						codes.write[group - 1] = name;
+					}
+				}
+				XFree(symbols);
+			}
+		}
+		const int groups = desc->ctrls ? desc->ctrls->num_groups : 0;
+		for (int i = 0; i < groups && i < XkbNumKbdGroups; i++) {
+			KeyboardLayoutInfo info;
+			if (desc->names->groups[i]) {
+				char *name = XGetAtomName(x11_display, desc->names->groups[i]);
+				if (name) {
+					info.name.parse_utf8(name);
+					XFree(name);
+				}
+			}
+			info.language = i < codes.size() ? codes[i] : String();
+			kbd_layouts.push_back(info);
+		}
+	}
+	XkbFreeKeyboard(desc, 0, True);
+}
+
+int OS_Linux::keyboard_get_layout_count() const {
+	_update_keyboard_layouts();
+	return kbd_layouts.size();
+}
+
+int OS_Linux::keyboard_get_current_layout() const {
+	_update_keyboard_layouts();
+	return int(_current_group());
+}
+
+void OS_Linux::keyboard_set_current_layout(int p_index) {
+	_update_keyboard_layouts();
+	ERR_FAIL_INDEX(p_index, kbd_layouts.size());
+	XkbLockGroup(x11_display, XkbUseCoreKbd, p_index);
+	XFlush(x11_display);
+}
+
+String OS_Linux::keyboard_get_layout_language(int p_index) const {
+	_update_keyboard_layouts();
+	ERR_FAIL_INDEX_V(p_index, kbd_layouts.size(), String());
+	return kbd_layouts[p_index].language;
+}
+
+String OS_Linux::keyboard_get_layout_name(int p_index) const {
+	_update_keyboard_layouts();
+	ERR_FAIL_INDEX_V(p_index, kbd_layouts.size(), String());
+	return kbd_layouts[p_index].name;
+}
+
+OS::LatinKeyboardVariant OS_Linux::get_latin_keyboard_variant() const {
+	if (!x11_display) {
+		return LATIN_KEYBOARD_QWERTY;
+	}
+	// What the keys at the Q, W, E, R, T and Y positions type.
+	static const KeySym positions[6] = { XK_q, XK_w, XK_e, XK_r, XK_t, XK_y };
+	const unsigned int group = _current_group();
+	String typed;
+	for (int i = 0; i < 6; i++) {
+		const unsigned int code = KeyMappingX11::get_x11_keycode(KeyMappingX11::get_keycode(positions[i]));
+		const KeySym sym = code ? XkbKeycodeToKeysym(x11_display, KeyCode(code), int(group), 0) : NoSymbol;
+		if (sym < 0x20 || sym > 0xFF) {
+			return LATIN_KEYBOARD_QWERTY;
+		}
+		typed += CharType(sym);
+	}
+	static const struct {
+		const char *keys;
+		LatinKeyboardVariant variant;
+	} variants[] = {
+		{ "qwertz", LATIN_KEYBOARD_QWERTZ },
+		{ "azerty", LATIN_KEYBOARD_AZERTY },
+		{ "qzerty", LATIN_KEYBOARD_QZERTY },
+		{ "',.pyf", LATIN_KEYBOARD_DVORAK },
+		{ "xvlcwk", LATIN_KEYBOARD_NEO },
+		{ "qwfpgj", LATIN_KEYBOARD_COLEMAK },
+	};
+	for (const auto &v : variants) {
+		if (typed == v.keys) {
+			return v.variant;
+		}
+	}
+	return LATIN_KEYBOARD_QWERTY;
+}
+
+uint32_t OS_Linux::keyboard_get_scancode_from_physical(uint32_t p_scancode) const {
+	if (p_scancode == uint32_t(KEY_PAUSE)) {
+		return p_scancode;
+	}
+	const unsigned int code = KeyMappingX11::get_x11_keycode(p_scancode & KEY_CODE_MASK);
+	const uint32_t keycode = code ? _layout_keycode(code, _current_group()) : uint32_t(KEY_UNKNOWN);
+	return (p_scancode & KEY_MODIFIER_MASK) | keycode;
 }
 
 void OS_Linux::set_ime_active(const bool p_active) {

@@ -306,3 +306,58 @@ TEST_F(X11InputTest, MouseModes) {
 		EXPECT_EQ(os.get_cursor_shape(), OS::CURSOR_IBEAM);
 	}
 }
+
+// --- Keyboard layouts ---
+
+TEST_F(X11InputTest, LayoutsAreTheXkbGroups) {
+	// Xvfb's keymap: one group, the US layout.
+	ASSERT_EQ(os.keyboard_get_layout_count(), 1);
+	EXPECT_EQ(os.keyboard_get_current_layout(), 0);
+	EXPECT_EQ(u8(os.keyboard_get_layout_language(0)), "us");
+	EXPECT_FALSE(os.keyboard_get_layout_name(0).empty());
+	EXPECT_EQ(os.get_latin_keyboard_variant(), OS::LATIN_KEYBOARD_QWERTY);
+	EXPECT_EQ(os.keyboard_get_scancode_from_physical(KEY_Q | KEY_MASK_SHIFT), uint32_t(KEY_Q | KEY_MASK_SHIFT));
+	EXPECT_EQ(os.keyboard_get_scancode_from_physical(KEY_PAUSE), uint32_t(KEY_PAUSE));
+
+	const ErrorLines expected = {
+		{ "Index p_index = -1 is out of bounds (kbd_layouts.size() = 1).", "" },
+		{ "Index p_index = 1 is out of bounds (kbd_layouts.size() = 1).", "" },
+		{ "Index p_index = 1 is out of bounds (kbd_layouts.size() = 1).", "" },
+	};
+	ErrorCapture errors;
+	EXPECT_TRUE(os.keyboard_get_layout_name(-1).empty());
+	EXPECT_TRUE(os.keyboard_get_layout_language(1).empty());
+	os.keyboard_set_current_layout(1);
+	EXPECT_EQ(lines(errors), expected);
+	EXPECT_EQ(os.keyboard_get_current_layout(), 0);
+}
+
+TEST_F(X11InputTest, LatinVariantAndPhysicalKeysFollowTheKeymap) {
+	// Put "azerty" on the Q to Y positions.
+	const KeySym top[6] = { XK_q, XK_w, XK_e, XK_r, XK_t, XK_y };
+	const KeySym azerty[6] = { XK_a, XK_z, XK_e, XK_r, XK_t, XK_y };
+	std::vector<std::pair<int, std::vector<KeySym>>> saved;
+	for (int i = 0; i < 6; i++) {
+		const int code = XKeysymToKeycode(x, top[i]);
+		int per_code = 0;
+		KeySym *old = XGetKeyboardMapping(x, KeyCode(code), 1, &per_code);
+		saved.push_back({ code, std::vector<KeySym>(old, old + per_code) });
+		XFree(old);
+	}
+	for (int i = 0; i < 6; i++) {
+		KeySym syms[1] = { azerty[i] };
+		XChangeKeyboardMapping(x, saved[i].first, 1, syms, 1);
+	}
+	XSync(x, False);
+	pump();
+	EXPECT_EQ(os.get_latin_keyboard_variant(), OS::LATIN_KEYBOARD_AZERTY);
+	// The key at the Q position types "a": the layout names it A, the
+	// modifier bits stay.
+	EXPECT_EQ(os.keyboard_get_scancode_from_physical(KEY_Q | KEY_MASK_SHIFT), uint32_t(KEY_A | KEY_MASK_SHIFT));
+	for (auto &s : saved) {
+		XChangeKeyboardMapping(x, s.first, int(s.second.size()), s.second.data(), 1);
+	}
+	XSync(x, False);
+	pump();
+	EXPECT_EQ(os.get_latin_keyboard_variant(), OS::LATIN_KEYBOARD_QWERTY);
+}
