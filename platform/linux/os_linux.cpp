@@ -168,6 +168,17 @@ Error OS_Linux::initialize(const VideoMode &p_desired, int p_video_driver, int p
 		atoms.net_frame_extents = XInternAtom(d, "_NET_FRAME_EXTENTS", False);
 		atoms.motif_wm_hints = XInternAtom(d, "_MOTIF_WM_HINTS", False);
 		atoms.utf8_string = XInternAtom(d, "UTF8_STRING", False);
+		atoms.xdnd_aware = XInternAtom(d, "XdndAware", False);
+		atoms.xdnd_enter = XInternAtom(d, "XdndEnter", False);
+		atoms.xdnd_position = XInternAtom(d, "XdndPosition", False);
+		atoms.xdnd_status = XInternAtom(d, "XdndStatus", False);
+		atoms.xdnd_type_list = XInternAtom(d, "XdndTypeList", False);
+		atoms.xdnd_action_copy = XInternAtom(d, "XdndActionCopy", False);
+		atoms.xdnd_drop = XInternAtom(d, "XdndDrop", False);
+		atoms.xdnd_leave = XInternAtom(d, "XdndLeave", False);
+		atoms.xdnd_finished = XInternAtom(d, "XdndFinished", False);
+		atoms.xdnd_selection = XInternAtom(d, "XdndSelection", False);
+		atoms.text_uri_list = XInternAtom(d, "text/uri-list", False);
 
 		// Screen changes mark the cached screen list stale.
 		int rr_error_base = 0;
@@ -219,6 +230,10 @@ Error OS_Linux::initialize(const VideoMode &p_desired, int p_video_driver, int p
 		// The close button asks the main loop instead of killing the client.
 		Atom protocols[] = { atoms.wm_delete_window };
 		XSetWMProtocols(d, x11_window, protocols, 1);
+
+		// Files can be dropped on the window (drag-and-drop protocol 5).
+		const Atom xdnd_version = 5;
+		XChangeProperty(d, x11_window, atoms.xdnd_aware, XA_ATOM, 32, PropModeReplace, (const unsigned char *)&xdnd_version, 1);
 
 		// Auto-repeat sends presses without releases, so echo is known.
 		Bool detectable = False;

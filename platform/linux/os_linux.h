@@ -55,6 +55,17 @@ public:
 		unsigned long net_frame_extents = 0;
 		unsigned long motif_wm_hints = 0;
 		unsigned long utf8_string = 0;
+		unsigned long xdnd_aware = 0;
+		unsigned long xdnd_enter = 0;
+		unsigned long xdnd_position = 0;
+		unsigned long xdnd_status = 0;
+		unsigned long xdnd_type_list = 0;
+		unsigned long xdnd_action_copy = 0;
+		unsigned long xdnd_drop = 0;
+		unsigned long xdnd_leave = 0;
+		unsigned long xdnd_finished = 0;
+		unsigned long xdnd_selection = 0;
+		unsigned long text_uri_list = 0;
 	};
 
 private:
@@ -157,6 +168,15 @@ private:
 	// and keys without a known symbol by their position).
 	uint32_t _layout_keycode(unsigned int p_x11_keycode, unsigned int p_group) const;
 	unsigned int _current_group() const;
+
+	// The drag and drop in progress: its source window, protocol version
+	// and whether it offers a URI list.
+	unsigned long xdnd_source = 0;
+	int xdnd_version = 0;
+	bool xdnd_accepted = false;
+	void _handle_xdnd_message(_XEvent *p_event);
+	void _send_xdnd_message(unsigned long p_type, long p_data1, long p_data2, long p_data3, long p_data4);
+	void _receive_dropped_files(_XEvent *p_event);
 
 	void _queue_key_event(const BufferedKeyEvent &p_event);
 	void _handle_key_event(_XEvent *p_event);

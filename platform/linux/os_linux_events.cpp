@@ -10,6 +10,7 @@
 #include "core/os/main_loop.h"
 #include "main/input_default.h"
 #include "platform/linux/key_mapping_x11.h"
+#include "platform/linux/uri_list.h"
 #include "platform/linux/x11_headers.h"
 
 #include <X11/cursorfont.h>
@@ -246,7 +247,13 @@ void OS_Linux::_handle_event(XEvent *p_event) {
 				}
 			}
 			break;
+		case SelectionNotify:
+			if (p_event->xselection.property == atoms.xdnd_selection) {
+				_receive_dropped_files(p_event);
+			}
+			break;
 		case ClientMessage:
+			_handle_xdnd_message(p_event);
 			if (p_event->xclient.message_type == atoms.wm_protocols && Atom(p_event->xclient.data.l[0]) == atoms.wm_delete_window) {
 				// The window stays; the main loop decides.
 				if (main_loop) {
@@ -260,6 +267,94 @@ void OS_Linux::_handle_event(XEvent *p_event) {
 				_invalidate_screens();
 			}
 			break;
+	}
+}
+
+// --- Dropped files ---
+
+void OS_Linux::_send_xdnd_message(unsigned long p_type, long p_data1, long p_data2, long p_data3, long p_data4) {
+	XEvent e = {};
+	e.xclient.type = ClientMessage;
+	e.xclient.display = x11_display;
+	e.xclient.window = xdnd_source;
+	e.xclient.message_type = p_type;
+	e.xclient.format = 32;
+	e.xclient.data.l[0] = long(x11_window);
+	e.xclient.data.l[1] = p_data1;
+	e.xclient.data.l[2] = p_data2;
+	e.xclient.data.l[3] = p_data3;
+	e.xclient.data.l[4] = p_data4;
+	XSendEvent(x11_display, xdnd_source, False, NoEventMask, &e);
+	XFlush(x11_display);
+}
+
+void OS_Linux::_handle_xdnd_message(XEvent *p_event) {
+	const XClientMessageEvent &m = p_event->xclient;
+	if (m.message_type == atoms.xdnd_enter) {
+		xdnd_source = Window(m.data.l[0]);
+		xdnd_version = int((unsigned long)m.data.l[1] >> 24);
+		xdnd_accepted = false;
+		// Up to three types in the message, more in the source's list.
+		if (m.data.l[1] & 1) {
+			Atom type;
+			int format;
+			unsigned long count, remaining;
+			unsigned char *data = nullptr;
+			if (XGetWindowProperty(x11_display, xdnd_source, atoms.xdnd_type_list, 0, 1024, False, XA_ATOM, &type, &format, &count, &remaining, &data) == Success && data) {
+				for (unsigned long i = 0; format == 32 && i < count; i++) {
+					xdnd_accepted = xdnd_accepted || ((const Atom *)data)[i] == atoms.text_uri_list;
+				}
+				XFree(data);
+			}
+		} else {
+			for (int i = 2; i <= 4; i++) {
+				xdnd_accepted = xdnd_accepted || Atom(m.data.l[i]) == atoms.text_uri_list;
+			}
+		}
+	} else if (m.message_type == atoms.xdnd_position) {
+		if (Window(m.data.l[0]) != xdnd_source) {
+			return;
+		}
+		// Whether a drop here would be taken, as a copy.
+		_send_xdnd_message(atoms.xdnd_status, xdnd_accepted ? 1 : 0, 0, 0, xdnd_accepted ? long(atoms.xdnd_action_copy) : 0);
+	} else if (m.message_type == atoms.xdnd_drop) {
+		if (Window(m.data.l[0]) != xdnd_source) {
+			return;
+		}
+		if (!xdnd_accepted) {
+			_send_xdnd_message(atoms.xdnd_finished, 0, 0, 0, 0);
+			xdnd_source = 0;
+			return;
+		}
+		// The files come with the selection's conversion.
+		const ::Time time = xdnd_version >= 1 ? ::Time(m.data.l[2]) : ::Time(CurrentTime);
+		XConvertSelection(x11_display, atoms.xdnd_selection, atoms.text_uri_list, atoms.xdnd_selection, x11_window, time);
+		XFlush(x11_display);
+	} else if (m.message_type == atoms.xdnd_leave) {
+		xdnd_source = 0;
+		xdnd_accepted = false;
+	}
+}
+
+void OS_Linux::_receive_dropped_files(XEvent *p_event) {
+	Vector<String> files;
+	Atom type;
+	int format;
+	unsigned long count, remaining;
+	unsigned char *data = nullptr;
+	if (XGetWindowProperty(x11_display, x11_window, atoms.xdnd_selection, 0, 1 << 24, True, AnyPropertyType, &type, &format, &count, &remaining, &data) == Success && data) {
+		if (format == 8) {
+			files = UriList::parse_file_paths(data, int(MIN(count, (unsigned long)INT32_MAX)));
+		}
+		XFree(data);
+	}
+	if (xdnd_source) {
+		_send_xdnd_message(atoms.xdnd_finished, files.empty() ? 0 : 1, files.empty() ? 0 : long(atoms.xdnd_action_copy), 0, 0);
+		xdnd_source = 0;
+	}
+	if (!files.empty() && main_loop) {
+		main_loop->drop_files(files, 0);
+		move_window_to_foreground();
 	}
 }
 

@@ -446,3 +446,59 @@ TEST_F(X11Test, MousePassThroughIsTheInputShape) {
 	button(1, false);
 	ASSERT_TRUE(pump_until([&]() { return loop->of_type<InputEventMouseButton>().size() >= 2; }));
 }
+
+TEST_F(X11Test, DroppedFilesReachTheMainLoop) {
+	open();
+	// The test's window is the drag source; it owns the drop selection.
+	Window source = XCreateSimpleWindow(x, DefaultRootWindow(x), 0, 0, 1, 1, 0, 0, 0);
+	Atom selection = XInternAtom(x, "XdndSelection", False);
+	Atom uri_list = XInternAtom(x, "text/uri-list", False);
+	XSetSelectionOwner(x, selection, source, CurrentTime);
+	auto send = [&](const char *p_type, long p_l1, long p_l2, long p_l3) {
+		XEvent e = {};
+		e.xclient.type = ClientMessage;
+		e.xclient.window = window();
+		e.xclient.message_type = XInternAtom(x, p_type, False);
+		e.xclient.format = 32;
+		e.xclient.data.l[0] = long(source);
+		e.xclient.data.l[1] = p_l1;
+		e.xclient.data.l[2] = p_l2;
+		e.xclient.data.l[3] = p_l3;
+		XSendEvent(x, window(), False, NoEventMask, &e);
+		XSync(x, False);
+	};
+	send("XdndEnter", 5L << 24, long(uri_list), 0);
+	send("XdndPosition", 0, (10 << 16) | 10, CurrentTime);
+	pump();
+	// The window says it takes the drop, as a copy.
+	XEvent status;
+	ASSERT_TRUE(pump_until([&]() { return XCheckTypedWindowEvent(x, source, ClientMessage, &status); }));
+	EXPECT_EQ(status.xclient.message_type, XInternAtom(x, "XdndStatus", False));
+	EXPECT_EQ(status.xclient.data.l[1] & 1, 1);
+	EXPECT_EQ(Atom(status.xclient.data.l[4]), XInternAtom(x, "XdndActionCopy", False));
+
+	send("XdndDrop", 0, CurrentTime, 0);
+	// Answer the conversion the window asks for.
+	XEvent request;
+	ASSERT_TRUE(pump_until([&]() { return XCheckTypedWindowEvent(x, source, SelectionRequest, &request); }));
+	const std::string list = "file:///tmp/one.png\r\nfile:///tmp/two%20words.txt\r\nfile:///tmp/three\r\n";
+	XChangeProperty(x, request.xselectionrequest.requestor, request.xselectionrequest.property, uri_list, 8, PropModeReplace, (const unsigned char *)list.data(), int(list.size()));
+	XEvent notify = {};
+	notify.xselection.type = SelectionNotify;
+	notify.xselection.requestor = request.xselectionrequest.requestor;
+	notify.xselection.selection = request.xselectionrequest.selection;
+	notify.xselection.target = request.xselectionrequest.target;
+	notify.xselection.property = request.xselectionrequest.property;
+	notify.xselection.time = request.xselectionrequest.time;
+	XSendEvent(x, request.xselectionrequest.requestor, False, NoEventMask, &notify);
+	XSync(x, False);
+	ASSERT_TRUE(pump_until([&]() { return !loop->drops.empty(); }));
+	ASSERT_EQ(loop->drops.size(), 1u);
+	EXPECT_EQ(loop->drops[0], (std::vector<std::string>{ "/tmp/one.png", "/tmp/two words.txt", "/tmp/three" }));
+	// The source hears that the drop is done.
+	XEvent finished;
+	ASSERT_TRUE(pump_until([&]() { return XCheckTypedWindowEvent(x, source, ClientMessage, &finished); }));
+	EXPECT_EQ(finished.xclient.message_type, XInternAtom(x, "XdndFinished", False));
+	EXPECT_EQ(finished.xclient.data.l[1] & 1, 1);
+	XDestroyWindow(x, source);
+}

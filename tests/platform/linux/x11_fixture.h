@@ -41,6 +41,7 @@ class NotifyingLoop : public MainLoop {
 public:
 	std::vector<int> notifications;
 	std::vector<Ref<InputEvent>> events;
+	std::vector<std::vector<std::string>> drops;
 
 	void _notification(int p_what) {
 		if (p_what >= NOTIFICATION_WM_MOUSE_ENTER && p_what <= NOTIFICATION_OS_IME_UPDATE) {
@@ -49,6 +50,13 @@ public:
 	}
 	virtual void input_event(const Ref<InputEvent> &p_event) override {
 		events.push_back(p_event);
+	}
+	virtual void drop_files(const Vector<String> &p_files, int p_from_screen) override {
+		std::vector<std::string> files;
+		for (int i = 0; i < p_files.size(); i++) {
+			files.push_back(u8(p_files[i]));
+		}
+		drops.push_back(files);
 	}
 	template <class T>
 	std::vector<Ref<T>> of_type() const {
