@@ -4,6 +4,7 @@
 #include "core/error_macros.h"
 #include "core/os/main_loop.h"
 #include "core/project_settings.h"
+#include "core/variant.h"
 #include "main/input_default.h"
 #include "main/main.h"
 #include "platform/linux/joypad_linux.h"
@@ -38,6 +39,15 @@ struct DriverAllocationScope {
 	}
 #endif
 };
+
+// Xlib's default handler ends the process on any protocol error; a request
+// the server refuses is reported as an error line instead.
+int _x11_error_handler(Display *p_display, XErrorEvent *p_event) {
+	char text[256] = {};
+	XGetErrorText(p_display, p_event->error_code, text, sizeof(text) - 1);
+	ERR_PRINT(vformat("X11 error: %s (request %d.%d).", text, p_event->request_code, p_event->minor_code));
+	return 0;
+}
 
 } // namespace
 
@@ -143,6 +153,7 @@ Error OS_Linux::initialize(const VideoMode &p_desired, int p_video_driver, int p
 		setlocale(LC_CTYPE, "");
 		XSetLocaleModifiers("");
 
+		XSetErrorHandler(_x11_error_handler);
 		x11_display = XOpenDisplay(nullptr);
 		if (!x11_display) {
 			void *window_object = nullptr;
@@ -219,13 +230,14 @@ Error OS_Linux::initialize(const VideoMode &p_desired, int p_video_driver, int p
 		attributes.colormap = x11_colormap;
 		attributes.border_pixel = 0;
 		attributes.event_mask = KeyPressMask | KeyReleaseMask | ButtonPressMask | ButtonReleaseMask | EnterWindowMask | LeaveWindowMask | PointerMotionMask | FocusChangeMask | StructureNotifyMask | PropertyChangeMask | ExposureMask;
-		const int width = MAX(1, p_desired.width);
-		const int height = MAX(1, p_desired.height);
+		const int width = CLAMP(p_desired.width, 1, 32767);
+		const int height = CLAMP(p_desired.height, 1, 32767);
 		x11_window = XCreateWindow(d, root, 0, 0, width, height, 0, depth, InputOutput, visual, CWColormap | CWBorderPixel | CWEventMask, &attributes);
 		if (!x11_window) {
 			void *window_object = nullptr;
 			ERR_FAIL_COND_V(window_object == nullptr, ERR_UNAVAILABLE);
 		}
+		window_size = Vector2(width, height);
 
 		// The close button asks the main loop instead of killing the client.
 		Atom protocols[] = { atoms.wm_delete_window };

@@ -97,6 +97,9 @@ private:
 	bool egl_x11 = false; // The EGL display belongs to the X connection.
 
 	Error _create_gl_contexts(int p_video_driver);
+	// A coordinate or size as the X protocol carries it (16 bits): values
+	// past the range give its ends, NaN gives 0 (or the nearest end).
+	static int _x11_int(real_t p_value, int p_min, int p_max);
 	void _destroy_window();
 
 	// --- Window state ---

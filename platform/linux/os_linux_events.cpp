@@ -383,8 +383,8 @@ void OS_Linux::_apply_passthrough() {
 		Vector<XPoint> points;
 		points.resize(passthrough_polygon.size());
 		for (int i = 0; i < passthrough_polygon.size(); i++) {
-			points.write[i].x = short(CLAMP(passthrough_polygon[i].x, -32768.0f, 32767.0f));
-			points.write[i].y = short(CLAMP(passthrough_polygon[i].y, -32768.0f, 32767.0f));
+			points.write[i].x = short(_x11_int(passthrough_polygon[i].x, -32768, 32767));
+			points.write[i].y = short(_x11_int(passthrough_polygon[i].y, -32768, 32767));
 		}
 		Region region = XPolygonRegion(points.ptrw(), points.size(), EvenOddRule);
 		XShapeCombineRegion(x11_display, x11_window, ShapeInput, 0, 0, region, ShapeSet);
@@ -662,8 +662,8 @@ void OS_Linux::set_ime_position(const Point2 &p_pos) {
 		return;
 	}
 	XPoint spot;
-	spot.x = short(p_pos.x);
-	spot.y = short(p_pos.y);
+	spot.x = short(_x11_int(p_pos.x, -32768, 32767));
+	spot.y = short(_x11_int(p_pos.y, -32768, 32767));
 	XVaNestedList attributes = XVaCreateNestedList(0, XNSpotLocation, &spot, nullptr);
 	XSetICValues(xic, XNPreeditAttributes, attributes, nullptr);
 	XFree(attributes);
@@ -874,8 +874,8 @@ bool OS_Linux::is_mouse_grab_enabled() const {
 void OS_Linux::warp_mouse_position(const Point2 &p_to) {
 	if (mouse_mode == MOUSE_MODE_CAPTURED) {
 		// Only the remembered position: the pointer stays at the centre.
-		mouse_x = int(p_to.x);
-		mouse_y = int(p_to.y);
+		mouse_x = _x11_int(p_to.x, -32768, 32767);
+		mouse_y = _x11_int(p_to.y, -32768, 32767);
 		return;
 	}
 	if (!x11_display) {
@@ -883,7 +883,7 @@ void OS_Linux::warp_mouse_position(const Point2 &p_to) {
 	}
 	// The next motion event reports the new position; its displacement
 	// from the old one is not the user's.
-	XWarpPointer(x11_display, None, x11_window, 0, 0, 0, 0, int(p_to.x), int(p_to.y));
+	XWarpPointer(x11_display, None, x11_window, 0, 0, 0, 0, _x11_int(p_to.x, -32768, 32767), _x11_int(p_to.y, -32768, 32767));
 	XFlush(x11_display);
 	last_motion_valid = false;
 }

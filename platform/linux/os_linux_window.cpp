@@ -15,6 +15,19 @@
 
 #include <float.h>
 
+int OS_Linux::_x11_int(real_t p_value, int p_min, int p_max) {
+	if (Math::is_nan(p_value)) {
+		return CLAMP(0, p_min, p_max);
+	}
+	if (p_value < p_min) {
+		return p_min;
+	}
+	if (p_value > p_max) {
+		return p_max;
+	}
+	return int(p_value);
+}
+
 // --- Screens ---
 
 void OS_Linux::_invalidate_screens() {
@@ -247,7 +260,7 @@ void OS_Linux::set_window_position(const Point2 &p_position) {
 		return;
 	}
 	const Point2 origin = -get_screen_position(get_screen_count());
-	XMoveWindow(x11_display, x11_window, int(p_position.x + origin.x), int(p_position.y + origin.y));
+	XMoveWindow(x11_display, x11_window, _x11_int(p_position.x + origin.x, -32768, 32767), _x11_int(p_position.y + origin.y, -32768, 32767));
 	XSync(x11_display, False);
 	// The pointer's place in the window changed with it.
 	Window root, child;
@@ -289,25 +302,25 @@ void OS_Linux::_update_size_hints() {
 	}
 	XSizeHints *hints = XAllocSizeHints();
 	hints->flags = PPosition;
-	hints->x = int(window_position.x);
-	hints->y = int(window_position.y);
+	hints->x = _x11_int(window_position.x, -32768, 32767);
+	hints->y = _x11_int(window_position.y, -32768, 32767);
 	if (in_fullscreen) {
 		// Full screen lifts every limit.
 	} else if (!resizable) {
 		// A fixed size: the minimum and maximum are the size.
 		hints->flags |= PMinSize | PMaxSize;
-		hints->min_width = hints->max_width = int(window_size.x);
-		hints->min_height = hints->max_height = int(window_size.y);
+		hints->min_width = hints->max_width = _x11_int(window_size.x, 1, 32767);
+		hints->min_height = hints->max_height = _x11_int(window_size.y, 1, 32767);
 	} else {
 		if (min_window_size != Size2()) {
 			hints->flags |= PMinSize;
-			hints->min_width = int(min_window_size.x);
-			hints->min_height = int(min_window_size.y);
+			hints->min_width = _x11_int(min_window_size.x, 0, 32767);
+			hints->min_height = _x11_int(min_window_size.y, 0, 32767);
 		}
 		if (max_window_size != Size2()) {
 			hints->flags |= PMaxSize;
-			hints->max_width = int(max_window_size.x);
-			hints->max_height = int(max_window_size.y);
+			hints->max_width = _x11_int(max_window_size.x, 0, 32767);
+			hints->max_height = _x11_int(max_window_size.y, 0, 32767);
 		}
 	}
 	XSetWMNormalHints(x11_display, x11_window, hints);
@@ -343,8 +356,8 @@ void OS_Linux::set_window_size(const Size2 p_size) {
 	if (is_no_window_mode_enabled() || !x11_display) {
 		return;
 	}
-	const int width = MAX(1, int(p_size.x));
-	const int height = MAX(1, int(p_size.y));
+	const int width = _x11_int(p_size.x, 1, 32767);
+	const int height = _x11_int(p_size.y, 1, 32767);
 	if (!resizable) {
 		// The fixed-size hints move with the size asked for.
 		const Vector2 kept = window_size;

@@ -502,3 +502,24 @@ TEST_F(X11Test, DroppedFilesReachTheMainLoop) {
 	EXPECT_EQ(finished.xclient.data.l[1] & 1, 1);
 	XDestroyWindow(x, source);
 }
+
+TEST_F(X11Test, OutOfRangeGeometryIsClampedAndServerErrorsAreReported) {
+	open();
+	os.set_window_resizable(true);
+	// The protocol carries 16-bit sizes: beyond them, and NaN, are clamped
+	// rather than sent as garbage (which the server would refuse).
+	os.set_window_size(Size2(1e9, NAN));
+	ASSERT_TRUE(pump_until([&]() { return os.get_window_size() == Size2(32767, 1); }));
+	os.set_window_position(Point2(NAN, -1e12));
+	// (Run under the undefined-behaviour checker: no float-to-int overflow.)
+	os.warp_mouse_position(Point2(NAN, 1e12));
+	pump();
+	EXPECT_EQ(os.get_window_position(), Point2(0, -32768));
+
+	// A refused request is an error line, not the end of the process.
+	ErrorCapture errors;
+	XMapWindow(x, 0x1fffff0);
+	XSync(x, False);
+	ASSERT_EQ(errors.count(), 1u);
+	EXPECT_EQ(errors.last().error, "X11 error: BadWindow (invalid Window parameter) (request 8.0).");
+}
