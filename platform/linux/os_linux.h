@@ -277,6 +277,7 @@ public:
 	virtual void make_rendering_thread() override;
 	virtual void swap_buffers() override;
 	virtual void set_icon(const Ref<Image> &p_icon) override;
+	virtual void set_native_icon(const String &p_filename) override;
 	virtual void _set_use_vsync(bool p_enable) override;
 
 	virtual void set_cursor_shape(CursorShape p_shape) override;

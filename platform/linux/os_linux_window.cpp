@@ -9,11 +9,13 @@
 #include "core/error_macros.h"
 #include "core/image.h"
 #include "core/math/math_funcs.h"
+#include "core/os/file_access.h"
 #include "core/os/main_loop.h"
 #include "main/input_default.h"
 #include "platform/linux/x11_headers.h"
 
 #include <float.h>
+#include <string.h>
 
 int OS_Linux::_x11_int(real_t p_value, int p_min, int p_max) {
 	if (Math::is_nan(p_value)) {
@@ -679,4 +681,37 @@ void OS_Linux::set_icon(const Ref<Image> &p_icon) {
 	}
 	XChangeProperty(x11_display, x11_window, atoms.net_wm_icon, XA_CARDINAL, 32, PropModeReplace, (const unsigned char *)data.ptr(), data.size());
 	XFlush(x11_display);
+}
+
+void OS_Linux::set_native_icon(const String &p_filename) {
+	FileAccess *f = FileAccess::open(p_filename, FileAccess::READ);
+	ERR_FAIL_COND(!f);
+	PoolVector<uint8_t> data;
+	data.resize(f->get_len());
+	{
+		PoolVector<uint8_t>::Write w = data.write();
+		f->get_buffer(w.ptr(), data.size());
+	}
+	memdelete(f);
+	const bool icon_data = !data.empty();
+	ERR_FAIL_COND_MSG(!icon_data, "Error reading icon data.");
+	// X11 has no icon file format of its own: the window manager takes
+	// pixels, so any image format the engine reads will do.
+	Ref<Image> image;
+	image.instance();
+	// The format by its signature.
+	PoolVector<uint8_t>::Read r = data.read();
+	const uint8_t *b = r.ptr();
+	const int size = data.size();
+	Error err = ERR_FILE_UNRECOGNIZED;
+	if (size >= 8 && memcmp(b, "\x89PNG\r\n\x1a\n", 8) == 0) {
+		err = image->load_png_from_buffer(data);
+	} else if (size >= 3 && b[0] == 0xFF && b[1] == 0xD8 && b[2] == 0xFF) {
+		err = image->load_jpg_from_buffer(data);
+	} else if (size >= 12 && memcmp(b, "RIFF", 4) == 0 && memcmp(b + 8, "WEBP", 4) == 0) {
+		err = image->load_webp_from_buffer(data);
+	}
+	const bool icon = err == OK && !image->empty();
+	ERR_FAIL_COND_MSG(!icon, "Error loading icon.");
+	set_icon(image);
 }

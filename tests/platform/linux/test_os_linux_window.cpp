@@ -7,6 +7,7 @@ TEST_F(X11Test, InitialiseOpensTheWindowWithItsContexts) {
 	open(mode);
 
 	XWindowAttributes a;
+	XSync(os.get_x11_display(), False);
 	ASSERT_TRUE(XGetWindowAttributes(x, window(), &a));
 	EXPECT_EQ(a.width, 800);
 	EXPECT_EQ(a.height, 500);
@@ -32,6 +33,7 @@ TEST_F(X11Test, InitialiseOpensTheWindowWithItsContexts) {
 	Atom delete_window = XInternAtom(x, "WM_DELETE_WINDOW", False);
 	Atom *list = nullptr;
 	int count = 0;
+	XSync(os.get_x11_display(), False);
 	ASSERT_TRUE(XGetWMProtocols(x, window(), &list, &count));
 	ASSERT_EQ(count, 1);
 	EXPECT_EQ(list[0], delete_window);
@@ -170,6 +172,7 @@ TEST_F(X11Test, PositionAndSizeRoundTrip) {
 	os.set_window_position(Point2(120, 80));
 	EXPECT_EQ(os.get_window_position(), Point2(120, 80));
 	XWindowAttributes a;
+	XSync(os.get_x11_display(), False);
 	ASSERT_TRUE(XGetWindowAttributes(x, window(), &a));
 	EXPECT_EQ(a.x, 120);
 	EXPECT_EQ(a.y, 80);
@@ -207,6 +210,7 @@ TEST_F(X11Test, SizeLimits) {
 	// The window manager sees the limits.
 	XSizeHints hints;
 	long supplied;
+	XSync(os.get_x11_display(), False);
 	ASSERT_TRUE(XGetWMNormalHints(x, window(), &hints, &supplied));
 	EXPECT_TRUE(hints.flags & PMinSize);
 	EXPECT_TRUE(hints.flags & PMaxSize);
@@ -217,6 +221,7 @@ TEST_F(X11Test, SizeLimits) {
 	// (0, 0) lifts a limit.
 	os.set_max_window_size(Size2());
 	EXPECT_EQ(os.get_max_window_size(), Size2());
+	XSync(os.get_x11_display(), False);
 	ASSERT_TRUE(XGetWMNormalHints(x, window(), &hints, &supplied));
 	EXPECT_FALSE(hints.flags & PMaxSize);
 }
@@ -228,6 +233,7 @@ TEST_F(X11Test, ResizableAndFullScreen) {
 	EXPECT_FALSE(os.is_window_resizable());
 	XSizeHints hints;
 	long supplied;
+	XSync(os.get_x11_display(), False);
 	ASSERT_TRUE(XGetWMNormalHints(x, window(), &hints, &supplied));
 	EXPECT_EQ(hints.min_width, 640);
 	EXPECT_EQ(hints.max_width, 640);
@@ -262,6 +268,7 @@ TEST_F(X11Test, FullScreenRequestTakesEffectWhenTheLoopStarts) {
 	int format;
 	unsigned long count, remaining;
 	unsigned char *data = nullptr;
+	XSync(os.get_x11_display(), False);
 	ASSERT_EQ(XGetWindowProperty(x, window(), state, 0, 16, False, XA_ATOM, &type, &format, &count, &remaining, &data), Success);
 	bool has_above = false;
 	for (unsigned long i = 0; data && i < count; i++) {
@@ -284,6 +291,7 @@ TEST_F(X11Test, BorderlessMinimisedMaximisedOnTop) {
 	int format;
 	unsigned long count, remaining;
 	unsigned char *data = nullptr;
+	XSync(os.get_x11_display(), False);
 	ASSERT_EQ(XGetWindowProperty(x, window(), motif, 0, 5, False, AnyPropertyType, &type, &format, &count, &remaining, &data), Success);
 	ASSERT_NE(data, nullptr);
 	ASSERT_EQ(count, 5u);
@@ -327,6 +335,7 @@ TEST_F(X11Test, TitleAndIcon) {
 	int format;
 	unsigned long count, remaining;
 	unsigned char *data = nullptr;
+	XSync(os.get_x11_display(), False);
 	ASSERT_EQ(XGetWindowProperty(x, window(), net_wm_name, 0, 64, False, utf8, &type, &format, &count, &remaining, &data), Success);
 	ASSERT_NE(data, nullptr);
 	EXPECT_EQ(std::string((char *)data, count), "Spiel – Zwei");
@@ -343,6 +352,7 @@ TEST_F(X11Test, TitleAndIcon) {
 	os.set_icon(icon);
 	Atom net_wm_icon = XInternAtom(x, "_NET_WM_ICON", False);
 	data = nullptr;
+	XSync(os.get_x11_display(), False);
 	ASSERT_EQ(XGetWindowProperty(x, window(), net_wm_icon, 0, 64, False, XA_CARDINAL, &type, &format, &count, &remaining, &data), Success);
 	ASSERT_NE(data, nullptr);
 	ASSERT_EQ(count, 4u);
@@ -355,6 +365,7 @@ TEST_F(X11Test, TitleAndIcon) {
 	// No image: the window manager's own icon.
 	os.set_icon(Ref<Image>());
 	data = nullptr;
+	XSync(os.get_x11_display(), False);
 	ASSERT_EQ(XGetWindowProperty(x, window(), net_wm_icon, 0, 64, False, XA_CARDINAL, &type, &format, &count, &remaining, &data), Success);
 	EXPECT_EQ(data, nullptr);
 }
@@ -522,4 +533,64 @@ TEST_F(X11Test, OutOfRangeGeometryIsClampedAndServerErrorsAreReported) {
 	XSync(x, False);
 	ASSERT_EQ(errors.count(), 1u);
 	EXPECT_EQ(errors.last().error, "X11 error: BadWindow (invalid Window parameter) (request 8.0).");
+}
+
+TEST_F(X11Test, NativeIconFromAnImageFile) {
+	os.initialize_core();
+	open();
+	std::string dir = make_temp_dir("quarn_icon");
+	ASSERT_FALSE(dir.empty());
+	Atom net_wm_icon = XInternAtom(x, "_NET_WM_ICON", False);
+	auto icon_size = [&]() {
+		Atom type;
+		int format;
+		unsigned long count = 0, remaining;
+		unsigned char *data = nullptr;
+		XSync(os.get_x11_display(), False);
+		XGetWindowProperty(x, window(), net_wm_icon, 0, 2, False, XA_CARDINAL, &type, &format, &count, &remaining, &data);
+		std::pair<long, long> size(0, 0);
+		if (data && count == 2) {
+			size = { ((long *)data)[0], ((long *)data)[1] };
+		}
+		if (data) {
+			XFree(data);
+		}
+		return size;
+	};
+	const std::string empty = dir + "/empty.png";
+	std::ofstream(empty).close();
+	const std::string text = dir + "/text.png";
+	std::ofstream(text) << "not an image";
+	{
+		ErrorCapture errors;
+		os.set_native_icon(String::utf8((dir + "/missing.png").c_str()));
+		os.set_native_icon(String::utf8(empty.c_str()));
+		os.set_native_icon(String::utf8(text.c_str()));
+		const ErrorLines expected = {
+			{ "Condition \"!f\" is true.", "" },
+			{ "Condition \"!icon_data\" is true.", "Error reading icon data." },
+			{ "Condition \"!icon\" is true.", "Error loading icon." },
+		};
+		EXPECT_EQ(lines(errors), expected);
+		EXPECT_EQ(icon_size(), std::make_pair(0L, 0L));
+	}
+
+	// A PNG file becomes the icon.
+	ImageLoaderPNG *png = memnew(ImageLoaderPNG);
+	Ref<Image> image;
+	image.instance();
+	image->create(3, 2, false, Image::FORMAT_RGBA8);
+	// The lossless packer's data: "PNG " and a PNG file.
+	const PoolVector<uint8_t> bytes = Image::png_packer(image);
+	ASSERT_GT(bytes.size(), 4);
+	const std::string path = dir + "/icon.png";
+	{
+		std::ofstream out(path, std::ios::binary);
+		out.write((const char *)bytes.read().ptr() + 4, bytes.size() - 4);
+	}
+	os.set_native_icon(String::utf8(path.c_str()));
+	EXPECT_EQ(icon_size(), std::make_pair(3L, 2L));
+	memdelete(png);
+	std::error_code ec;
+	std::filesystem::remove_all(dir, ec);
 }

@@ -11,6 +11,7 @@
 #include "core/image.h"
 #include "core/input_map.h"
 #include "core/os/main_loop.h"
+#include "drivers/png/image_loader_png.h"
 #include "main/input_default.h"
 #include "tests/core/test_os.h"
 #include "tests/core/test_utils.h"
@@ -24,6 +25,8 @@
 
 #include <chrono>
 #include <cmath>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <thread>
