@@ -356,6 +356,7 @@ MainLoop *OS_Linux::get_main_loop() const {
 void OS_Linux::finalize() {
 	delete_main_loop();
 	_delete_input();
+	custom_cursor_cache.clear();
 	// Stand-in until rasterizer layer: finish and delete the visual server.
 	// The window and the GL contexts stay until the OS object goes.
 }
@@ -401,6 +402,12 @@ void OS_Linux::_destroy_window() {
 			if (cursors[i]) {
 				XFreeCursor(x11_display, cursors[i]);
 				cursors[i] = 0;
+			}
+		}
+		for (int i = 0; i < CURSOR_MAX; i++) {
+			if (custom_cursors[i]) {
+				XFreeCursor(x11_display, custom_cursors[i]);
+				custom_cursors[i] = 0;
 			}
 		}
 		if (null_cursor) {

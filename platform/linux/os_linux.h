@@ -1,6 +1,7 @@
 #ifndef OS_LINUX_H
 #define OS_LINUX_H
 
+#include "core/map.h"
 #include "core/math/vector2.h"
 #include "core/reference.h"
 #include "core/vector.h"
@@ -193,6 +194,10 @@ private:
 	MouseMode mouse_mode = MOUSE_MODE_VISIBLE;
 	CursorShape cursor_shape = CURSOR_ARROW;
 	unsigned long cursors[CURSOR_MAX] = {};
+	// Cursors made from textures, by shape, and the resource and hotspot
+	// each was made from.
+	unsigned long custom_cursors[CURSOR_MAX] = {};
+	Map<CursorShape, Vector<Variant>> custom_cursor_cache;
 	unsigned long null_cursor = 0;
 	bool mouse_grabbed = false;
 	void _refresh_cursor();

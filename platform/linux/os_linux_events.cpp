@@ -5,6 +5,7 @@
 #include "platform/linux/os_linux.h"
 
 #include "core/error_macros.h"
+#include "core/image.h"
 #include "core/os/input_event.h"
 #include "core/os/keyboard.h"
 #include "core/os/main_loop.h"
@@ -12,6 +13,7 @@
 #include "platform/linux/key_mapping_x11.h"
 #include "platform/linux/uri_list.h"
 #include "platform/linux/x11_headers.h"
+#include "scene/resources/texture.h"
 
 #include <X11/cursorfont.h>
 
@@ -939,7 +941,7 @@ void OS_Linux::_apply_cursor() {
 			XcursorImageDestroy(blank);
 		}
 	}
-	XDefineCursor(x11_display, x11_window, cursors[cursor_shape]);
+	XDefineCursor(x11_display, x11_window, custom_cursors[cursor_shape] ? custom_cursors[cursor_shape] : cursors[cursor_shape]);
 	XFlush(x11_display);
 }
 
@@ -961,14 +963,80 @@ OS::CursorShape OS_Linux::get_cursor_shape() const {
 
 void OS_Linux::set_custom_mouse_cursor(const Ref<Resource> &p_cursor, CursorShape p_shape, const Vector2 &p_hotspot) {
 	ERR_FAIL_INDEX(p_shape, CURSOR_MAX);
-	if (p_cursor.is_valid()) {
-		// Stand-in until texture layer: the image of a Texture (or of an
-		// AtlasTexture's region), the hotspot and size checks ("p_hotspot.x
-		// < 0 || p_hotspot.y < 0", at most 256 by 256, the hotspot within the
-		// image), the premultiplied XcursorImage made from it, and the cache
-		// by shape of the resource and hotspot it was made from.
+	if (p_cursor.is_null()) {
+		// Back to the system cursor.
+		if (custom_cursors[p_shape]) {
+			if (x11_display) {
+				XFreeCursor(x11_display, custom_cursors[p_shape]);
+			}
+			custom_cursors[p_shape] = 0;
+		}
+		_refresh_cursor();
+		custom_cursor_cache.erase(p_shape);
 		return;
 	}
-	// Back to the system cursor.
-	_refresh_cursor();
+
+	// The same resource and hotspot as last time: the cursor is made.
+	Map<CursorShape, Vector<Variant>>::Element *cached = custom_cursor_cache.find(p_shape);
+	if (cached) {
+		if (cached->get()[0] == Variant(RefPtr(p_cursor)) && cached->get()[1] == Variant(p_hotspot)) {
+			set_cursor_shape(p_shape);
+			return;
+		}
+		custom_cursor_cache.erase(p_shape);
+	}
+
+	// Stand-in until atlas texture layer: an AtlasTexture gives its atlas's
+	// image, its region's size and the region as the rectangle to read.
+	Ref<Texture> texture = p_cursor;
+	ERR_FAIL_COND(!texture.is_valid());
+	Size2 texture_size;
+	Ref<Image> image = texture->get_data();
+	if (image.is_valid()) {
+		texture_size = Size2(texture->get_width(), texture->get_height());
+	}
+	ERR_FAIL_COND(p_hotspot.x < 0 || p_hotspot.y < 0);
+	ERR_FAIL_COND(texture_size.width > 256 || texture_size.height > 256);
+	ERR_FAIL_COND(p_hotspot.x > texture_size.width || p_hotspot.y > texture_size.height);
+	ERR_FAIL_COND(!image.is_valid());
+
+	const int w = int(texture_size.width);
+	const int h = int(texture_size.height);
+	if (x11_display && w > 0 && h > 0) {
+		XcursorImage *cursor_image = XcursorImageCreate(w, h);
+		ERR_FAIL_COND(cursor_image == nullptr);
+		cursor_image->xhot = XcursorDim(p_hotspot.x);
+		cursor_image->yhot = XcursorDim(p_hotspot.y);
+		// Premultiplied ARGB. A texture shown at another size than its
+		// image has repeats the image's last row and column.
+		const int image_w = image->get_width();
+		const int image_h = image->get_height();
+		image->lock();
+		for (int i = 0; i < w * h; i++) {
+			const int row = MIN(i / w, image_h - 1);
+			const int column = MIN(i % w, image_w - 1);
+			const uint32_t argb = image->get_pixel(column, row).to_argb32();
+			const uint32_t alpha = argb >> 24;
+			const uint32_t red = ((argb >> 16) & 0xFF) * alpha / 255;
+			const uint32_t green = ((argb >> 8) & 0xFF) * alpha / 255;
+			const uint32_t blue = (argb & 0xFF) * alpha / 255;
+			cursor_image->pixels[i] = (alpha << 24) | (red << 16) | (green << 8) | blue;
+		}
+		image->unlock();
+		const Cursor cursor = XcursorImageLoadCursor(x11_display, cursor_image);
+		XcursorImageDestroy(cursor_image);
+		if (custom_cursors[p_shape]) {
+			XFreeCursor(x11_display, custom_cursors[p_shape]);
+		}
+		custom_cursors[p_shape] = cursor;
+	}
+
+	Vector<Variant> params;
+	params.push_back(Variant(RefPtr(p_cursor)));
+	params.push_back(p_hotspot);
+	custom_cursor_cache.insert(p_shape, params);
+
+	if (p_shape == cursor_shape && (mouse_mode == MOUSE_MODE_VISIBLE || mouse_mode == MOUSE_MODE_CONFINED)) {
+		_apply_cursor();
+	}
 }

@@ -1,6 +1,7 @@
 #include "tests/platform/linux/x11_fixture.h"
 
 #include "core/os/keyboard.h"
+#include "scene/resources/texture.h"
 
 // Key and pointer events of the Linux platform layer, typed into Xvfb
 // through XTest.
@@ -360,4 +361,90 @@ TEST_F(X11InputTest, LatinVariantAndPhysicalKeysFollowTheKeymap) {
 	XSync(x, False);
 	pump();
 	EXPECT_EQ(os.get_latin_keyboard_variant(), OS::LATIN_KEYBOARD_QWERTY);
+}
+
+// --- Custom cursors ---
+
+namespace {
+
+// A texture whose image the test sets, counting how often it is read.
+class CursorTexture : public Texture {
+	QNCLASS(CursorTexture, Texture);
+
+public:
+	Ref<Image> image;
+	int width = 0, height = 0;
+	mutable int reads = 0;
+
+	virtual RID get_rid() const override { return RID(); }
+	virtual int get_width() const override { return width; }
+	virtual int get_height() const override { return height; }
+	virtual bool has_alpha() const override { return true; }
+	virtual void set_flags(uint32_t p_flags) override {}
+	virtual uint32_t get_flags() const override { return 0; }
+	virtual Ref<Image> get_data() const override {
+		reads++;
+		return image;
+	}
+};
+
+Ref<CursorTexture> cursor_texture(int p_width, int p_height, bool p_with_image = true) {
+	Ref<CursorTexture> t;
+	t.instance();
+	t->width = p_width;
+	t->height = p_height;
+	if (p_with_image) {
+		t->image.instance();
+		t->image->create(p_width, p_height, false, Image::FORMAT_RGBA8);
+	}
+	return t;
+}
+
+} // namespace
+
+TEST_F(X11InputTest, CustomCursorChecks) {
+	struct Case {
+		Ref<Resource> cursor;
+		Vector2 hotspot;
+		const char *error; // Empty: accepted.
+	};
+	Ref<Image> not_a_texture;
+	not_a_texture.instance();
+	const Case cases[] = {
+		{ cursor_texture(256, 256), Vector2(256, 256), "" },
+		{ cursor_texture(16, 16), Vector2(0, 0), "" },
+		{ cursor_texture(257, 1), Vector2(), "Condition \"texture_size.width > 256 || texture_size.height > 256\" is true." },
+		{ cursor_texture(16, 16), Vector2(-1, 0), "Condition \"p_hotspot.x < 0 || p_hotspot.y < 0\" is true." },
+		{ cursor_texture(16, 16), Vector2(17, 3), "Condition \"p_hotspot.x > texture_size.width || p_hotspot.y > texture_size.height\" is true." },
+		{ cursor_texture(16, 16, false), Vector2(), "Condition \"!image.is_valid()\" is true." },
+		{ not_a_texture, Vector2(), "Condition \"!texture.is_valid()\" is true." },
+	};
+	for (const Case &c : cases) {
+		ErrorCapture errors;
+		os.set_custom_mouse_cursor(c.cursor, OS::CURSOR_POINTING_HAND, c.hotspot);
+		if (*c.error) {
+			ASSERT_EQ(errors.count(), 1u) << c.error;
+			EXPECT_EQ(errors.last().error, c.error);
+		} else {
+			EXPECT_EQ(errors.count(), 0u) << c.hotspot.x;
+		}
+	}
+}
+
+TEST_F(X11InputTest, CustomCursorIsMadeOnceAndReset) {
+	Ref<CursorTexture> t = cursor_texture(8, 8);
+	os.set_custom_mouse_cursor(t, OS::CURSOR_ARROW, Vector2(1, 1));
+	EXPECT_EQ(t->reads, 1);
+	// The same resource and hotspot: nothing is built again.
+	os.set_custom_mouse_cursor(t, OS::CURSOR_ARROW, Vector2(1, 1));
+	EXPECT_EQ(t->reads, 1);
+	// Another hotspot builds it anew.
+	os.set_custom_mouse_cursor(t, OS::CURSOR_ARROW, Vector2(2, 2));
+	EXPECT_EQ(t->reads, 2);
+	// Back to the system cursor; the next call builds again.
+	os.set_custom_mouse_cursor(Ref<Resource>(), OS::CURSOR_ARROW, Vector2());
+	os.set_custom_mouse_cursor(t, OS::CURSOR_ARROW, Vector2(2, 2));
+	EXPECT_EQ(t->reads, 3);
+	EXPECT_EQ(os.get_cursor_shape(), OS::CURSOR_ARROW);
+	pump();
 }
