@@ -19,7 +19,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *p_data, size_t p_size) {
 	const Vector<String> paths = UriList::parse_file_paths(p_data, int(p_size));
 	for (int i = 0; i < paths.size(); i++) {
 		FUZZ_CHECK(paths[i].begins_with("/"));
-		FUZZ_CHECK(paths[i].find_char(0) < 0);
+		for (int j = 0; j < paths[i].length(); j++) {
+			FUZZ_CHECK(paths[i][j] != 0);
+		}
 	}
 	return 0;
 }
