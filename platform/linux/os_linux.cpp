@@ -1,29 +1,313 @@
 #include "platform/linux/os_linux.h"
 
+#include "core/engine.h"
 #include "core/error_macros.h"
 #include "core/os/main_loop.h"
+#include "core/project_settings.h"
+#include "core/variant.h"
 #include "main/input_default.h"
 #include "main/main.h"
 #include "platform/linux/joypad_linux.h"
+#include "platform/linux/x11_headers.h"
+
+#include <locale.h>
+
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define QUARN_LEAK_CHECKED
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__) && !defined(QUARN_LEAK_CHECKED)
+#define QUARN_LEAK_CHECKED
+#endif
+#ifdef QUARN_LEAK_CHECKED
+#include <sanitizer/lsan_interface.h>
+#endif
+
+namespace {
+
+// The GL driver that EGL loads keeps a few allocations for the life of the
+// process and drops the last pointer to them when it unloads; leak checking
+// (in sanitized builds) leaves out what is allocated while one of these lives.
+struct DriverAllocationScope {
+#ifdef QUARN_LEAK_CHECKED
+	DriverAllocationScope() {
+		__lsan_disable();
+	}
+	~DriverAllocationScope() {
+		__lsan_enable();
+	}
+#endif
+};
+
+// Xlib's default handler ends the process on any protocol error; a request
+// the server refuses is reported as an error line instead.
+int _x11_error_handler(Display *p_display, XErrorEvent *p_event) {
+	char text[256] = {};
+	XGetErrorText(p_display, p_event->error_code, text, sizeof(text) - 1);
+	ERR_PRINT(vformat("X11 error: %s (request %d.%d).", text, p_event->request_code, p_event->minor_code));
+	return 0;
+}
+
+} // namespace
 
 void OS_Linux::initialize_core() {
 	// Threads, the host file and directory classes and the clocks.
 	OS_Unix::initialize_core();
 }
 
+// The EGL display of the X connection, or of Mesa's surfaceless platform in
+// no-window mode (no X connection at all).
+static EGLDisplay _get_egl_display(Display *p_x11_display) {
+	PFNEGLGETPLATFORMDISPLAYEXTPROC get_platform_display = (PFNEGLGETPLATFORMDISPLAYEXTPROC)eglGetProcAddress("eglGetPlatformDisplayEXT");
+	if (!get_platform_display) {
+		return p_x11_display ? eglGetDisplay((EGLNativeDisplayType)p_x11_display) : EGL_NO_DISPLAY;
+	}
+	if (p_x11_display) {
+		return get_platform_display(EGL_PLATFORM_X11_KHR, p_x11_display, nullptr);
+	}
+	return get_platform_display(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr);
+}
+
+Error OS_Linux::_create_gl_contexts(int p_video_driver) {
+	DriverAllocationScope driver_allocations;
+	EGLDisplay display = _get_egl_display(x11_display);
+	EGLint major = 0, minor = 0;
+	if (display == EGL_NO_DISPLAY || !eglInitialize(display, &major, &minor)) {
+		ERR_PRINT("Condition \"pixelFormat == nullptr\" is true. Returned: ERR_UNAVAILABLE");
+		return ERR_UNAVAILABLE;
+	}
+	egl_display = display;
+	egl_x11 = x11_display != nullptr;
+
+	// RGBA8 with a 24-bit depth and 8-bit stencil buffer, double-buffered
+	// on the window (EGL window surfaces always are).
+	const EGLint config_attribs[] = {
+		EGL_SURFACE_TYPE, x11_display ? EGL_WINDOW_BIT : EGL_PBUFFER_BIT,
+		EGL_RENDERABLE_TYPE, EGL_OPENGL_BIT,
+		EGL_RED_SIZE, 8,
+		EGL_GREEN_SIZE, 8,
+		EGL_BLUE_SIZE, 8,
+		EGL_ALPHA_SIZE, 8,
+		EGL_DEPTH_SIZE, 24,
+		EGL_STENCIL_SIZE, 8,
+		EGL_NONE
+	};
+	EGLConfig config = nullptr;
+	EGLint count = 0;
+	if (!eglBindAPI(EGL_OPENGL_API) || !eglChooseConfig(display, config_attribs, &config, 1, &count) || count < 1) {
+		ERR_PRINT("Condition \"pixelFormat == nullptr\" is true. Returned: ERR_UNAVAILABLE");
+		return ERR_UNAVAILABLE;
+	}
+	egl_config = config;
+
+	// The legacy (compatibility) profile for GLES2, 3.2 core otherwise.
+	const EGLint legacy_attribs[] = {
+		EGL_CONTEXT_OPENGL_PROFILE_MASK, EGL_CONTEXT_OPENGL_COMPATIBILITY_PROFILE_BIT,
+		EGL_NONE
+	};
+	const EGLint core_attribs[] = {
+		EGL_CONTEXT_MAJOR_VERSION, 3,
+		EGL_CONTEXT_MINOR_VERSION, 2,
+		EGL_CONTEXT_OPENGL_PROFILE_MASK, EGL_CONTEXT_OPENGL_CORE_PROFILE_BIT,
+		EGL_NONE
+	};
+	const EGLint *context_attribs = p_video_driver == VIDEO_DRIVER_GLES2 ? legacy_attribs : core_attribs;
+
+	if (x11_display) {
+		egl_surface = eglCreateWindowSurface(display, config, (EGLNativeWindowType)x11_window, nullptr);
+		if (egl_surface == EGL_NO_SURFACE) {
+			egl_surface = nullptr;
+			ERR_PRINT("Condition \"context == nullptr\" is true. Returned: ERR_UNAVAILABLE");
+			return ERR_UNAVAILABLE;
+		}
+	}
+	EGLContext context = eglCreateContext(display, config, EGL_NO_CONTEXT, context_attribs);
+	if (context == EGL_NO_CONTEXT) {
+		ERR_PRINT("Condition \"context == nullptr\" is true. Returned: ERR_UNAVAILABLE");
+		return ERR_UNAVAILABLE;
+	}
+	egl_context = context;
+	// A second context, not shared, for loader threads.
+	EGLContext offscreen = eglCreateContext(display, config, EGL_NO_CONTEXT, context_attribs);
+	egl_context_offscreen = offscreen == EGL_NO_CONTEXT ? nullptr : offscreen;
+
+	EGLSurface surface = egl_surface ? (EGLSurface)egl_surface : EGL_NO_SURFACE;
+	if (!eglMakeCurrent(display, surface, surface, context)) {
+		ERR_PRINT("Condition \"context == nullptr\" is true. Returned: ERR_UNAVAILABLE");
+		return ERR_UNAVAILABLE;
+	}
+	return OK;
+}
+
 Error OS_Linux::initialize(const VideoMode &p_desired, int p_video_driver, int p_audio_driver) {
-	if (!is_no_window_mode_enabled()) {
-		// Stand-in until window layer: connect to the X display and create the
-		// window with its GL context; until then there is no window to open.
-		void *window_object = nullptr;
-		ERR_FAIL_COND_V(window_object == nullptr, ERR_UNAVAILABLE);
+	const int requested_driver = (p_video_driver >= 0 && p_video_driver < VIDEO_DRIVER_MAX) ? p_video_driver : VIDEO_DRIVER_GLES3;
+	// A second initialisation keeps the window and contexts it has.
+	const bool first = !egl_context && !x11_display;
+
+	_invalidate_screens();
+	window_size = Vector2(p_desired.width, p_desired.height);
+
+	if (first && !is_no_window_mode_enabled()) {
+		// Text input goes through the locale's input method.
+		setlocale(LC_CTYPE, "");
+		XSetLocaleModifiers("");
+
+		XSetErrorHandler(_x11_error_handler);
+		x11_display = XOpenDisplay(nullptr);
+		if (!x11_display) {
+			void *window_object = nullptr;
+			ERR_FAIL_COND_V(window_object == nullptr, ERR_UNAVAILABLE);
+		}
+		Display *d = x11_display;
+		const int screen = DefaultScreen(d);
+		const Window root = RootWindow(d, screen);
+
+		atoms.wm_protocols = XInternAtom(d, "WM_PROTOCOLS", False);
+		atoms.wm_delete_window = XInternAtom(d, "WM_DELETE_WINDOW", False);
+		atoms.wm_state = XInternAtom(d, "WM_STATE", False);
+		atoms.net_wm_name = XInternAtom(d, "_NET_WM_NAME", False);
+		atoms.net_wm_icon = XInternAtom(d, "_NET_WM_ICON", False);
+		atoms.net_wm_state = XInternAtom(d, "_NET_WM_STATE", False);
+		atoms.net_wm_state_fullscreen = XInternAtom(d, "_NET_WM_STATE_FULLSCREEN", False);
+		atoms.net_wm_state_above = XInternAtom(d, "_NET_WM_STATE_ABOVE", False);
+		atoms.net_wm_state_max_vert = XInternAtom(d, "_NET_WM_STATE_MAXIMIZED_VERT", False);
+		atoms.net_wm_state_max_horz = XInternAtom(d, "_NET_WM_STATE_MAXIMIZED_HORZ", False);
+		atoms.net_wm_state_hidden = XInternAtom(d, "_NET_WM_STATE_HIDDEN", False);
+		atoms.net_wm_state_demands_attention = XInternAtom(d, "_NET_WM_STATE_DEMANDS_ATTENTION", False);
+		atoms.net_active_window = XInternAtom(d, "_NET_ACTIVE_WINDOW", False);
+		atoms.net_frame_extents = XInternAtom(d, "_NET_FRAME_EXTENTS", False);
+		atoms.motif_wm_hints = XInternAtom(d, "_MOTIF_WM_HINTS", False);
+		atoms.utf8_string = XInternAtom(d, "UTF8_STRING", False);
+		atoms.xdnd_aware = XInternAtom(d, "XdndAware", False);
+		atoms.xdnd_enter = XInternAtom(d, "XdndEnter", False);
+		atoms.xdnd_position = XInternAtom(d, "XdndPosition", False);
+		atoms.xdnd_status = XInternAtom(d, "XdndStatus", False);
+		atoms.xdnd_type_list = XInternAtom(d, "XdndTypeList", False);
+		atoms.xdnd_action_copy = XInternAtom(d, "XdndActionCopy", False);
+		atoms.xdnd_drop = XInternAtom(d, "XdndDrop", False);
+		atoms.xdnd_leave = XInternAtom(d, "XdndLeave", False);
+		atoms.xdnd_finished = XInternAtom(d, "XdndFinished", False);
+		atoms.xdnd_selection = XInternAtom(d, "XdndSelection", False);
+		atoms.text_uri_list = XInternAtom(d, "text/uri-list", False);
+
+		// Screen changes mark the cached screen list stale.
+		int rr_error_base = 0;
+		if (XRRQueryExtension(d, &xrandr_event_base, &rr_error_base)) {
+			XRRSelectInput(d, root, RRScreenChangeNotifyMask);
+		} else {
+			xrandr_event_base = -1;
+		}
+
+		// The window takes the visual of the EGL configuration (the same
+		// one _create_gl_contexts chooses), so EGL is asked first.
+		XVisualInfo *visual_info = nullptr;
+		{
+			DriverAllocationScope driver_allocations;
+			EGLDisplay display = _get_egl_display(d);
+			EGLint major = 0, minor = 0;
+			if (display != EGL_NO_DISPLAY && eglInitialize(display, &major, &minor)) {
+				const EGLint attribs[] = { EGL_SURFACE_TYPE, EGL_WINDOW_BIT, EGL_RENDERABLE_TYPE, EGL_OPENGL_BIT, EGL_RED_SIZE, 8, EGL_GREEN_SIZE, 8, EGL_BLUE_SIZE, 8, EGL_ALPHA_SIZE, 8, EGL_DEPTH_SIZE, 24, EGL_STENCIL_SIZE, 8, EGL_NONE };
+				EGLConfig config = nullptr;
+				EGLint count = 0;
+				EGLint visual_id = 0;
+				if (eglChooseConfig(display, attribs, &config, 1, &count) && count > 0 && eglGetConfigAttrib(display, config, EGL_NATIVE_VISUAL_ID, &visual_id)) {
+					XVisualInfo templ = {};
+					templ.visualid = VisualID(visual_id);
+					int found = 0;
+					visual_info = XGetVisualInfo(d, VisualIDMask, &templ, &found);
+				}
+			}
+		}
+		Visual *visual = visual_info ? visual_info->visual : DefaultVisual(d, screen);
+		const int depth = visual_info ? visual_info->depth : DefaultDepth(d, screen);
+		if (visual_info) {
+			XFree(visual_info);
+		}
+
+		XSetWindowAttributes attributes = {};
+		x11_colormap = XCreateColormap(d, root, visual, AllocNone);
+		attributes.colormap = x11_colormap;
+		attributes.border_pixel = 0;
+		attributes.event_mask = KeyPressMask | KeyReleaseMask | ButtonPressMask | ButtonReleaseMask | EnterWindowMask | LeaveWindowMask | PointerMotionMask | FocusChangeMask | StructureNotifyMask | PropertyChangeMask | ExposureMask;
+		const int width = CLAMP(p_desired.width, 1, 32767);
+		const int height = CLAMP(p_desired.height, 1, 32767);
+		x11_window = XCreateWindow(d, root, 0, 0, width, height, 0, depth, InputOutput, visual, CWColormap | CWBorderPixel | CWEventMask, &attributes);
+		if (!x11_window) {
+			void *window_object = nullptr;
+			ERR_FAIL_COND_V(window_object == nullptr, ERR_UNAVAILABLE);
+		}
+		window_size = Vector2(width, height);
+
+		// The close button asks the main loop instead of killing the client.
+		Atom protocols[] = { atoms.wm_delete_window };
+		XSetWMProtocols(d, x11_window, protocols, 1);
+
+		// Files can be dropped on the window (drag-and-drop protocol 5).
+		const Atom xdnd_version = 5;
+		XChangeProperty(d, x11_window, atoms.xdnd_aware, XA_ATOM, 32, PropModeReplace, (const unsigned char *)&xdnd_version, 1);
+
+		// Auto-repeat sends presses without releases, so echo is known.
+		Bool detectable = False;
+		XkbSetDetectableAutoRepeat(d, True, &detectable);
+
+		xim = XOpenIM(d, nullptr, nullptr, nullptr);
+		if (xim) {
+			xic = XCreateIC(xim, XNInputStyle, XIMPreeditNothing | XIMStatusNothing, XNClientWindow, x11_window, XNFocusWindow, x11_window, nullptr);
+			if (xic) {
+				long im_events = 0;
+				XGetICValues(xic, XNFilterEvents, &im_events, nullptr);
+				XSelectInput(d, x11_window, attributes.event_mask | im_events);
+			}
+		}
+
+		// The window style: borderless requested gives no decorations;
+		// otherwise resizable follows the request.
+		if (p_desired.borderless_window) {
+			_set_motif_borderless(true);
+		} else {
+			resizable = p_desired.resizable;
+		}
+		window_position = Point2();
+
+		// Centred on the first screen.
+		const Vector<ScreenInfo> &list = _get_screens();
+		if (!list.empty()) {
+			const ScreenInfo &s = list[0];
+			window_position = s.position + ((s.size - Size2(width, height)) / 2).floor();
+			XMoveWindow(d, x11_window, int(window_position.x), int(window_position.y));
+		}
+		_update_size_hints();
+
+		on_top = p_desired.always_on_top;
+		// Full screen takes effect when the run loop starts.
+		in_fullscreen = p_desired.fullscreen;
+		_update_window();
+
+		// The system cursors, the arrow shown.
+		_apply_cursor();
+		XMapRaised(d, x11_window);
+		XFlush(d);
 	}
 
-	// Stand-in until window layer: the surfaceless GL context of no-window
-	// mode, the visual server and the renderer choice.
+	if (first) {
+		Error err = _create_gl_contexts(requested_driver);
+		if (err != OK) {
+			return err;
+		}
+		set_use_vsync(p_desired.use_vsync);
+	}
+
+	// Stand-in until rasterizer layer: the renderer choice
+	// (RasterizerGLES3::is_viable, with the fallback to GLES2 when
+	// "rendering/quality/driver/fallback_to_gles2" is on or the editor runs,
+	// the alert "Your video card driver does not support any of the
+	// supported OpenGL versions." when none is viable, register_config and
+	// make_current), then the visual server (VisualServerRaster, wrapped in
+	// VisualServerWrapMT unless the render-thread mode is unsafe) and its init.
+	video_driver_index = requested_driver;
+
 	// Stand-in until audio driver layer: AudioDriverManager::initialize(p_audio_driver).
-	current_videomode = p_desired;
-	video_driver_index = (p_video_driver >= 0 && p_video_driver < VIDEO_DRIVER_MAX) ? p_video_driver : VIDEO_DRIVER_GLES3;
 
 	// A second initialisation keeps the input state it has.
 	if (!input) {
@@ -31,6 +315,20 @@ Error OS_Linux::initialize(const VideoMode &p_desired, int p_video_driver, int p
 		joypad = memnew(JoypadLinux(input));
 	}
 	// Stand-in until power layer: the power reader.
+
+	restore_position = get_window_position();
+	restore_size = get_window_size();
+	if (x11_display) {
+		// The pointer position as the input state first sees it.
+		Window root_return, child_return;
+		int root_x, root_y, win_x, win_y;
+		unsigned int mask;
+		if (XQueryPointer(x11_display, x11_window, &root_return, &child_return, &root_x, &root_y, &win_x, &win_y, &mask)) {
+			mouse_x = win_x;
+			mouse_y = win_y;
+		}
+	}
+	input->set_mouse_position(Point2(mouse_x, mouse_y));
 	return OK;
 }
 
@@ -58,6 +356,9 @@ MainLoop *OS_Linux::get_main_loop() const {
 void OS_Linux::finalize() {
 	delete_main_loop();
 	_delete_input();
+	custom_cursor_cache.clear();
+	// Stand-in until rasterizer layer: finish and delete the visual server.
+	// The window and the GL contexts stay until the OS object goes.
 }
 
 void OS_Linux::_delete_input() {
@@ -71,6 +372,69 @@ void OS_Linux::_delete_input() {
 	}
 }
 
+void OS_Linux::_destroy_window() {
+	if (egl_display) {
+		EGLDisplay display = egl_display;
+		eglMakeCurrent(display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+		if (egl_context_offscreen) {
+			eglDestroyContext(display, egl_context_offscreen);
+		}
+		if (egl_context) {
+			eglDestroyContext(display, egl_context);
+		}
+		if (egl_surface) {
+			eglDestroySurface(display, egl_surface);
+		}
+		// The X connection closes below, and a later connection may get the
+		// same address, which EGL would take for this display; the
+		// surfaceless display stays initialised, as unloading the driver
+		// would leave its allocations unreachable.
+		if (egl_x11) {
+			eglTerminate(display);
+		}
+		egl_display = nullptr;
+		egl_context = nullptr;
+		egl_context_offscreen = nullptr;
+		egl_surface = nullptr;
+	}
+	if (x11_display) {
+		for (int i = 0; i < CURSOR_MAX; i++) {
+			if (cursors[i]) {
+				XFreeCursor(x11_display, cursors[i]);
+				cursors[i] = 0;
+			}
+		}
+		for (int i = 0; i < CURSOR_MAX; i++) {
+			if (custom_cursors[i]) {
+				XFreeCursor(x11_display, custom_cursors[i]);
+				custom_cursors[i] = 0;
+			}
+		}
+		if (null_cursor) {
+			XFreeCursor(x11_display, null_cursor);
+			null_cursor = 0;
+		}
+		if (xic) {
+			XDestroyIC(xic);
+			xic = nullptr;
+		}
+		if (xim) {
+			XCloseIM(xim);
+			xim = nullptr;
+		}
+		if (x11_window) {
+			XDestroyWindow(x11_display, x11_window);
+			x11_window = 0;
+		}
+		if (x11_colormap) {
+			XFreeColormap(x11_display, x11_colormap);
+			x11_colormap = 0;
+		}
+		XCloseDisplay(x11_display);
+		x11_display = nullptr;
+	}
+}
+
 void OS_Linux::finalize_core() {
 	OS_Unix::finalize_core();
 }
@@ -79,33 +443,49 @@ bool OS_Linux::_check_internal_feature_support(const String &p_feature) {
 	return p_feature == "pc";
 }
 
-Point2 OS_Linux::get_mouse_position() const {
-	return Point2();
-}
-
-int OS_Linux::get_mouse_button_state() const {
-	return 0;
-}
-
-void OS_Linux::set_window_title(const String &p_title) {
-}
-
-void OS_Linux::set_video_mode(const VideoMode &p_video_mode, int p_screen) {
-}
-
-OS::VideoMode OS_Linux::get_video_mode(int p_screen) const {
-	return current_videomode;
-}
-
-void OS_Linux::get_fullscreen_mode_list(List<VideoMode> *p_list, int p_screen) const {
-}
-
 int OS_Linux::get_current_video_driver() const {
 	return video_driver_index;
 }
 
-Size2 OS_Linux::get_window_size() const {
-	return Size2(current_videomode.width, current_videomode.height);
+bool OS_Linux::is_offscreen_gl_available() const {
+	return egl_context_offscreen != nullptr;
+}
+
+void OS_Linux::set_offscreen_gl_current(bool p_current) {
+	if (!egl_display) {
+		return;
+	}
+	if (p_current && egl_context_offscreen) {
+		eglMakeCurrent(egl_display, EGL_NO_SURFACE, EGL_NO_SURFACE, egl_context_offscreen);
+	} else {
+		eglMakeCurrent(egl_display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+	}
+}
+
+void OS_Linux::make_rendering_thread() {
+	if (egl_display && egl_context) {
+		EGLSurface surface = egl_surface ? (EGLSurface)egl_surface : EGL_NO_SURFACE;
+		eglMakeCurrent(egl_display, surface, surface, egl_context);
+	}
+}
+
+void OS_Linux::release_rendering_thread() {
+	if (egl_display) {
+		eglMakeCurrent(egl_display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+	}
+}
+
+void OS_Linux::swap_buffers() {
+	if (egl_display && egl_surface) {
+		eglSwapBuffers(egl_display, egl_surface);
+	}
+}
+
+void OS_Linux::_set_use_vsync(bool p_enable) {
+	// Only a thread with a current context can set its swap interval.
+	if (egl_display && eglGetCurrentContext() != EGL_NO_CONTEXT) {
+		eglSwapInterval(egl_display, p_enable ? 1 : 0);
+	}
 }
 
 String OS_Linux::get_name() const {
@@ -114,7 +494,8 @@ String OS_Linux::get_name() const {
 }
 
 bool OS_Linux::can_draw() const {
-	return false;
+	// Headless runs draw nothing.
+	return x11_window != 0;
 }
 
 String OS_Linux::get_joy_guid(int p_device) const {
@@ -125,9 +506,7 @@ String OS_Linux::get_joy_guid(int p_device) const {
 }
 
 void OS_Linux::force_process_input() {
-	if (input) {
-		input->flush_buffered_events();
-	}
+	process_events();
 	if (joypad) {
 		joypad->process_joypads();
 	}
@@ -169,13 +548,22 @@ void OS_Linux::run() {
 
 	main_loop->init();
 
-	// Stand-in until window layer: each pass first drains the X events and
-	// pushes the key events queued during the drain.
-	while (true) {
-		force_process_input();
-		if (Main::iteration()) {
-			break;
+	// A window asked for full screen before the loop started goes there
+	// through the engine's own path.
+	if (in_fullscreen) {
+		in_fullscreen = false;
+		set_window_fullscreen(true);
+	}
+
+	// One pass: window events (with the key flush and the input flush),
+	// joypads, one frame.
+	bool quit = false;
+	while (!quit) {
+		process_events();
+		if (joypad) {
+			joypad->process_joypads();
 		}
+		quit = Main::iteration();
 	}
 
 	main_loop->finish();
@@ -187,4 +575,5 @@ OS_Linux::OS_Linux() {
 OS_Linux::~OS_Linux() {
 	// What initialize made, when finalize did not run.
 	_delete_input();
+	_destroy_window();
 }

@@ -434,6 +434,7 @@ TEST_F(StartupTest, MainLoopChoice) {
 }
 
 TEST_F(StartupTest, WithoutADisplayTheRunCannotStart) {
+	unset_env.push_back("DISPLAY");
 	const fs::path p = game("nowindow");
 	RunResult r = run({ "--path", p.string(), "-q" });
 	ASSERT_TRUE(r.exited);

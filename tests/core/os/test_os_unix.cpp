@@ -618,6 +618,8 @@ TEST(OSLinux, EnsureUserDataDirCreatesItUnderXdgDataHome) {
 // --- Platform class ---
 
 TEST(OSLinux, HeadlessPlatform) {
+	// No X server to reach.
+	ScopedEnv display("DISPLAY", nullptr);
 	OS_Linux os;
 	struct Case {
 		const char *tag;
@@ -649,8 +651,10 @@ TEST(OSLinux, HeadlessPlatform) {
 	EXPECT_EQ(os.get_current_video_driver(), OS::VIDEO_DRIVER_GLES2);
 	EXPECT_EQ(os.get_window_size(), Size2(640, 480));
 	EXPECT_EQ(os.get_screen_size(), Size2(640, 480));
+	// The video mode reports the size only.
 	EXPECT_EQ(os.get_video_mode().width, 640);
-	EXPECT_TRUE(os.get_video_mode().fullscreen);
+	EXPECT_FALSE(os.get_video_mode().fullscreen);
+	EXPECT_TRUE(os.get_video_mode().resizable);
 	EXPECT_EQ(os.get_mouse_position(), Point2());
 	EXPECT_EQ(os.get_mouse_button_state(), 0);
 	List<OS::VideoMode> modes;
