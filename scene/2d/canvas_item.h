@@ -7,10 +7,10 @@
 #include "core/resource.h"
 #include "core/self_list.h"
 #include "scene/main/node.h"
+#include "scene/resources/texture.h"
 
 class CanvasLayer;
 class InputEvent;
-class Texture;
 class World2D;
 
 // The base of every node drawn in 2D. It owns one canvas item in the visual
