@@ -5,6 +5,7 @@
 #include "core/io/resource_saver.h"
 #include "core/os/os.h"
 #include "core/project_settings.h"
+#include "scene/2d/canvas_item.h"
 #include "scene/main/canvas_layer.h"
 #include "scene/main/instance_placeholder.h"
 #include "scene/main/node.h"
@@ -70,6 +71,8 @@ void register_scene_types() {
 	ClassDB::register_class<ImageTexture>();
 
 	ClassDB::register_class<BitMap>();
+
+	ClassDB::register_virtual_class<CanvasItem>();
 
 	_yield();
 

@@ -149,14 +149,6 @@ private:
 	static bool human_readable_collision_renaming;
 	static SafeRefCount node_hrcr_count;
 
-	// Raises `blocked` for a walk over the children.
-	struct BlockGuard {
-		Node *node;
-		explicit BlockGuard(Node *p_node)
-		    : node(p_node) { node->data.blocked++; }
-		~BlockGuard() { node->data.blocked--; }
-	};
-
 	void _validate_child_name(Node *p_child, bool p_force_human_readable = false);
 	void _generate_serial_child_name(const Node *p_child, StringName &r_name) const;
 	bool _has_child_named(const StringName &p_name, const Node *p_except) const;
@@ -189,6 +181,14 @@ private:
 	Variant _rpc_unreliable_id_bind(const Variant **p_args, int p_argcount, Variant::CallError &r_error);
 
 protected:
+	// Raises `blocked` for a walk over the children.
+	struct BlockGuard {
+		Node *node;
+		explicit BlockGuard(Node *p_node)
+		    : node(p_node) { node->data.blocked++; }
+		~BlockGuard() { node->data.blocked--; }
+	};
+
 	void _notification(int p_notification);
 	static void _bind_methods();
 

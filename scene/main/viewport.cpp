@@ -4,6 +4,7 @@
 #include "core/os/os.h"
 #include "core/project_settings.h"
 #include "core/translation.h"
+#include "scene/2d/canvas_item.h"
 #include "scene/main/canvas_layer.h"
 #include "scene/main/viewport_texture.h"
 #include "scene/resources/world_2d.h"
@@ -260,12 +261,28 @@ void Viewport::update_worlds() {
 	// scene tree's frame number.
 }
 
+// Redraws every canvas item below p_node, stopping at nested viewports,
+// which redraw their own.
+void Viewport::_update_canvas_items(Node *p_node) {
+	if (p_node != this) {
+		if (Object::cast_to<Viewport>(p_node)) {
+			return;
+		}
+		if (CanvasItem *ci = Object::cast_to<CanvasItem>(p_node)) {
+			ci->update();
+		}
+	}
+	const int count = p_node->get_child_count();
+	for (int i = 0; i < count; i++) {
+		_update_canvas_items(p_node->get_child(i));
+	}
+}
+
 void Viewport::update_canvas_items() {
 	if (!is_inside_tree()) {
 		return;
 	}
-	// Stand-in until canvas item layer: walk the nodes below (not into
-	// nested viewports) and call update() on each CanvasItem.
+	_update_canvas_items(this);
 }
 
 Vector2 Viewport::_get_window_offset() const {

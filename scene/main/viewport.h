@@ -114,6 +114,8 @@ private:
 	bool render_target_v_flip = false;
 	ClearMode render_target_clear_mode = CLEAR_MODE_ALWAYS;
 	bool gui_snap_controls_to_pixels = true;
+	// Next draw index of a root canvas item of the viewport's own canvas.
+	int canvas_sort_index = 0;
 
 	bool handle_input_locally = true;
 	// Stand-in until input entry layer: `handled_locally`, the handled flag
@@ -253,7 +255,10 @@ public:
 
 	void update_worlds();
 	void update_canvas_items();
+	void gui_reset_canvas_sort_index() { canvas_sort_index = 0; }
+	int gui_get_canvas_sort_index() { return canvas_sort_index++; }
 	Vector2 _get_window_offset() const;
+	void _update_canvas_items(Node *p_node);
 
 	void _canvas_layer_add(CanvasLayer *p_canvas_layer);
 	void _canvas_layer_remove(CanvasLayer *p_canvas_layer);
