@@ -20,8 +20,9 @@
 typedef QNScriptParser P;
 
 // Walks the blocks under p_block: every statement is a node, every nested
-// block points back at its parent; each match is rewritten.
-static void _walk(P &p_parser, const P::BlockNode *p_block, int p_depth) {
+// block points back at its parent; each match is rewritten, unless a full
+// parse's checks have rewritten it already.
+static void _walk(P &p_parser, const P::BlockNode *p_block, int p_depth, bool p_rewritten = false) {
 	FUZZ_CHECK(p_depth < 1000);
 	for (int i = 0; i < p_block->statements.size(); i++) {
 		const P::Node *n = p_block->statements[i];
@@ -30,7 +31,9 @@ static void _walk(P &p_parser, const P::BlockNode *p_block, int p_depth) {
 			continue;
 		}
 		const P::ControlFlowNode *cf = static_cast<const P::ControlFlowNode *>(n);
-		if (cf->cf_type == P::ControlFlowNode::CF_MATCH && !p_parser.has_error()) {
+		if (cf->cf_type == P::ControlFlowNode::CF_MATCH && p_rewritten) {
+			FUZZ_CHECK(cf->match && cf->match->compiled_pattern_branches.size() == cf->match->branches.size());
+		} else if (cf->cf_type == P::ControlFlowNode::CF_MATCH && !p_parser.has_error()) {
 			FUZZ_CHECK(cf->match && cf->match->val_to_match);
 			p_parser._transform_match_statment(cf->match);
 			if (!p_parser.has_error()) {
@@ -40,7 +43,7 @@ static void _walk(P &p_parser, const P::BlockNode *p_block, int p_depth) {
 	}
 	for (const List<P::BlockNode *>::Element *E = p_block->child_blocks.front(); E; E = E->next()) {
 		FUZZ_CHECK(E->get()->parent_block == p_block);
-		_walk(p_parser, E->get(), p_depth + 1);
+		_walk(p_parser, E->get(), p_depth + 1, p_rewritten);
 	}
 }
 
@@ -91,7 +94,7 @@ static void _walk_class(P &p_parser, const P::ClassNode *p_class, int p_depth) {
 			FUZZ_CHECK(f->body && f->body->parent_class == p_class);
 			FUZZ_CHECK(f->argument_types.size() == f->arguments.size());
 			FUZZ_CHECK(f->default_values.size() <= f->arguments.size());
-			_walk(p_parser, f->body, 0);
+			_walk(p_parser, f->body, 0, true);
 		}
 	}
 	for (int i = 0; i < p_class->subclasses.size(); i++) {

@@ -161,7 +161,12 @@ Error QNScriptParser::_parse(const String &p_base_path) {
 		check_types = false;
 	}
 
-	// Stand-in until QNScript type checks: _check_class_level_types and _check_class_blocks_types run here.
+	_check_class_level_types(main_class);
+	if (error_set) {
+		return ERR_PARSE_ERROR;
+	}
+	current_class = main_class;
+	_check_class_blocks_types(main_class);
 
 	if (for_completion_error_set) {
 		error_set = true;

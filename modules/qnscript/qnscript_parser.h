@@ -13,6 +13,7 @@
 #include "modules/qnscript/qnscript_functions.h"
 #include "modules/qnscript/qnscript_warning.h"
 
+class MethodBind;
 class QNScriptTokenizer;
 struct QNScriptDataType;
 
@@ -47,6 +48,10 @@ public:
 
 		// The type as messages show it.
 		String to_string() const;
+
+		// Untyped matches anything; else the same kind and the same type.
+		bool operator==(const DataType &p_other) const;
+		bool operator!=(const DataType &p_other) const { return !(*this == p_other); }
 	};
 
 	struct Node {
@@ -562,6 +567,34 @@ private:
 	bool _is_export_identifier(const char *p_name) const;
 	bool _is_export_string() const;
 
+	// Lookup helpers.
+	bool _get_native_member_type(const StringName &p_class, const StringName &p_member, bool p_properties, DataType &r_member_type) const;
+	void _signature_from_method_bind(const MethodBind *p_method, DataType &r_return_type, List<DataType> &r_arg_types, int &r_default_arg_count, bool &r_vararg) const;
+	void _signature_from_method_info(const MethodInfo &p_info, DataType &r_return_type, List<DataType> &r_arg_types, int &r_default_arg_count) const;
+	bool _get_native_virtual_signature(const StringName &p_class, const StringName &p_function, DataType &r_return_type, List<DataType> &r_arg_types, int &r_default_arg_count, bool &r_vararg) const;
+
+	// Typing helpers.
+	void _mark_line_as_safe(int p_line) const;
+	void _mark_line_as_unsafe(int p_line) const;
+	DataType _reduce_operator_type(OperatorNode *p_op);
+	DataType _reduce_index_type(OperatorNode *p_op);
+	DataType _reduce_named_index_type(OperatorNode *p_op);
+	DataType _reduce_cast_type(CastNode *p_cast);
+	DataType _reduce_global_identifier_type(const StringName &p_identifier, int p_line, bool &r_found);
+	DataType _reduce_constructor_type(const OperatorNode *p_call);
+	// The argument pass of a call against a gathered signature.
+	DataType _check_call_arguments(const OperatorNode *p_call, int p_first_arg, const String &p_callee, const DataType &p_return_type, const List<DataType> &p_arg_types, int p_default_args, bool p_vararg);
+	// Whether a value of type p_value may be stored in a place of type
+	// p_target; may replace the value with a conversion call.
+	enum AssignCheck {
+		ASSIGN_OK,
+		ASSIGN_UNSAFE,
+		ASSIGN_CONVERTED,
+		ASSIGN_INVALID,
+	};
+	AssignCheck _check_assignment(const DataType &p_target, const DataType &p_value, int p_line, bool p_may_convert, Node *&r_value, OperatorNode *p_assign);
+	OperatorNode *_make_conversion(Node *p_value, Variant::Type p_type, int p_line);
+
 public:
 	// Error recording shared by every parse step; the first error wins and a
 	// negative line or column stands for the current token's.
@@ -590,6 +623,24 @@ public:
 	static Variant::Operator _get_variant_operation(const OperatorNode::Operator &p_op);
 	DataType _get_operation_type(const Variant::Operator p_op, const DataType &p_a, const DataType &p_b, bool &r_valid) const;
 	Node *_get_default_value_for_type(const DataType &p_type, int p_line = -1);
+
+	// Member and method lookup along a type's inheritance. Neither reports
+	// a parse error; the signature lookup moves p_base_type up the classes
+	// of this file it searched.
+	bool _get_member_type(const DataType &p_base_type, const StringName &p_member, DataType &r_member_type, bool *r_is_static = nullptr) const;
+	bool _get_function_signature(DataType &p_base_type, const StringName &p_function, DataType &r_return_type, List<DataType> &r_arg_types, int &r_default_arg_count, bool &r_static, bool &r_vararg) const;
+
+	// Expression typing: the static type of a node, stored on it once known.
+	DataType _reduce_node_type(Node *p_node);
+	DataType _reduce_identifier_type(const DataType *p_base_type, const StringName &p_identifier, int p_line, bool p_is_indexing);
+	DataType _reduce_function_call_type(const OperatorNode *p_call);
+	String _get_callee_name(const Node *p_call) const;
+
+	// The checks run once the whole file and its inheritance are known.
+	void _check_class_level_types(ClassNode *p_class);
+	void _check_function_types(FunctionNode *p_function);
+	void _check_class_blocks_types(ClassNode *p_class);
+	void _check_block_types(BlockNode *p_block);
 
 	// Operator priority and the reduction of an expression's working list.
 	// The operator a token makes in operator position; false for a token

@@ -23,7 +23,9 @@ static Ref<QNScript> _load_qnscript(const String &p_path) {
 
 // The path of the autoload registered under p_name, with the singleton mark
 // dropped; empty when there is none. With p_last the last such setting wins.
-static String _autoload_path(const StringName &p_name, bool p_last) {
+// Identifier typing looks autoloads up the same way.
+String _qnscript_autoload_path(const StringName &p_name, bool p_last);
+String _qnscript_autoload_path(const StringName &p_name, bool p_last) {
 	ProjectSettings *ps = ProjectSettings::get_singleton();
 	if (!ps) {
 		return String();
@@ -169,7 +171,7 @@ void QNScriptParser::_determine_inheritance(ClassNode *p_class, bool p_recursive
 				}
 				p = nullptr;
 			} else {
-				const String autoload = _autoload_path(base, true);
+				const String autoload = _qnscript_autoload_path(base, true);
 				if (!autoload.empty()) {
 					script = _load_qnscript(autoload);
 					if (script.is_null()) {
@@ -334,7 +336,7 @@ QNScriptParser::DataType QNScriptParser::_resolve_type(const DataType &p_source,
 				}
 				continue;
 			}
-			const String autoload = _autoload_path(id, false);
+			const String autoload = _qnscript_autoload_path(id, false);
 			if (!autoload.empty()) {
 				if (!_load_type_script(autoload, "Couldn't fully load singleton script '" + String(id) + "' (possible cyclic reference or parse error).", "Class '" + String(id) + "' could not be fully loaded (script error or cyclic inheritance).", p_line, result)) {
 					return DataType();

@@ -308,8 +308,7 @@ void QNScriptParser::_generate_pattern(PatternNode *p_pattern, Node *p_node_to_m
 
 	switch (p_pattern->pt_type) {
 		case PatternNode::PT_CONSTANT: {
-			// Stand-in until QNScript expression typing: _reduce_node_type(p_pattern->constant) gives the pattern's type (and may set an error); the node's own type stands in.
-			const DataType pattern_type = p_pattern->constant->get_datatype();
+			const DataType pattern_type = _reduce_node_type(p_pattern->constant);
 			if (error_set) {
 				return;
 			}
@@ -395,8 +394,7 @@ void QNScriptParser::_transform_match_statment(MatchNode *p_match_statement) {
 	IdentifierNode *id = alloc_node<IdentifierNode>();
 	id->name = "#match_value";
 	id->line = p_match_statement->line;
-	// Stand-in until QNScript expression typing: _reduce_node_type(val_to_match) gives the matched value's type; the node's own type stands in.
-	id->datatype = p_match_statement->val_to_match->get_datatype();
+	id->datatype = _reduce_node_type(p_match_statement->val_to_match);
 	if (safe_lines) {
 		if (id->datatype.has_type) {
 			safe_lines->insert(p_match_statement->line);

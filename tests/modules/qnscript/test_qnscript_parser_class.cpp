@@ -39,9 +39,9 @@ TEST_F(QNScriptParserClass, DeclarationsLandInTheClass) {
 		{ "", "{}" },
 		{ "\"a string alone is a comment\"\npass\n", "{}" },
 		{ "tool\nclass_name Foo, \"icon.png\"\nextends Reference\n", "tool class_name Foo extends Reference {}" },
-		{ "var a: int = 5 setget set_a, get_a\nvar b := 2.5\nvar c setget , get_c\nvar d setget set_d\n",
-		    "{var a: int = 5 setget set_a,get_a; var b := = f2.5; var c setget ,get_c; var d setget set_d,}" },
-		{ "const K = 3\nconst T: int = K + 1\nconst U := \"u\"\n", "{const K = 3; const T: int = 4; const U := = \"u\"}" },
+		{ "var a: int = 5 setget set_a, get_a\nvar b := 2.5\nvar c setget , get_c\nvar d setget set_d\nfunc set_a(v):\n\tpass\nfunc get_a():\n\tpass\nfunc get_c():\n\tpass\nfunc set_d(v):\n\tpass\n",
+		    "{var a: int = 5 setget set_a,get_a; var b: float = f2.5; var c setget ,get_c; var d setget set_d,; func set_a(v) {}; func get_a() {}; func get_c() {}; func set_d(v) {}}" },
+		{ "const K = 3\nconst T: int = K + 1\nconst U := \"u\"\n", "{const K: int = 3; const T: int = 4; const U: String = \"u\"}" },
 		{ "enum {X, Y = 5, Z}\nenum Named {P, Q = 4, P}\n",
 		    "{const Named: Dictionary = Dictionary{P:5, Q:4}; const X: int = 0; const Y: int = 5; const Z: int = 6}" },
 		{ "signal s(a,\n\tb,)\nsignal t\nsignal u()\n", "{signal s(a, b); signal t(); signal u()}" },
@@ -121,10 +121,10 @@ TEST_F(QNScriptParserClass, BareNameRecordsACompletionPoint) {
 }
 
 TEST_F(QNScriptParserClass, InitialAssignmentsGoToInitializerOrReady) {
-	ScriptParse p("var a = 1\nonready var b = get_node(\"x\")\nvar c: int\nonready var d\nexport var e = 2.5\n");
-	ASSERT_EQ(p.outcome(), "{var a = 1; var b = CALL(self, get_node, \"x\"); var c: int; var d; var e = f2.5}");
+	ScriptParse p("var a = 1\nonready var b = str(\"x\")\nvar c: int\nonready var d\nexport var e = 2.5\n");
+	ASSERT_EQ(p.outcome(), "{var a = 1; var b = \"x\"; var c: int; var d; var e = f2.5}");
 	EXPECT_EQ(show(p.root()->initializer), "{INIT_ASSIGN(a, 1); INIT_ASSIGN(c, 0); INIT_ASSIGN(d, null); INIT_ASSIGN(e, f2.5)}");
-	EXPECT_EQ(show(p.root()->ready), "{INIT_ASSIGN(b, CALL(self, get_node, \"x\"))}");
+	EXPECT_EQ(show(p.root()->ready), "{INIT_ASSIGN(b, \"x\")}");
 	// A written value is preceded by the line of its "=".
 	const Vector<P::Node *> &init = p.root()->initializer->statements;
 	ASSERT_EQ(init.size(), 6);
@@ -154,7 +154,8 @@ TEST_F(QNScriptParserClass, SafeLinesTakeClassLevelDeclarations) {
 	ASSERT_EQ(parser.parse("class_name Foo\nextends Reference\nvar a\nsignal s\n", "res://", false, "res://a.qn", false, &safe), OK);
 	EXPECT_TRUE(safe.has(1));
 	EXPECT_TRUE(safe.has(2));
-	EXPECT_FALSE(safe.has(3));
+	// The member checks mark member lines too.
+	EXPECT_TRUE(safe.has(3));
 	EXPECT_TRUE(safe.has(4));
 }
 

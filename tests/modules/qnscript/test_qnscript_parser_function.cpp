@@ -24,12 +24,12 @@ struct Case {
 TEST_F(QNScriptParserFunction, Declarations) {
 	const Case cases[] = {
 		{ "func f():\n\tpass", "{func f() {}}" },
-		{ "func f(a, var b: int,\n\t\tc := 2, d = a):\n\treturn a",
-		    "{func f(a, b: int, c := = 2, d = a) {return(a)}}" },
+		{ "func f(a, var b: int,\n\t\tc := 2, d = 1):\n\treturn a",
+		    "{func f(a, b: int, c: int = 2, d = 1) {return(a)}}" },
 		{ "static func g() -> int:\n\treturn 1", "{static func g() -> int {return(1)}}" },
 		{ "func h() -> void:\n\tpass", "{func h() -> null {}}" },
 		{ "func k(x: Reference) -> Reference: return x", "{func k(x: Reference) -> Reference {return(x)}}" },
-		{ "extends Reference\nfunc _init().(1, 2 + 3):\n\tpass", "extends Reference {func _init() {PARENT_CALL(_init, 1, 5)}}" },
+		{ "extends Reference\nfunc _init().(1, 2 + 3):\n\tpass", "2:6: Too many arguments for \"_init()\" call. Expected at most 0." },
 		{ "extends Reference\nfunc _init():\n\tpass", "extends Reference {func _init() {PARENT_CALL(_init)}}" },
 		{ "extends Reference\nfunc _init().():\n\tpass", "extends Reference {func _init() {PARENT_CALL(_init)}}" },
 		{ "func _init():\n\tpass", "{func _init() {}}" },
@@ -97,7 +97,7 @@ TEST_F(QNScriptParserFunction, RecordFields) {
 TEST_F(QNScriptParserFunction, NamesSharedWithOtherDeclarationsWarn) {
 	ScriptParse p("const f = 1\nvar g\nclass h:\n\tpass\nfunc f():\n\tpass\nfunc g():\n\tpass\nfunc h():\n\tpass\nsignal i\nfunc i():\n\tpass\n");
 	ASSERT_FALSE(p.parser.has_error()) << u8(p.parser.get_error());
-	EXPECT_EQ(p.warnings(), (std::vector<std::string>{ "FUNCTION_CONFLICTS_CONSTANT@5 f", "FUNCTION_CONFLICTS_VARIABLE@7 g", "FUNCTION_CONFLICTS_CONSTANT@9 h" }));
+	EXPECT_EQ(p.warnings(), (std::vector<std::string>{ "FUNCTION_CONFLICTS_CONSTANT@5 f", "FUNCTION_CONFLICTS_VARIABLE@7 g", "FUNCTION_CONFLICTS_CONSTANT@9 h", "UNUSED_SIGNAL@11 i" }));
 }
 
 TEST_F(QNScriptParserFunction, VirtualFunctionCompletion) {

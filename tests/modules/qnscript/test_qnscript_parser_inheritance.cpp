@@ -190,7 +190,7 @@ TEST_F(QNScriptParserInheritance, BaseScriptsThatCannotServe) {
 
 TEST_F(QNScriptParserInheritance, InheritedConstantsFoldIntoExpressions) {
 	ScriptParse p("extends \"res://base.qn\"\nconst X = LIMIT * 2\n");
-	EXPECT_EQ(p.outcome(), "extends \"res://base.qn\" {const X = 14}");
+	EXPECT_EQ(p.outcome(), "extends \"res://base.qn\" {const X: int = 14}");
 }
 
 TEST_F(QNScriptParserInheritance, ResolvingTypeNames) {

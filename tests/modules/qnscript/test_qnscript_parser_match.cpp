@@ -23,13 +23,13 @@ TEST(QNScriptParserMatch, Branches) {
 		const char *outcome;
 		bool has_return;
 	} cases[] = {
-		{ "match x:\n\t1, 2:\n\t\ta()\n\t[var a, ..]:\n\t\tb(a)\n\t{\"k\": var v, \"o\"}:\n\t\tpass\n\t_:\n\t\tpass\nc()",
-		    "{match(x)|2{CALL(self, a)}|1{CALL(self, b, a)}|1{}|1{}; CALL(self, c)}", false },
-		{ "match x:\n\t1: return 1\n\tvar y: return y", "{match(x)|1{return(1)}|1{return(y)}}", true },
-		{ "match x:\n\t1: return 1\n\t_: pass", "{match(x)|1{return(1)}|1{}}", false },
-		{ "match x:\n\t1: return 1\n\t2: return 2", "{match(x)|1{return(1)}|1{return(2)}}", false },
-		{ "match x:\n\t1, _: return 1", "{match(x)|2{return(1)}}", true },
-		{ "match x:\n\tA.B.C, [], {}:\n\t\tcontinue", "{match(x)|3{continue}}", false },
+		{ "match arg:\n\t1, 2:\n\t\ta()\n\t[var a, ..]:\n\t\tb(a)\n\t{\"k\": var v, \"o\"}:\n\t\tpass\n\t_:\n\t\tpass\nc()",
+		    "{match(arg)|2{CALL(self, a)}|1{CALL(self, b, a)}|1{}|1{}; CALL(self, c)}", false },
+		{ "match arg:\n\t1: return 1\n\tvar y: return y", "{match(arg)|1{return(1)}|1{return(y)}}", true },
+		{ "match arg:\n\t1: return 1\n\t_: pass", "{match(arg)|1{return(1)}|1{}}", false },
+		{ "match arg:\n\t1: return 1\n\t2: return 2", "{match(arg)|1{return(1)}|1{return(2)}}", false },
+		{ "match arg:\n\t1, _: return 1", "{match(arg)|2{return(1)}}", true },
+		{ "match arg:\n\tA.B.C, [], {}:\n\t\tcontinue", "{match(arg)|3{continue}}", false },
 	};
 	for (const auto &c : cases) {
 		Harness h(c.code);
@@ -38,7 +38,7 @@ TEST(QNScriptParserMatch, Branches) {
 		EXPECT_EQ(h.block->has_return, c.has_return) << c.code;
 	}
 
-	Harness h("match x:\n\t[var a, 2]:\n\t\tpass\n\t_:\n\t\tpass\n\t1:\n\t\tpass\n\t2:\n\t\tpass\nc()");
+	Harness h("match arg:\n\t[var a, 2]:\n\t\tpass\n\t_:\n\t\tpass\n\t1:\n\t\tpass\n\t2:\n\t\tpass\nc()");
 	h.parse_block();
 	ASSERT_FALSE(h.parser.has_error()) << h.error();
 	EXPECT_EQ(h.warnings(), std::vector<std::string>({ "UNREACHABLE_CODE@6 f" }));
@@ -64,24 +64,24 @@ TEST(QNScriptParserMatch, PatternErrors) {
 		const char *code;
 		const char *outcome;
 	} cases[] = {
-		{ "match x:\n\t1, var a: pass", "2:10: Cannot use bindings with multipattern." },
-		{ "match x:\n\t[var a, var a]: pass", "2:14: Binding name of 'a' is already declared in this scope." },
+		{ "match arg:\n\t1, var a: pass", "2:10: Cannot use bindings with multipattern." },
+		{ "match arg:\n\t[var a, var a]: pass", "2:14: Binding name of 'a' is already declared in this scope." },
 		{ "var a\nmatch x:\n\tvar a: pass", "3:6: Binding name of 'a' is already declared in this scope." },
-		{ "match x:\n\tvar 1: pass", "2:7: Expected identifier for binding variable name." },
-		{ "match x:\n\ta + 1: pass", "2:7: Invalid operator in pattern. Only index (`A.B`) is allowed" },
-		{ "match x:\n\tf(): pass", "2:5: Invalid operator in pattern. Only index (`A.B`) is allowed" },
-		{ "match x:\n\t(self).a: pass", "2:10: Only constant expression or variables allowed in a pattern" },
-		{ "match x:\n\tself: pass", "2:6: Only constant expressions or variables allowed in a pattern" },
-		{ "match x:\n\t[.., 1]: pass", "2:8: '..' pattern only allowed at the end of an array pattern" },
-		{ "match x:\n\t{.., 1: 2}: pass", "2:8: '..' pattern only allowed at the end of a dictionary pattern" },
-		{ "match x:\n\t[1 2]: pass", "2:6: Not a valid pattern" },
-		{ "match x:\n\t{1 2}: pass", "2:6: Not a valid pattern" },
-		{ "match x:\n\t{a: 1}: pass", "2:4: Not a constant expression as key" },
-		{ "match x:\n\t{1:", "2:5: Expected pattern in dictionary value" },
-		{ "match x:\n\t{1: }: pass", "2:6: Error parsing expression, misplaced: '}'" },
-		{ "match x:\n\t1:", "2:4: Expected block in pattern branch" },
-		{ "match x:\n\t1 pass", "2:3: ':' expected at end of line." },
-		{ "match x:\n\t1:\n\tpass", "3:1: Expected block in pattern branch" },
+		{ "match arg:\n\tvar 1: pass", "2:7: Expected identifier for binding variable name." },
+		{ "match arg:\n\ta + 1: pass", "2:7: Invalid operator in pattern. Only index (`A.B`) is allowed" },
+		{ "match arg:\n\tf(): pass", "2:5: Invalid operator in pattern. Only index (`A.B`) is allowed" },
+		{ "match arg:\n\t(self).a: pass", "2:10: Only constant expression or variables allowed in a pattern" },
+		{ "match arg:\n\tself: pass", "2:6: Only constant expressions or variables allowed in a pattern" },
+		{ "match arg:\n\t[.., 1]: pass", "2:8: '..' pattern only allowed at the end of an array pattern" },
+		{ "match arg:\n\t{.., 1: 2}: pass", "2:8: '..' pattern only allowed at the end of a dictionary pattern" },
+		{ "match arg:\n\t[1 2]: pass", "2:6: Not a valid pattern" },
+		{ "match arg:\n\t{1 2}: pass", "2:6: Not a valid pattern" },
+		{ "match arg:\n\t{a: 1}: pass", "2:4: Not a constant expression as key" },
+		{ "match arg:\n\t{1:", "2:5: Expected pattern in dictionary value" },
+		{ "match arg:\n\t{1: }: pass", "2:6: Error parsing expression, misplaced: '}'" },
+		{ "match arg:\n\t1:", "2:4: Expected block in pattern branch" },
+		{ "match arg:\n\t1 pass", "2:3: ':' expected at end of line." },
+		{ "match arg:\n\t1:\n\tpass", "3:1: Expected block in pattern branch" },
 	};
 	for (const auto &c : cases) {
 		Harness h(c.code);
@@ -120,20 +120,20 @@ std::string transform(Harness &h) {
 
 TEST(QNScriptParserMatch, Transform) {
 	const TransformCase cases[] = {
-		{ "match x:\n\t1: pass", "AND(EQUAL(CALL(typeof, #match_value), CALL(typeof, 1)), EQUAL(1, #match_value)) => {}" },
+		{ "match arg:\n\t1: pass", "AND(EQUAL(CALL(typeof, #match_value), CALL(typeof, 1)), EQUAL(1, #match_value)) => {}" },
 		{ "match 5:\n\t1, 2: pass", "OR(EQUAL(1, #match_value), EQUAL(2, #match_value)) => {}" },
-		{ "match x:\n\tA.B: pass", "AND(EQUAL(CALL(typeof, #match_value), CALL(typeof, INDEX_NAMED(A, B))), EQUAL(INDEX_NAMED(A, B), #match_value)) => {}" },
-		{ "match x:\n\t_: pass", "true => {}" },
-		{ "match x:\n\tvar v: f(v)", "true => {var v; ASSIGN(v, #match_value); CALL(self, f, v)}" },
+		{ "match arg:\n\targ.B: pass", "AND(EQUAL(CALL(typeof, #match_value), CALL(typeof, INDEX_NAMED(arg, B))), EQUAL(INDEX_NAMED(arg, B), #match_value)) => {}" },
+		{ "match arg:\n\t_: pass", "true => {}" },
+		{ "match arg:\n\tvar v: f(v)", "true => {var v; ASSIGN(v, #match_value); CALL(self, f, v)}" },
 		{ "match [1]:\n\t[var a, ..]: pass", "AND(AND(GREATER_EQUAL(CALL(#match_value, size), 1), true), true) => {var a; ASSIGN(a, INDEX(#match_value, 0))}" },
-		{ "match x:\n\t[]: pass", "AND(EQUAL(CALL(typeof, #match_value), TYPE_ARRAY), EQUAL(CALL(#match_value, size), 0)) => {}" },
+		{ "match arg:\n\t[]: pass", "AND(EQUAL(CALL(typeof, #match_value), TYPE_ARRAY), EQUAL(CALL(#match_value, size), 0)) => {}" },
 		{ "match {}:\n\t{\"k\", ..}: pass", "AND(GREATER_EQUAL(CALL(#match_value, size), 1), CALL(#match_value, has, \"k\")) => {}" },
 		{ "match {}:\n\t{\"k\": _}: pass", "AND(EQUAL(CALL(#match_value, size), 1), AND(CALL(#match_value, has, \"k\"), true)) => {}" },
-		{ "match x:\n\t[var a], [1]: pass",
+		{ "match arg:\n\t[var a], [1]: pass",
 		    "OR(AND(AND(EQUAL(CALL(typeof, #match_value), TYPE_ARRAY), EQUAL(CALL(#match_value, size), 1)), true), "
 		    "AND(AND(EQUAL(CALL(typeof, #match_value), TYPE_ARRAY), EQUAL(CALL(#match_value, size), 1)), AND(EQUAL(CALL(typeof, INDEX(#match_value, 0)), CALL(typeof, 1)), EQUAL(1, INDEX(#match_value, 0))))) "
 		    "=> {var a; ASSIGN(a, INDEX(#match_value, 0))}" },
-		{ "match x:\n\t[var a], [var b]: pass", "2:24: Multipatterns can't contain bindings" },
+		{ "match arg:\n\t[var a], [var b]: pass", "2:24: Multipatterns can't contain bindings" },
 		{ "match 5:\n\t1: pass\n\t\"s\": pass", "3:11: The pattern type (String) isn't compatible with the type of the value to match (int)." },
 		{ "match {}:\n\t[1]: pass", "2:11: Cannot match an array pattern with a non-array expression." },
 		{ "match [1]:\n\t{1: 2}: pass", "2:14: Cannot match an dictionary pattern with a non-dictionary expression." },
@@ -152,7 +152,7 @@ TEST(QNScriptParserMatch, Transform) {
 	EXPECT_TRUE(safe.has(1));
 	EXPECT_TRUE(safe.has(2));
 
-	Harness bound("match x:\n\tvar v: pass");
+	Harness bound("match arg:\n\tvar v: pass");
 	transform(bound);
 	const P::PatternBranchNode *branch = first_match(bound.block)->match->branches[0];
 	const P::LocalVarNode *v = branch->body->variables["v"];
