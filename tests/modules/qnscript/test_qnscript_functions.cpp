@@ -589,7 +589,10 @@ TEST_F(QNScriptFunctionValues, InstanceToDictionary) {
 	EXPECT_EQ(text(d["@path"]), "res://outer.qn");
 	EXPECT_EQ(int(d["hp"]), 10);
 	EXPECT_EQ(double(d["speed"]), 2.5);
-	EXPECT_EQ(text(d.keys()), "[@subpath, @path, hp, speed]");
+	// The two path keys come first; the members follow the member table,
+	// whose order between names is not fixed.
+	const std::string keys = text(d.keys());
+	EXPECT_TRUE(keys == "[@subpath, @path, hp, speed]" || keys == "[@subpath, @path, speed, hp]") << keys;
 
 	outer->path = "";
 	o = qcall(QF::INST2DICT, { Variant(owner) });

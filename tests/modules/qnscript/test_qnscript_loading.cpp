@@ -117,11 +117,11 @@ TEST_F(QNScriptLoadingTest, ReloadParsesCompilesAndReportsErrors) {
 
 	// A compile error: a script error naming "built-in" when there is no
 	// path.
-	Ref<QNScript> wrong = script_with("extends Reference\nfunc f():\n\treturn nothing_here\n");
+	Ref<QNScript> wrong = script_with("extends Reference\nvar a setget , get_a\nfunc get_a():\n\treturn self.a + 1\n");
 	ErrorCapture cap0;
 	EXPECT_EQ(wrong->reload(), ERR_COMPILATION_FAILED);
 	EXPECT_FALSE(wrong->is_valid());
-	EXPECT_EQ(script_errors(cap0), (std::vector<ScriptError>{ { "QNScript::reload", "built-in", 3, "Compile Error: Identifier not found: nothing_here" } }));
+	EXPECT_EQ(script_errors(cap0), (std::vector<ScriptError>{ { "QNScript::reload", "built-in", 4, "Compile Error: Must use 'a' instead of 'self.a' in getter." } }));
 	// A script that cannot run (scripting off, no tool keyword) gives the
 	// compiler's code and prints nothing.
 	ScriptServer::set_scripting_enabled(false);
@@ -149,8 +149,8 @@ TEST_F(QNScriptLoadingTest, ReloadParsesCompilesAndReportsErrors) {
 	broken->set_path("res://broken.qn");
 	ErrorCapture cap2;
 	EXPECT_EQ(wrong->reload(), ERR_COMPILATION_FAILED);
-	EXPECT_EQ(u8(lang->_debug_error), "Parser Error: Identifier not found: nothing_here");
-	EXPECT_EQ(lang->_debug_parse_err_line, 3);
+	EXPECT_EQ(u8(lang->_debug_error), "Parser Error: Must use 'a' instead of 'self.a' in getter.");
+	EXPECT_EQ(lang->_debug_parse_err_line, 4);
 	EXPECT_EQ(broken->reload(), ERR_PARSE_ERROR);
 	ScriptDebugger::singleton = nullptr;
 	EXPECT_EQ(u8(lang->_debug_error), "Parser Error: Parse error: Unterminated String");
@@ -575,7 +575,7 @@ TEST_F(QNScriptFileTest, ScriptsFromFilesRunAndReportTheirErrors) {
 	ASSERT_TRUE(bad.is_valid());
 	EXPECT_EQ(err, OK);
 	EXPECT_FALSE(bad->is_valid());
-	EXPECT_EQ(script_errors(cap), (std::vector<ScriptError>{ { "QNScript::reload", "res://bad.qn", 3, "Compile Error: Identifier not found: nothing_here" } }));
+	EXPECT_EQ(script_errors(cap), (std::vector<ScriptError>{ { "QNScript::reload", "res://bad.qn", 3, "Parse Error: The identifier \"nothing_here\" isn't declared in the current scope." } }));
 
 	// Dependencies: the extended file, made absolute against the folder.
 	file("child.qn", "extends \"mover.qn\"\nvar extra = 1\n");

@@ -334,7 +334,7 @@ TEST_F(QNScriptParserCheck, TypedCodeRuns) {
 	// Held by a reference: the calls take self as a counted value.
 	Ref<Reference> owner(memnew(Reference));
 	TestInstance *si = attach(owner.ptr(), script, script->member_indices.size());
-	si->members.write[0] = 0;
+	si->member_values.write[0] = 0;
 	struct Case {
 		const char *function;
 		Variant result;
