@@ -97,9 +97,13 @@ std::vector<Object *> saver_list() {
 // without a complaint.
 TEST(RegisterSceneTypes, UnregisterThenRegisterAgain) {
 	SettingsScope settings;
-	ASSERT_NE(ResourceFormatLoaderText::singleton, nullptr);
-	const ObjectID loader_id = ResourceFormatLoaderText::singleton->get_instance_id();
-	const ObjectID saver_id = ResourceFormatSaverText::singleton->get_instance_id();
+	// The text plug-ins stand at the front of their lists.
+	Object *text_loader = ResourceLoader::get_loader(0).ptr();
+	Object *text_saver = ResourceSaver::get_saver(0).ptr();
+	ASSERT_NE(Object::cast_to<ResourceFormatLoaderText>(text_loader), nullptr);
+	ASSERT_NE(Object::cast_to<ResourceFormatSaverText>(text_saver), nullptr);
+	const ObjectID loader_id = text_loader->get_instance_id();
+	const ObjectID saver_id = text_saver->get_instance_id();
 	const std::vector<RowRecord> rows = recorded_rows();
 	List<StringName> classes_before;
 	ClassDB::get_class_list(&classes_before);
@@ -108,8 +112,6 @@ TEST(RegisterSceneTypes, UnregisterThenRegisterAgain) {
 	EXPECT_EQ(SceneStringNames::singleton, nullptr);
 	EXPECT_EQ(ObjectDB::get_instance(loader_id), nullptr);
 	EXPECT_EQ(ObjectDB::get_instance(saver_id), nullptr);
-	EXPECT_EQ(ResourceFormatLoaderText::singleton, nullptr);
-	EXPECT_EQ(ResourceFormatSaverText::singleton, nullptr);
 	// The classes stay registered until the core types go.
 	List<StringName> classes_after;
 	ClassDB::get_class_list(&classes_after);
@@ -126,14 +128,31 @@ TEST(RegisterSceneTypes, UnregisterThenRegisterAgain) {
 	ASSERT_NE(SceneStringNames::singleton, nullptr);
 	EXPECT_EQ(recorded_rows(), rows);
 
-	// The text plug-ins go before every list entry made earlier, which keep
+	// New text plug-ins go before every list entry made earlier, which keep
 	// their order.
+	ASSERT_NE(ResourceFormatLoaderText::singleton, nullptr);
+	ASSERT_NE(ResourceFormatSaverText::singleton, nullptr);
 	std::vector<Object *> expected_loaders = { ResourceFormatLoaderText::singleton };
 	expected_loaders.insert(expected_loaders.end(), loaders.begin(), loaders.end());
 	EXPECT_EQ(loader_list(), expected_loaders);
 	std::vector<Object *> expected_savers = { ResourceFormatSaverText::singleton };
 	expected_savers.insert(expected_savers.end(), savers.begin(), savers.end());
 	EXPECT_EQ(saver_list(), expected_savers);
+}
+
+// The plug-ins' static pointers name the last one made and never outlive
+// it.
+TEST(RegisterSceneTypes, TextPluginPointersDoNotOutliveThePlugins) {
+	{
+		Ref<ResourceFormatLoaderText> loader;
+		loader.instance();
+		Ref<ResourceFormatSaverText> saver;
+		saver.instance();
+		EXPECT_EQ(ResourceFormatLoaderText::singleton, loader.ptr());
+		EXPECT_EQ(ResourceFormatSaverText::singleton, saver.ptr());
+	}
+	EXPECT_EQ(ResourceFormatLoaderText::singleton, nullptr);
+	EXPECT_EQ(ResourceFormatSaverText::singleton, nullptr);
 }
 
 } // namespace
