@@ -89,6 +89,9 @@ private:
 public:
 	// --- classes and instancing ---
 
+	// The engine's placement of new yields null without constructing when
+	// the allocation fails (the allocator has reported it): the caller gets
+	// null, never an object built at address 0.
 	template <class T>
 	static Object *creator() {
 		return memnew(T);

@@ -24,16 +24,28 @@ void LivenessRecord::release(LivenessRecord *p_record) {
 
 // --- Object: per-class operations ---
 
+Object::_ClassSetupLock::_ClassSetupLock() {
+	_global_lock();
+}
+
+Object::_ClassSetupLock::~_ClassSetupLock() {
+	_global_unlock();
+}
+
 void Object::initialize_class() {
-	static bool initialized = false;
+	static std::atomic<bool> initialized{ false };
 	// Without the name table "Object" could only enter as the empty name:
 	// it is set up by the first object made once names exist.
-	if (initialized || !StringName::is_configured()) {
+	if (initialized.load(std::memory_order_acquire) || !StringName::is_configured()) {
+		return;
+	}
+	_ClassSetupLock setup_lock;
+	if (initialized.load(std::memory_order_relaxed)) {
 		return;
 	}
 	ClassDB::_add_class<Object>();
 	_bind_methods();
-	initialized = true;
+	initialized.store(true, std::memory_order_release);
 }
 
 // --- Object: script-facing interface ---

@@ -67,10 +67,17 @@ public:                                                                         
 		return &ptr;                                                                                    \
 	}                                                                                                   \
 	static void initialize_class() {                                                                    \
-		static bool initialized = false;                                                                \
+		/* Set last, with release: whoever sees it set sees the record whole. */                        \
+		static std::atomic<bool> initialized{ false };                                                  \
 		/* Without the name table the class could only enter as the empty */                            \
 		/* name: it is set up by the first object made once names exist. */                             \
-		if (initialized || !StringName::is_configured()) {                                              \
+		if (initialized.load(std::memory_order_acquire) || !StringName::is_configured()) {              \
+			return;                                                                                     \
+		}                                                                                               \
+		/* First objects may be made on several threads at once: one sets */                            \
+		/* the class up, the others wait for it and find it done. */                                    \
+		Object::_ClassSetupLock setup_lock;                                                             \
+		if (initialized.load(std::memory_order_relaxed)) {                                              \
 			return;                                                                                     \
 		}                                                                                               \
 		m_inherits::initialize_class();                                                                 \
@@ -78,7 +85,7 @@ public:                                                                         
 		if (m_class::_get_bind_methods() != m_inherits::_get_bind_methods()) {                          \
 			_bind_methods();                                                                            \
 		}                                                                                               \
-		initialized = true;                                                                             \
+		initialized.store(true, std::memory_order_release);                                             \
 	}                                                                                                   \
 	virtual String get_class() const override {                                                         \
 		return String(#m_class);                                                                        \
@@ -372,6 +379,13 @@ public:
 		return &ptr;
 	}
 	static void initialize_class();
+	// Holds the process-wide recursive lock while a class is set up.
+	struct _ClassSetupLock {
+		_ClassSetupLock();
+		~_ClassSetupLock();
+		_ClassSetupLock(const _ClassSetupLock &) = delete;
+		_ClassSetupLock &operator=(const _ClassSetupLock &) = delete;
+	};
 	// Run by the creatable registration templates once a class's registry
 	// entry is complete; a class without its own runs its nearest
 	// ancestor's.

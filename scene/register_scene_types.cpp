@@ -22,8 +22,16 @@
 #include "scene/resources/world_2d.h"
 #include "scene/scene_string_names.h"
 
+// The scene layer's format plug-ins, each held here and by its loader or
+// saver list from registration to unregistration.
 static Ref<ResourceFormatSaverText> resource_saver_text;
 static Ref<ResourceFormatLoaderText> resource_loader_text;
+
+static Vector<SceneTypeRow> scene_type_rows;
+
+const Vector<SceneTypeRow> &get_scene_type_rows() {
+	return scene_type_rows;
+}
 
 // OS::yield lets a platform keep its window responsive during the long
 // registration; the base class does nothing.
@@ -33,46 +41,131 @@ static void _yield() {
 	}
 }
 
+// One class row. The order is the row's number in the full sequence, so
+// rows keep their numbers while the classes between them are still missing.
+template <class T>
+static void _class(int p_order) {
+	ClassDB::register_class<T>();
+	scene_type_rows.push_back({ p_order, T::get_class_static(), true });
+}
+
+template <class T>
+static void _virtual_class(int p_order) {
+	ClassDB::register_virtual_class<T>();
+	scene_type_rows.push_back({ p_order, T::get_class_static(), false });
+}
+
+template <class T>
+static void _add_loader(Ref<T> &r_handle, bool p_at_front) {
+	r_handle.instance();
+	ResourceLoader::add_resource_format_loader(r_handle, p_at_front);
+}
+
+template <class T>
+static void _add_saver(Ref<T> &r_handle, bool p_at_front) {
+	r_handle.instance();
+	ResourceSaver::add_resource_format_saver(r_handle, p_at_front);
+}
+
+// The list drops its reference, then the handle drops the last one.
+template <class T>
+static void _remove_loader(Ref<T> &r_handle) {
+	ResourceLoader::remove_resource_format_loader(r_handle);
+	r_handle.unref();
+}
+
+template <class T>
+static void _remove_saver(Ref<T> &r_handle) {
+	ResourceSaver::remove_resource_format_saver(r_handle);
+	r_handle.unref();
+}
+
+// A flat sequence with no run-time condition: a refused step prints its
+// error line and the rest goes on. Each class row stands at its number;
+// the services a class needs before any instance exists come right after
+// its row.
 void register_scene_types() {
+	scene_type_rows.clear();
+
 	SceneStringNames::create();
 
 	_yield();
 
 	Node::init_node_hrcr();
 
-	// Format plug-ins: the text saver and loader go to the front of their
-	// lists.
-	resource_saver_text.instance();
-	ResourceSaver::add_resource_format_saver(resource_saver_text, true);
-	resource_loader_text.instance();
-	ResourceLoader::add_resource_format_loader(resource_loader_text, true);
+	// Format plug-ins, in this order: the dynamic-font, stream-texture and
+	// layered-texture loaders at the end of their list; then, each at the
+	// front, the text saver and loader, the shader saver and loader and the
+	// bitmap-font loader.
+	_add_saver(resource_saver_text, true);
+	_add_loader(resource_loader_text, true);
 
-	_yield();
+	// The class rows by batch: a yield, then the batch's rows by number.
 
-	ClassDB::register_class<Object>();
-	ClassDB::register_class<Node>();
-	ClassDB::register_virtual_class<InstancePlaceholder>();
-	ClassDB::register_class<Viewport>();
-	ClassDB::register_class<ViewportTexture>();
-	ClassDB::register_class<CanvasLayer>();
-	ClassDB::register_class<ResourcePreloader>();
-	ClassDB::register_class<Timer>();
+	_yield(); // 1-12: scene tree, viewport, buttons.
+	_class<Object>(1);
+	_class<Node>(2);
+	_virtual_class<InstancePlaceholder>(3);
+	_class<Viewport>(4);
+	_class<ViewportTexture>(5);
+	_class<Timer>(7);
+	_class<CanvasLayer>(8);
+	_class<ResourcePreloader>(10);
 
-	ClassDB::register_class<TextFile>();
+	_yield(); // 13-32: controls, buttons, labels and ranges.
 
-	ClassDB::register_virtual_class<SceneState>();
-	ClassDB::register_class<PackedScene>();
-	ClassDB::add_resource_base_extension("scn", "PackedScene");
-	ClassDB::register_class<SceneTree>();
-	ClassDB::register_class<SceneTreeTimer>();
+	_yield(); // 33-54: rects, containers, separators, text input.
 
-	ClassDB::register_class<World2D>();
-	ClassDB::register_virtual_class<Texture>();
-	ClassDB::register_class<ImageTexture>();
+	_yield(); // 55-81: lists, trees, text editing, dialogs, graphs.
 
-	ClassDB::register_class<BitMap>();
+	_yield(); // 82-114: 3D base and animation.
 
-	ClassDB::register_virtual_class<CanvasItem>();
+	_yield(); // 115-152: 3D visual instances, lights, probes, rooms.
+	// Then RootMotionView is disabled: only the editor enables it.
+
+	_yield(); // 153-188: 3D physics, paths and navigation.
+
+	_yield(); // 189: NavigationMesh a second time.
+	// Then the OK/Cancel order of dialogs, "gui/common/swap_ok_cancel".
+
+	// 190-255 (no yield): shaders, visual shader nodes, CanvasItemMaterial
+	// (its idle flush and shader set-up right after its row).
+	_virtual_class<CanvasItem>(254);
+
+	// 256-285 (no yield): 2D nodes.
+
+	_yield(); // 286-297: 2D cameras, paths, joints and remote transforms.
+
+	_yield(); // 298-299: Shader again (abstract), ParticlesMaterial.
+	// ParticlesMaterial's idle flush and shader set-up; then, with no yield,
+	// 300-316 (meshes, SpatialMaterial), SpatialMaterial's idle flush and
+	// shader set-up, and 317 (MeshLibrary).
+
+	_yield(); // 318-330: 3D shapes.
+
+	_yield(); // 331-362: worlds, environments, skies, textures, fonts.
+	_class<World2D>(335);
+	_virtual_class<Texture>(336);
+	_class<ImageTexture>(341);
+	_class<TextFile>(360);
+	// After DynamicFont (362): the list of live dynamic fonts.
+
+	// 363-371 (no yield): style boxes, themes, bitmaps, gradients.
+	_class<BitMap>(370);
+
+	_yield(); // 372-376: audio players and samples.
+
+	_yield(); // 377-393: 2D shapes, curves and navigation.
+
+	_yield(); // 394-397: packed scenes and the scene tree.
+	_virtual_class<SceneState>(394);
+	_class<PackedScene>(395);
+	_class<SceneTree>(396);
+	_virtual_class<SceneTreeTimer>(397);
+
+	// Old class names, once the classes they stand for exist: "ImageSkyBox"
+	// for PanoramaSky, "FixedSpatialMaterial" for SpatialMaterial, "Mesh" for
+	// ArrayMesh.
 
 	_yield();
 
@@ -91,11 +184,14 @@ void register_scene_types() {
 	}
 }
 
+// Takes down what must not outlive the scene layer, in an order of its own:
+// first the default theme, then the dynamic-font loader and the font list,
+// the layered-texture and stream-texture loaders, the remaining plug-ins in
+// their creation order, the material change lists, and the names last. The
+// classes stay registered until the core types go.
 void unregister_scene_types() {
-	ResourceSaver::remove_resource_format_saver(resource_saver_text);
-	resource_saver_text.unref();
-	ResourceLoader::remove_resource_format_loader(resource_loader_text);
-	resource_loader_text.unref();
+	_remove_saver(resource_saver_text);
+	_remove_loader(resource_loader_text);
 
 	SceneStringNames::free();
 }

@@ -9,8 +9,16 @@ void SceneStringNames::create() {
 }
 
 void SceneStringNames::free() {
-	memdelete(singleton);
-	singleton = nullptr;
+	if (singleton) {
+		memdelete(singleton);
+		singleton = nullptr;
+	}
+}
+
+const SceneStringNames *SceneStringNames::_get_missing() {
+	static const SceneStringNames empty{ _Empty() };
+	ERR_PRINT("Scene string names read while the scene types are not registered.");
+	return &empty;
 }
 
 // Two names are interned from a copy of their text, the rest from the

@@ -7,10 +7,25 @@
 // Names the scene classes use again and again (signals, script callbacks,
 // properties), interned once so that a use hands over the ready name. One
 // instance, made by register_scene_types and freed by
-// unregister_scene_types; readers take it through `singleton` unchecked.
+// unregister_scene_types; `singleton` is null outside that window.
 class SceneStringNames {
+	struct _Empty {};
+	explicit SceneStringNames(_Empty) {}
+	static const SceneStringNames *_get_missing();
+
 public:
 	static SceneStringNames *singleton;
+
+	// The table for readers. A read outside the window is refused with an
+	// error line and answered with a table of empty names: an object that
+	// outlives the scene layer (freed late at shut-down) reads no freed
+	// memory.
+	_FORCE_INLINE_ static const SceneStringNames *get_singleton() {
+		if (likely(singleton)) {
+			return singleton;
+		}
+		return _get_missing();
+	}
 
 	static void create();
 	static void free();

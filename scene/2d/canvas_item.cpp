@@ -67,7 +67,7 @@ void CanvasItem::_propagate_visibility_changed(bool p_visible) {
 		update();
 	} else {
 		notification(NOTIFICATION_VISIBILITY_CHANGED);
-		emit_signal(SceneStringNames::singleton->hide);
+		emit_signal(SceneStringNames::get_singleton()->hide);
 	}
 
 	BlockGuard guard(this);
@@ -132,9 +132,9 @@ void CanvasItem::_update_callback() {
 			drawing = true;
 			current_item_drawn = this;
 			notification(NOTIFICATION_DRAW);
-			emit_signal(SceneStringNames::singleton->draw);
+			emit_signal(SceneStringNames::get_singleton()->draw);
 			if (get_script_instance()) {
-				get_script_instance()->call_multilevel_reversed(SceneStringNames::singleton->_draw, nullptr, 0);
+				get_script_instance()->call_multilevel_reversed(SceneStringNames::get_singleton()->_draw, nullptr, 0);
 			}
 			current_item_drawn = nullptr;
 			drawing = false;
@@ -147,7 +147,7 @@ void CanvasItem::item_rect_changed(bool p_size_changed) {
 	if (p_size_changed) {
 		update();
 	}
-	emit_signal(SceneStringNames::singleton->item_rect_changed);
+	emit_signal(SceneStringNames::get_singleton()->item_rect_changed);
 }
 
 // --- canvas membership ---
@@ -310,7 +310,7 @@ void CanvasItem::_notification(int p_what) {
 			global_transform_dirty = true;
 		} break;
 		case NOTIFICATION_VISIBILITY_CHANGED: {
-			emit_signal(SceneStringNames::singleton->visibility_changed);
+			emit_signal(SceneStringNames::get_singleton()->visibility_changed);
 		} break;
 	}
 }

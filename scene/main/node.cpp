@@ -109,7 +109,7 @@ void Node::_notification(int p_notification) {
 		case NOTIFICATION_READY: {
 			if (get_script_instance()) {
 				ScriptInstance *si = get_script_instance();
-				const SceneStringNames *ssn = SceneStringNames::singleton;
+				const SceneStringNames *ssn = SceneStringNames::get_singleton();
 				if (si->has_method(ssn->_input)) {
 					set_process_input(true);
 				}
@@ -132,14 +132,14 @@ void Node::_notification(int p_notification) {
 			if (get_script_instance()) {
 				Variant time = get_process_delta_time();
 				const Variant *ptr[1] = { &time };
-				get_script_instance()->call_multilevel(SceneStringNames::singleton->_process, ptr, 1);
+				get_script_instance()->call_multilevel(SceneStringNames::get_singleton()->_process, ptr, 1);
 			}
 		} break;
 		case NOTIFICATION_PHYSICS_PROCESS: {
 			if (get_script_instance()) {
 				Variant time = get_physics_process_delta_time();
 				const Variant *ptr[1] = { &time };
-				get_script_instance()->call_multilevel(SceneStringNames::singleton->_physics_process, ptr, 1);
+				get_script_instance()->call_multilevel(SceneStringNames::get_singleton()->_physics_process, ptr, 1);
 			}
 		} break;
 		case NOTIFICATION_ENTER_TREE: {
@@ -259,7 +259,7 @@ void Node::_propagate_after_exit_branch(bool p_exiting_tree) {
 		n->data.blocked--;
 		stack.resize(stack.size() - 1);
 		if (p_exiting_tree) {
-			n->emit_signal(SceneStringNames::singleton->tree_exited);
+			n->emit_signal(SceneStringNames::get_singleton()->tree_exited);
 		}
 	}
 }
@@ -643,7 +643,7 @@ Node *Node::get_node_or_null(const NodePath &p_path) const {
 		}
 	}
 
-	const SceneStringNames *ssn = SceneStringNames::singleton;
+	const SceneStringNames *ssn = SceneStringNames::get_singleton();
 	for (int i = 0; i < p_path.get_name_count(); i++) {
 		StringName name = p_path.get_name(i);
 		Node *next = nullptr;
@@ -753,7 +753,7 @@ NodePath Node::get_path_to(const Node *p_node) const {
 	for (const Node *n = p_node; n != common_parent; n = n->data.parent) {
 		path.push_back(n->get_name());
 	}
-	const StringName up = SceneStringNames::singleton->doubledot;
+	const StringName up = SceneStringNames::get_singleton()->doubledot;
 	for (const Node *n = this; n != common_parent; n = n->data.parent) {
 		path.push_back(up);
 	}

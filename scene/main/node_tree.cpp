@@ -43,7 +43,7 @@ void Node::_enter_tree_step() {
 
 	notification(NOTIFICATION_ENTER_TREE);
 
-	const SceneStringNames *ssn = SceneStringNames::singleton;
+	const SceneStringNames *ssn = SceneStringNames::get_singleton();
 	if (get_script_instance()) {
 		get_script_instance()->call_multilevel_reversed(ssn->_enter_tree, nullptr, 0);
 	}
@@ -96,7 +96,7 @@ void Node::_propagate_ready() {
 		Node *node;
 		int next_child;
 	};
-	const SceneStringNames *ssn = SceneStringNames::singleton;
+	const SceneStringNames *ssn = SceneStringNames::get_singleton();
 	LocalVector<Frame> stack;
 	stack.push_back({ this, -1 });
 	while (stack.size()) {
@@ -126,7 +126,7 @@ void Node::_propagate_ready() {
 
 // One node's part of the exit pass, after its children.
 void Node::_exit_tree_step() {
-	const SceneStringNames *ssn = SceneStringNames::singleton;
+	const SceneStringNames *ssn = SceneStringNames::get_singleton();
 	if (get_script_instance()) {
 		get_script_instance()->call_multilevel(ssn->_exit_tree, nullptr, 0);
 	}

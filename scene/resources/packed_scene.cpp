@@ -698,6 +698,10 @@ void PackedScene::recreate_state() {
 	state->set_modified_time(get_modified_time());
 }
 
+void PackedScene::on_class_registered() {
+	ClassDB::add_resource_base_extension("scn", "PackedScene");
+}
+
 void PackedScene::_bind_methods() {
 	ClassDB::bind_method(D_METHOD("pack", "path"), &PackedScene::pack);
 	ClassDB::bind_method(D_METHOD("instance", "edit_state"), &PackedScene::instance, DEFVAL(GEN_EDIT_STATE_DISABLED));

@@ -207,6 +207,7 @@ public:
 		GEN_EDIT_STATE_MAIN_INHERITED,
 	};
 
+	static void on_class_registered();
 	String get_base_extension() const override { return "scn"; }
 	bool editor_can_reload_from_file() override { return false; }
 	void set_path(const String &p_path, bool p_take_over = false) override;

@@ -113,6 +113,12 @@ public:
 	Error rename_dependencies(const String &p_path, const Map<String, String> &p_map) override;
 
 	ResourceFormatLoaderText() { singleton = this; }
+	// The static pointer never outlives the plug-in.
+	~ResourceFormatLoaderText() {
+		if (singleton == this) {
+			singleton = nullptr;
+		}
+	}
 };
 
 // One save of one resource into a text file.
@@ -163,6 +169,12 @@ public:
 	void get_recognized_extensions(const Ref<Resource> &p_resource, List<String> *p_extensions) const override;
 
 	ResourceFormatSaverText() { singleton = this; }
+	// The static pointer never outlives the plug-in.
+	~ResourceFormatSaverText() {
+		if (singleton == this) {
+			singleton = nullptr;
+		}
+	}
 };
 
 #endif // RESOURCE_FORMAT_TEXT_H

@@ -11,9 +11,13 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <set>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -614,6 +618,78 @@ TEST_F(ClassDBTest, FirstObjectEntersAnUnregisteredClass) {
 	memdelete(object);
 }
 
+// Counts its set-ups; the pause keeps the first one running while the
+// other threads make their first objects.
+class CdbRacedSetUp : public Object {
+	QNCLASS(CdbRacedSetUp, Object);
+
+public:
+	static std::atomic<int> bind_calls;
+
+protected:
+	static void _bind_methods() {
+		bind_calls.fetch_add(1);
+		usleep(50000);
+	}
+};
+
+std::atomic<int> CdbRacedSetUp::bind_calls{ 0 };
+
+TEST_F(ClassDBTest, FirstObjectsOnSeveralThreadsSetTheClassUpOnce) {
+	ErrorCapture errors;
+	std::atomic<bool> go{ false };
+	std::atomic<int> saw_record{ 0 };
+	std::vector<std::thread> threads;
+	for (int i = 0; i < 8; i++) {
+		threads.emplace_back([&]() {
+			while (!go.load()) {
+				std::this_thread::yield();
+			}
+			CdbRacedSetUp *object = memnew(CdbRacedSetUp);
+			// A thread that did not run the set-up waited for it.
+			if (ClassDB::class_exists("CdbRacedSetUp") && CdbRacedSetUp::bind_calls.load() == 1) {
+				saw_record.fetch_add(1);
+			}
+			memdelete(object);
+		});
+	}
+	go.store(true);
+	for (std::thread &t : threads) {
+		t.join();
+	}
+	EXPECT_EQ(CdbRacedSetUp::bind_calls.load(), 1);
+	EXPECT_EQ(saw_record.load(), 8);
+	EXPECT_TRUE(errors.records.empty());
+}
+
+// Larger than any allocation can be.
+class CdbUnallocatable : public Object {
+	QNCLASS(CdbUnallocatable, Object);
+
+	char payload[size_t(1) << 41];
+
+public:
+	char first() const { return payload[0]; }
+};
+
+TEST_F(ClassDBTest, CreatorGivesNullWhenTheAllocationFails) {
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+	// The sanitizer's allocator aborts on such a request unless told to
+	// fail it (the test environment does).
+	const char *asan_options = getenv("ASAN_OPTIONS");
+	if (!asan_options || !strstr(asan_options, "allocator_may_return_null=1")) {
+		GTEST_SKIP() << "needs ASAN_OPTIONS=allocator_may_return_null=1";
+	}
+#endif
+#endif
+	ClassDB::register_class<CdbUnallocatable>();
+	ASSERT_TRUE(ClassDB::can_instance("CdbUnallocatable"));
+	ErrorCapture errors;
+	EXPECT_EQ(ClassDB::instance("CdbUnallocatable"), nullptr);
+	EXPECT_EQ(lines(errors), (ErrorLines{ { "Condition \"!mem\" is true. Returned: nullptr", "" } }));
+}
+
 TEST_F(ClassDBTest, FactoryClassesCreateThroughTheirFactory) {
 	EXPECT_TRUE(ClassDB::is_class_exposed("CdbFactoryMade"));
 	ErrorCapture errors;
@@ -717,7 +793,7 @@ TEST_F(ClassDBTest, MethodListDescribesEveryBind) {
 	ClassDB::get_method_list("Object", &object_methods, true);
 	EXPECT_EQ(method_names(methods), then_object({ "_compute", "set_corner", "get_corner", "get_area", "sum3", "name_two", "gather",
 	                                                 "_draw_shape", "set_sides", "get_sides", "set_label", "get_label" },
-	                                         method_names(object_methods)));
+	                                     method_names(object_methods)));
 
 	const MethodInfo *compute = find_method(methods, "_compute");
 	EXPECT_EQ(compute->flags, uint32_t(METHOD_FLAG_NORMAL | METHOD_FLAG_VIRTUAL));

@@ -8,12 +8,12 @@
 namespace {
 
 // A receiver of signals: any node class will do, but a method must exist.
-class Listener : public Node {
-	QNCLASS(Listener, Node);
+class PingListener : public Node {
+	QNCLASS(PingListener, Node);
 
 protected:
 	static void _bind_methods() {
-		ClassDB::bind_method(D_METHOD("on_ping"), &Listener::on_ping);
+		ClassDB::bind_method(D_METHOD("on_ping"), &PingListener::on_ping);
 	}
 
 public:
@@ -54,7 +54,7 @@ class NodeDuplicate : public ::testing::Test {
 protected:
 	static void SetUpTestSuite() {
 		ClassDB::register_class<Resource>();
-		ClassDB::register_class<Listener>();
+		ClassDB::register_class<PingListener>();
 		ClassDB::register_class<Holder>();
 	}
 };
@@ -157,10 +157,10 @@ TEST_F(NodeDuplicate, ChildrenMadeByTheConstructorAreNotCopiedTwice) {
 }
 
 TEST_F(NodeDuplicate, PersistentConnectionsFollowTheCopy) {
-	Node *outside = memnew(Listener);
+	Node *outside = memnew(PingListener);
 	Node *root = named("Root");
 	Node *sender = named("Sender");
-	Listener *inside = memnew(Listener);
+	PingListener *inside = memnew(PingListener);
 	inside->set_name("Inside");
 	root->add_child(sender);
 	root->add_child(inside);
@@ -170,7 +170,7 @@ TEST_F(NodeDuplicate, PersistentConnectionsFollowTheCopy) {
 	Node *copy = root->duplicate();
 	ASSERT_NE(copy, nullptr);
 	Node *sender_copy = copy->get_node(NodePath("Sender"));
-	Listener *inside_copy = Object::cast_to<Listener>(copy->get_node(NodePath("Inside")));
+	PingListener *inside_copy = Object::cast_to<PingListener>(copy->get_node(NodePath("Inside")));
 	ASSERT_NE(inside_copy, nullptr);
 	EXPECT_TRUE(sender_copy->is_connected("renamed", inside_copy, "on_ping"));
 	EXPECT_FALSE(sender_copy->is_connected("renamed", inside, "on_ping"));
