@@ -15,8 +15,10 @@
 #include "scene/main/viewport.h"
 #include "scene/main/viewport_texture.h"
 #include "scene/resources/bit_map.h"
+#include "scene/resources/font.h"
 #include "scene/resources/packed_scene.h"
 #include "scene/resources/resource_format_text.h"
+#include "scene/resources/style_box.h"
 #include "scene/resources/text_file.h"
 #include "scene/resources/texture.h"
 #include "scene/resources/world_2d.h"
@@ -69,6 +71,12 @@ void register_scene_types() {
 	ClassDB::register_class<World2D>();
 	ClassDB::register_virtual_class<Texture>();
 	ClassDB::register_class<ImageTexture>();
+
+	ClassDB::register_virtual_class<Font>();
+
+	ClassDB::register_virtual_class<StyleBox>();
+	ClassDB::register_class<StyleBoxEmpty>();
+	ClassDB::register_class<StyleBoxLine>();
 
 	ClassDB::register_class<BitMap>();
 
