@@ -8,4 +8,9 @@
 void register_scene_types();
 void unregister_scene_types();
 
+// Defines the project's theme settings and installs the default theme and
+// the project's custom theme and font. Called by start-up once every class
+// and loader is registered.
+void initialize_theme();
+
 #endif // REGISTER_SCENE_TYPES_H
