@@ -667,6 +667,15 @@ TEST_F(ThemeTest, ScriptInterface) {
 	EXPECT_FALSE(ClassDB::has_method("Theme", "set_shader"));
 	EXPECT_FALSE(ClassDB::has_method("Theme", "has_icon_nocheck"));
 	EXPECT_EQ(theme->get_base_extension(), "theme");
+
+	// Registration records the extensions the binary loader recognises.
+	List<String> theme_ext, box_ext;
+	ClassDB::get_extensions_for_type("Theme", &theme_ext);
+	ClassDB::get_extensions_for_type("StyleBoxLine", &box_ext);
+	EXPECT_TRUE(theme_ext.find("theme"));
+	EXPECT_TRUE(box_ext.find("stylebox"));
+	EXPECT_FALSE(ClassDB::can_instance("StyleBox"));
+	EXPECT_TRUE(ClassDB::can_instance("StyleBoxEmpty"));
 }
 
 TEST_F(ThemeTest, ClearDefaultThemeDropsEveryDefault) {
