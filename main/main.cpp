@@ -1156,7 +1156,7 @@ Error Main::setup2(uint64_t p_main_tid_override) {
 
 	// This platform has no script-visible platform APIs to register.
 	register_module_types();
-	// Stand-in until theme layer: initialize_theme().
+	initialize_theme();
 
 	GLOBAL_DEF("display/mouse_cursor/custom_image", String());
 	GLOBAL_DEF("display/mouse_cursor/custom_image_hotspot", Vector2());

@@ -15,10 +15,14 @@
 #include "scene/main/viewport.h"
 #include "scene/main/viewport_texture.h"
 #include "scene/resources/bit_map.h"
+#include "scene/resources/default_theme/default_theme.h"
+#include "scene/resources/font.h"
 #include "scene/resources/packed_scene.h"
 #include "scene/resources/resource_format_text.h"
+#include "scene/resources/style_box.h"
 #include "scene/resources/text_file.h"
 #include "scene/resources/texture.h"
+#include "scene/resources/theme.h"
 #include "scene/resources/world_2d.h"
 #include "scene/scene_string_names.h"
 
@@ -147,10 +151,15 @@ void register_scene_types() {
 	_class<World2D>(335);
 	_virtual_class<Texture>(336);
 	_class<ImageTexture>(341);
+	_virtual_class<Font>(357);
 	_class<TextFile>(360);
 	// After DynamicFont (362): the list of live dynamic fonts.
 
 	// 363-371 (no yield): style boxes, themes, bitmaps, gradients.
+	_virtual_class<StyleBox>(363);
+	_class<StyleBoxEmpty>(364);
+	_class<StyleBoxLine>(367);
+	_class<Theme>(368);
 	_class<BitMap>(370);
 
 	_yield(); // 372-376: audio players and samples.
@@ -184,12 +193,48 @@ void register_scene_types() {
 	}
 }
 
+void initialize_theme() {
+	const bool use_hidpi = _GLOBAL_DEF("gui/theme/use_hidpi", false, false, false);
+	ProjectSettings::get_singleton()->set_custom_property_info("gui/theme/use_hidpi", PropertyInfo(Variant::BOOL, "gui/theme/use_hidpi", PROPERTY_HINT_NONE, "", PROPERTY_USAGE_DEFAULT | PROPERTY_USAGE_RESTART_IF_CHANGED));
+	const String theme_path = _GLOBAL_DEF("gui/theme/custom", "", true, false);
+	ProjectSettings::get_singleton()->set_custom_property_info("gui/theme/custom", PropertyInfo(Variant::STRING, "gui/theme/custom", PROPERTY_HINT_FILE, "*.tres,*.res,*.theme", PROPERTY_USAGE_DEFAULT | PROPERTY_USAGE_RESTART_IF_CHANGED));
+	const String font_path = _GLOBAL_DEF("gui/theme/custom_font", "", true, false);
+	ProjectSettings::get_singleton()->set_custom_property_info("gui/theme/custom_font", PropertyInfo(Variant::STRING, "gui/theme/custom_font", PROPERTY_HINT_FILE, "*.tres,*.res,*.font", PROPERTY_USAGE_DEFAULT | PROPERTY_USAGE_RESTART_IF_CHANGED));
+
+	Ref<Font> font;
+	if (font_path != String()) {
+		font = ResourceLoader::load(font_path);
+		if (!font.is_valid()) {
+			ERR_PRINT("Error loading custom font '" + font_path + "'");
+		}
+	}
+
+	// Stand-in until default theme construction: make_default_theme(use_hidpi,
+	// font) builds the default theme and installs it with its icon, style box
+	// and font.
+	(void)use_hidpi;
+
+	if (theme_path != String()) {
+		Ref<Theme> theme = ResourceLoader::load(theme_path);
+		if (theme.is_valid()) {
+			Theme::set_project_default(theme);
+			if (font.is_valid()) {
+				Theme::set_default_font(font);
+			}
+		} else {
+			ERR_PRINT("Error loading custom theme '" + theme_path + "'");
+		}
+	}
+}
+
 // Takes down what must not outlive the scene layer, in an order of its own:
 // first the default theme, then the dynamic-font loader and the font list,
 // the layered-texture and stream-texture loaders, the remaining plug-ins in
 // their creation order, the material change lists, and the names last. The
 // classes stay registered until the core types go.
 void unregister_scene_types() {
+	clear_default_theme();
+
 	_remove_saver(resource_saver_text);
 	_remove_loader(resource_loader_text);
 

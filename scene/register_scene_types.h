@@ -23,4 +23,9 @@ struct SceneTypeRow {
 // The class registrations of the last register_scene_types, in call order.
 const Vector<SceneTypeRow> &get_scene_type_rows();
 
+// Defines the project's theme settings and installs the default theme and
+// the project's custom theme and font. Called by start-up once every class
+// and loader is registered.
+void initialize_theme();
+
 #endif // REGISTER_SCENE_TYPES_H

@@ -5,6 +5,8 @@
 #include "scene/2d/canvas_item.h"
 
 #include "core/math/math_funcs.h"
+#include "scene/resources/font.h"
+#include "scene/resources/style_box.h"
 #include "scene/resources/texture.h"
 #include "servers/visual_server.h"
 
@@ -100,10 +102,10 @@ void CanvasItem::draw_texture_rect_region(const Ref<Texture> &p_texture, const R
 	p_texture->draw_rect_region(canvas_item, p_rect, p_src_rect, p_modulate, p_transpose, p_normal_map, p_clip_uv);
 }
 
-void CanvasItem::draw_style_box(const Ref<Resource> &p_style_box, const Rect2 &p_rect) {
+void CanvasItem::draw_style_box(const Ref<StyleBox> &p_style_box, const Rect2 &p_rect) {
 	DRAW_GUARD();
 	ERR_FAIL_COND(p_style_box.is_null());
-	// Stand-in until style box layer: StyleBox::draw(canvas_item, p_rect).
+	p_style_box->draw(canvas_item, p_rect);
 }
 
 static RID _rid_of(const Ref<Texture> &p_texture) {
@@ -137,22 +139,24 @@ void CanvasItem::draw_multimesh(const Ref<Resource> &p_multimesh, const Ref<Text
 	VisualServer::get_singleton()->canvas_item_add_multimesh(canvas_item, p_multimesh->get_rid(), _rid_of(p_texture), _rid_of(p_normal_map));
 }
 
-void CanvasItem::draw_string(const Ref<Resource> &p_font, const Point2 &p_pos, const String &p_text, const Color &p_modulate, int p_clip_w) {
+void CanvasItem::draw_string(const Ref<Font> &p_font, const Point2 &p_pos, const String &p_text, const Color &p_modulate, int p_clip_w) {
 	DRAW_GUARD();
 	ERR_FAIL_COND(p_font.is_null());
-	// Stand-in until font layer: Font::draw(canvas_item, p_pos, p_text,
-	// p_modulate, p_clip_w, Color(1, 1, 1, 1)).
+	p_font->draw(canvas_item, p_pos, p_text, p_modulate, p_clip_w, Color(1, 1, 1, 1));
 }
 
-float CanvasItem::draw_char(const Ref<Resource> &p_font, const Point2 &p_pos, const String &p_char, const String &p_next, const Color &p_modulate) {
+float CanvasItem::draw_char(const Ref<Font> &p_font, const Point2 &p_pos, const String &p_char, const String &p_next, const Color &p_modulate) {
 	ERR_FAIL_COND_V_MSG(!drawing, 0, "Drawing is only allowed inside NOTIFICATION_DRAW, _draw() function or 'draw' signal.");
 	ERR_FAIL_COND_V(p_char.length() != 1, 0);
 	ERR_FAIL_COND_V(p_font.is_null(), 0);
-	// Stand-in until font layer: with c = p_char[0] and n = p_next[0] (0
-	// when empty), an outline pass Font::draw_char(canvas_item, p_pos, c, n,
-	// Color(1, 1, 1, 1), true) when Font::has_outline(), then return
-	// Font::draw_char(canvas_item, p_pos, c, n, p_modulate, false).
-	return 0;
+	const CharType c = p_char[0];
+	const CharType next = p_next.empty() ? 0 : p_next[0];
+	// The outline pass is always opaque white: the font tints it with its
+	// own outline colour.
+	if (p_font->has_outline()) {
+		p_font->draw_char(canvas_item, p_pos, c, next, Color(1, 1, 1, 1), true);
+	}
+	return p_font->draw_char(canvas_item, p_pos, c, next, p_modulate, false);
 }
 
 void CanvasItem::draw_set_transform(const Point2 &p_offset, float p_rot, const Size2 &p_scale) {

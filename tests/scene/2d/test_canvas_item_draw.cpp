@@ -1,3 +1,5 @@
+#include "scene/resources/font.h"
+#include "scene/resources/style_box.h"
 #include "scene/resources/texture.h"
 #include "tests/scene/2d/canvas_item_fixture.h"
 
@@ -72,11 +74,11 @@ TEST_F(CanvasItemDrawTest, CommandsOutsideTheRedrawReportAndAddNothing) {
 		{ "draw_texture", [&] { a->draw_texture(tex, Point2()); } },
 		{ "draw_texture_rect", [&] { a->draw_texture_rect(tex, Rect2(), false); } },
 		{ "draw_texture_rect_region", [&] { a->draw_texture_rect_region(tex, Rect2(), Rect2()); } },
-		{ "draw_style_box", [&] { a->draw_style_box(Ref<Resource>(), Rect2()); } },
+		{ "draw_style_box", [&] { a->draw_style_box(Ref<StyleBox>(), Rect2()); } },
 		{ "draw_primitive", [&] { a->draw_primitive(pts, cols, Vector<Point2>()); } },
 		{ "draw_polygon", [&] { a->draw_polygon(pts, cols); } },
 		{ "draw_colored_polygon", [&] { a->draw_colored_polygon(pts, Color()); } },
-		{ "draw_string", [&] { a->draw_string(Ref<Resource>(), Point2(), "x"); } },
+		{ "draw_string", [&] { a->draw_string(Ref<Font>(), Point2(), "x"); } },
 		{ "draw_set_transform", [&] { a->draw_set_transform(Point2(), 0, Size2(1, 1)); } },
 		{ "draw_set_transform_matrix", [&] { a->draw_set_transform_matrix(Transform2D()); } },
 	};
@@ -91,7 +93,7 @@ TEST_F(CanvasItemDrawTest, CommandsOutsideTheRedrawReportAndAddNothing) {
 	}
 	{
 		ErrorCapture errors;
-		EXPECT_EQ(a->draw_char(Ref<Resource>(), Point2(), "ab", ""), 0);
+		EXPECT_EQ(a->draw_char(Ref<Font>(), Point2(), "ab", ""), 0);
 		EXPECT_EQ(lines(errors), (ErrorLines{ { "Condition \"!drawing\" is true. Returned: 0", NOT_DRAWING } }));
 	}
 	EXPECT_TRUE(take_vs().empty());
@@ -172,12 +174,12 @@ TEST_F(CanvasItemDrawTest, TexturesDrawThroughTheTexture) {
 		p->draw_texture(Ref<Texture>(), Point2());
 		p->draw_texture_rect(Ref<Texture>(), Rect2(), false);
 		p->draw_texture_rect_region(Ref<Texture>(), Rect2(), Rect2());
-		p->draw_style_box(Ref<Resource>(), Rect2());
-		p->draw_string(Ref<Resource>(), Point2(), "x");
+		p->draw_style_box(Ref<StyleBox>(), Rect2());
+		p->draw_string(Ref<Font>(), Point2(), "x");
 		p->draw_mesh(Ref<Resource>(), Ref<Texture>());
 		p->draw_multimesh(Ref<Resource>(), Ref<Texture>());
-		EXPECT_EQ(p->draw_char(Ref<Resource>(), Point2(), "ab", ""), 0);
-		EXPECT_EQ(p->draw_char(Ref<Resource>(), Point2(), "a", ""), 0);
+		EXPECT_EQ(p->draw_char(Ref<Font>(), Point2(), "ab", ""), 0);
+		EXPECT_EQ(p->draw_char(Ref<Font>(), Point2(), "a", ""), 0);
 	}).empty());
 	EXPECT_EQ(errors.errors(), (std::vector<std::string>{
 	                               "Condition \"p_texture.is_null()\" is true.",
