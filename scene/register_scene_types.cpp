@@ -6,6 +6,7 @@
 #include "core/os/os.h"
 #include "core/project_settings.h"
 #include "scene/2d/canvas_item.h"
+#include "scene/gui/control.h"
 #include "scene/main/canvas_layer.h"
 #include "scene/main/instance_placeholder.h"
 #include "scene/main/node.h"
@@ -73,6 +74,7 @@ void register_scene_types() {
 	ClassDB::register_class<BitMap>();
 
 	ClassDB::register_virtual_class<CanvasItem>();
+	ClassDB::register_class<Control>();
 
 	_yield();
 
