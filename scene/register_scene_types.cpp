@@ -6,6 +6,7 @@
 #include "core/os/os.h"
 #include "core/project_settings.h"
 #include "scene/2d/canvas_item.h"
+#include "scene/gui/container.h"
 #include "scene/gui/control.h"
 #include "scene/main/canvas_layer.h"
 #include "scene/main/instance_placeholder.h"
@@ -75,6 +76,7 @@ void register_scene_types() {
 
 	ClassDB::register_virtual_class<CanvasItem>();
 	ClassDB::register_class<Control>();
+	ClassDB::register_class<Container>();
 
 	_yield();
 
