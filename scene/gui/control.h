@@ -177,6 +177,10 @@ private:
 
 	String _get_tooltip() const { return data.tooltip; }
 
+	Control *_next_control(Control *p_from) const;
+	Control *_prev_control(Control *p_from) const;
+	void _window_find_focus_neighbour(const Vector2 &p_dir, Node *p_at, const Point2 *p_points, float p_min, float &r_closest_dist, Control **r_closest);
+
 protected:
 	void _notification(int p_what);
 	static void _bind_methods();
@@ -297,6 +301,9 @@ public:
 	void release_focus();
 	void grab_click_focus();
 	Control *get_focus_owner() const;
+	Control *find_next_valid_focus() const;
+	Control *find_prev_valid_focus() const;
+	Control *_get_focus_neighbour(Margin p_margin, int p_count = 0);
 	void set_focus_neighbour(Margin p_margin, const NodePath &p_neighbour);
 	NodePath get_focus_neighbour(Margin p_margin) const;
 	void set_focus_next(const NodePath &p_next) { data.focus_next = p_next; }
