@@ -1,9 +1,11 @@
 // A chain of 10^3 nested controls, each anchored to its parent's four edges
 // with a small inset, under a root control whose width alternates every
 // iteration: one resize reaches every control through `_size_changed` and
-// the "item_rect_changed" signal. The redraws the resizes queue are flushed
-// in the loop, as a frame would. The floor is a plain struct tree doing the
-// same anchor and margin arithmetic recursively.
+// the "item_rect_changed" signal. The first benchmark leaves the redraws it
+// queues pending (each control queues one, once), so it measures the
+// rectangle work alone; the second flushes them as a frame would. The floor
+// is a plain struct tree doing the same anchor and margin arithmetic
+// recursively.
 
 #include "core/engine.h"
 #include "core/message_queue.h"
@@ -87,12 +89,25 @@ void BM_Control_ResizeNestedChain(benchmark::State &state) {
 	for (auto _ : state) {
 		wide = !wide;
 		w.top->set_size(Size2(wide ? 2001 : 2000, 2000));
+		benchmark::DoNotOptimize(w.deepest->get_size());
+	}
+	MessageQueue::get_singleton()->flush();
+	state.SetItemsProcessed(int64_t(state.iterations()) * DEPTH);
+}
+BENCHMARK(BM_Control_ResizeNestedChain)->Unit(benchmark::kMicrosecond);
+
+void BM_Control_ResizeNestedChainAndRedraw(benchmark::State &state) {
+	ControlWorld &w = control_world();
+	bool wide = false;
+	for (auto _ : state) {
+		wide = !wide;
+		w.top->set_size(Size2(wide ? 2001 : 2000, 2000));
 		MessageQueue::get_singleton()->flush();
 		benchmark::DoNotOptimize(w.deepest->get_size());
 	}
 	state.SetItemsProcessed(int64_t(state.iterations()) * DEPTH);
 }
-BENCHMARK(BM_Control_ResizeNestedChain)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Control_ResizeNestedChainAndRedraw)->Unit(benchmark::kMicrosecond);
 
 struct PlainBox {
 	float anchor[4] = { 0, 0, 1, 1 };
