@@ -9,6 +9,7 @@
 #include "core/print_string.h"
 #include "core/recursion_guard.h"
 #include "core/reference.h"
+#include "scene/gui/control.h"
 #include "scene/main/node.h"
 
 #include <math.h>
@@ -1339,7 +1340,9 @@ Variant::operator Node *() const {
 }
 
 Variant::operator Control *() const {
-	// Stand-in until GUI layer: a live plain object that is a Control.
+	if (type == OBJECT) {
+		return Object::cast_to<Control>(_get_obj_ptr());
+	}
 	return nullptr;
 }
 

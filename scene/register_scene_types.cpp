@@ -6,6 +6,8 @@
 #include "core/os/os.h"
 #include "core/project_settings.h"
 #include "scene/2d/canvas_item.h"
+#include "scene/gui/container.h"
+#include "scene/gui/control.h"
 #include "scene/main/canvas_layer.h"
 #include "scene/main/instance_placeholder.h"
 #include "scene/main/node.h"
@@ -117,8 +119,10 @@ void register_scene_types() {
 	_class<ResourcePreloader>(10);
 
 	_yield(); // 13-32: controls, buttons, labels and ranges.
+	_class<Control>(14);
 
 	_yield(); // 33-54: rects, containers, separators, text input.
+	_class<Container>(44);
 
 	_yield(); // 55-81: lists, trees, text editing, dialogs, graphs.
 
