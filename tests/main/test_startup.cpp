@@ -409,6 +409,13 @@ TEST_F(StartupTest, GameRunsAutoloadsAndMainScene) {
 	ASSERT_TRUE(arg.exited);
 	EXPECT_EQ(arg.status, 0);
 	EXPECT_TRUE(contains(arg.out, "Main ready: [Hud, Store, Plain, Main]\n")) << arg.out << arg.err;
+
+	// The game's own exit code ends the -q run.
+	std::ofstream(p / "quits.qn") << "extends Node\n\nfunc _ready():\n\tget_tree().quit(7)\n";
+	std::ofstream(p / "quits.tscn") << "[qn_scene load_steps=2 format=2]\n\n[ext_resource path=\"res://quits.qn\" type=\"Script\" id=1]\n\n[node name=\"Quits\" type=\"Node\"]\nscript = ExtResource( 1 )\n";
+	RunResult quits = run({ "--no-window", "--path", p.string(), "res://quits.tscn", "-q" });
+	ASSERT_TRUE(quits.exited);
+	EXPECT_EQ(quits.status, 7) << quits.err;
 }
 
 // A broken autoload is skipped with its error line; the others and the main
@@ -418,6 +425,7 @@ TEST_F(StartupTest, BrokenAutoloadsAndMissingMainScene) {
 	                              "Missing=\"res://nothing.qn\"\n"
 	                              "NotNode=\"*res://not_node.qn\"\n"
 	                              "Data=\"res://data.tres\"\n"
+	                              "Abstract=\"res://abstract.qn\"\n"
 	                              "Hud=\"*res://hud.tscn\"\n"
 	                              "Store=\"*res://store.qn\"\n"
 	                              "Plain=\"res://plain.qn\"\n";
@@ -429,6 +437,7 @@ TEST_F(StartupTest, BrokenAutoloadsAndMissingMainScene) {
 	         "ERROR: Can't autoload: res://nothing.qn\n   at: start (main/main.cpp:",
 	         "ERROR: Script does not inherit from Node: res://not_node.qn\n   at: start (main/main.cpp:",
 	         "ERROR: Path in autoload not a node or script: res://data.tres\n   at: start (main/main.cpp:",
+	         "ERROR: Cannot instance script for autoload, expected 'Node' inheritance, got: CanvasItem\n   at: start (main/main.cpp:",
 	     }) {
 		EXPECT_TRUE(contains(r.err, line)) << line << "\n"
 		                                   << r.err;
