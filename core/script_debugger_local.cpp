@@ -89,8 +89,7 @@ void ScriptDebuggerLocal::_request_quit_application() {
 		quit_request_func(-1);
 		return;
 	}
-	// Stand-in until scene layer: the scene tree installs the quit hook
-	// (set_quit_request_function); without it only the exit code the quit
+	// No scene tree (a script's own main loop): only the exit code the quit
 	// asked for is set.
 	if (OS::get_singleton()) {
 		OS::get_singleton()->set_exit_code(-1);

@@ -1,6 +1,7 @@
 #include "main/main.h"
 
 #include "core/class_db.h"
+#include "core/crypto/crypto.h"
 #include "core/engine.h"
 #include "core/error_macros.h"
 #include "core/image.h"
@@ -33,7 +34,9 @@
 #include "main/performance.h"
 #include "modules/register_module_types.h"
 #include "scene/main/scene_tree.h"
+#include "scene/main/viewport.h"
 #include "scene/register_scene_types.h"
+#include "scene/resources/packed_scene.h"
 #include "scene/resources/texture.h"
 #include "servers/register_server_types.h"
 #include "servers/visual_server.h"
@@ -1200,6 +1203,91 @@ Error Main::setup2(uint64_t p_main_tid_override) {
 	return OK;
 }
 
+// A scene path from the command line or the settings made absolute: a
+// relative one is taken against the current folder, or inside the pack when
+// the project runs from one.
+static String _absolute_scene_path(const String &p_path) {
+	String path = p_path.replace("\\", "/");
+	if (path.begins_with("res://")) {
+		return path;
+	}
+	const bool absolute = (path.length() > 0 && path[0] == '/') || (path.length() > 1 && path[1] == ':');
+	if (absolute) {
+		return path;
+	}
+	if (ProjectSettings::get_singleton()->is_using_datapack()) {
+		return "res://" + path;
+	}
+	const int sep = path.find_last("/");
+	if (sep == -1) {
+		DirAccess *da = DirAccess::create(DirAccess::ACCESS_FILESYSTEM);
+		path = da->get_current_dir().plus_file(path);
+		memdelete(da);
+	} else {
+		DirAccess *da = DirAccess::open(path.substr(0, sep));
+		if (da) {
+			path = da->get_current_dir().plus_file(path.substr(sep + 1, path.length()));
+			memdelete(da);
+		}
+	}
+	return path;
+}
+
+// A running game's stretch, quit, window and root viewport settings.
+static void _apply_game_window_settings(SceneTree *p_tree) {
+	OS *os = OS::get_singleton();
+	ProjectSettings *ps = ProjectSettings::get_singleton();
+
+	const String stretch_mode = GLOBAL_DEF("display/window/stretch/mode", "disabled");
+	const String stretch_aspect = GLOBAL_DEF("display/window/stretch/aspect", "ignore");
+	const Size2i stretch_size = Size2i(GLOBAL_GET("display/window/size/width"), GLOBAL_GET("display/window/size/height"));
+	const real_t stretch_shrink = GLOBAL_DEF("display/window/stretch/shrink", 1.0);
+
+	SceneTree::StretchMode sml_sm = SceneTree::STRETCH_MODE_DISABLED;
+	if (stretch_mode == "2d") {
+		sml_sm = SceneTree::STRETCH_MODE_2D;
+	} else if (stretch_mode == "viewport") {
+		sml_sm = SceneTree::STRETCH_MODE_VIEWPORT;
+	}
+
+	SceneTree::StretchAspect sml_aspect = SceneTree::STRETCH_ASPECT_IGNORE;
+	if (stretch_aspect == "keep") {
+		sml_aspect = SceneTree::STRETCH_ASPECT_KEEP;
+	} else if (stretch_aspect == "keep_width") {
+		sml_aspect = SceneTree::STRETCH_ASPECT_KEEP_WIDTH;
+	} else if (stretch_aspect == "keep_height") {
+		sml_aspect = SceneTree::STRETCH_ASPECT_KEEP_HEIGHT;
+	} else if (stretch_aspect == "expand") {
+		sml_aspect = SceneTree::STRETCH_ASPECT_EXPAND;
+	}
+
+	p_tree->set_screen_stretch(sml_sm, sml_aspect, Size2(stretch_size.x, stretch_size.y), stretch_shrink);
+
+	p_tree->set_auto_accept_quit(GLOBAL_DEF("application/config/auto_accept_quit", true));
+	p_tree->set_quit_on_go_back(GLOBAL_DEF("application/config/quit_on_go_back", true));
+	const String appname = GLOBAL_GET("application/config/name");
+	const String title = TranslationServer::get_singleton() ? String(TranslationServer::get_singleton()->translate(appname)) : appname;
+	os->set_window_title(vformat("%s (DEBUG)", title));
+	os->set_min_window_size(Size2(64, 64));
+
+	Viewport *root = p_tree->get_root();
+	// The shadow atlas and usage settings are the rendering server's: a
+	// headless run without one leaves the root's own defaults.
+	if (ps->has_setting("rendering/quality/shadow_atlas/size")) {
+		root->set_shadow_atlas_size(GLOBAL_GET("rendering/quality/shadow_atlas/size"));
+		for (int i = 0; i < 4; i++) {
+			const String key = "rendering/quality/shadow_atlas/quadrant_" + itos(i) + "_subdiv";
+			root->set_shadow_atlas_quadrant_subdiv(i, Viewport::ShadowAtlasQuadrantSubdiv(int(GLOBAL_GET(key))));
+		}
+	}
+	if (ps->has_setting("rendering/quality/intended_usage/framebuffer_allocation")) {
+		root->set_usage(Viewport::Usage(int(GLOBAL_GET("rendering/quality/intended_usage/framebuffer_allocation"))));
+	}
+	root->set_snap_controls_to_pixels(GLOBAL_DEF("gui/common/snap_controls_to_pixels", true));
+
+	p_tree->set_use_font_oversampling(GLOBAL_DEF("rendering/quality/dynamic_fonts/use_oversampling", true));
+}
+
 bool Main::start() {
 	ERR_FAIL_COND_V(!_start_success, false);
 
@@ -1354,16 +1442,184 @@ bool Main::start() {
 		}
 	}
 
-	// Stand-in until scene change layer: when the main loop is a SceneTree, the
-	// autoloads, the editor (with its export job) or the project manager,
-	// the window settings, the default TLS certificates
-	// (Crypto::load_default_certificates with "network/ssl/certificates" for
-	// a running project) and the main scene.
-	(void)export_debug;
-	(void)export_pack_only;
+	bool hasicon = false;
+	SceneTree *sml = main_loop->is_class("SceneTree") ? Object::cast_to<SceneTree>(main_loop) : nullptr;
+	if (sml) {
+		if (show_collisions) {
+			sml->set_debug_collisions_hint(true);
+		}
+		if (show_navigation) {
+			sml->set_debug_navigation_hint(true);
+		}
 
-	// No project icon is applied before the scene tree exists.
-	if (OS::get_singleton()->get_bundle_icon_path().empty()) {
+		ResourceLoader::add_custom_loaders();
+		ResourceSaver::add_custom_savers();
+
+		if (!project_manager_mode && !editor_mode && (!game_path.empty() || !script.empty())) {
+			// Stand-in until remote debugger layer: a remote script debugger
+			// receives the tree (set_scene_tree).
+
+			List<PropertyInfo> props;
+			ProjectSettings::get_singleton()->get_property_list(&props);
+
+			// Global names exist before any script is compiled, so scripts
+			// may refer to the autoloads loaded after them.
+			if (ScriptServer::get_language_count() > 0) {
+				for (const List<PropertyInfo>::Element *E = props.front(); E; E = E->next()) {
+					const String &key = E->get().name;
+					if (!key.begins_with("autoload/")) {
+						continue;
+					}
+					const String path = GLOBAL_GET(key);
+					if (path.begins_with("*")) {
+						const String name = key.get_slicec('/', 1);
+						for (int i = 0; i < ScriptServer::get_language_count(); i++) {
+							ScriptServer::get_language(i)->add_global_constant(name, Variant());
+						}
+					}
+				}
+			}
+
+			// Every autoload exists before the first of them is ready.
+			List<Node *> to_add;
+			for (const List<PropertyInfo>::Element *E = props.front(); E; E = E->next()) {
+				const String &key = E->get().name;
+				if (!key.begins_with("autoload/")) {
+					continue;
+				}
+				const String name = key.get_slicec('/', 1);
+				String path = GLOBAL_GET(key);
+				const bool global_var = path.begins_with("*");
+				if (global_var) {
+					path = path.substr(1, path.length() - 1);
+				}
+
+				RES res = ResourceLoader::load(path);
+				ERR_CONTINUE_MSG(res.is_null(), "Can't autoload: " + path);
+				Node *n = nullptr;
+				if (res->is_class("PackedScene")) {
+					Ref<PackedScene> scene_res = res;
+					n = scene_res->instance();
+				} else if (res->is_class("Script")) {
+					Ref<Script> script_res = res;
+					const StringName ibt = script_res->get_instance_base_type();
+					const bool valid_type = ClassDB::is_parent_class(ibt, "Node");
+					ERR_CONTINUE_MSG(!valid_type, "Script does not inherit from Node: " + path);
+
+					Object *obj = ClassDB::instance(ibt);
+					ERR_CONTINUE_MSG(obj == nullptr, "Cannot instance script for autoload, expected 'Node' inheritance, got: " + String(ibt));
+
+					n = Object::cast_to<Node>(obj);
+					n->set_script(RefPtr(script_res));
+				}
+
+				ERR_CONTINUE_MSG(!n, "Path in autoload not a node or script: " + path);
+				n->set_name(name);
+
+				to_add.push_back(n);
+
+				if (global_var) {
+					for (int i = 0; i < ScriptServer::get_language_count(); i++) {
+						ScriptServer::get_language(i)->add_global_constant(name, n);
+					}
+				}
+			}
+
+			for (List<Node *>::Element *E = to_add.front(); E; E = E->next()) {
+				sml->get_root()->add_child(E->get());
+			}
+		}
+
+		if (editor_mode) {
+			// Stand-in until editor layer: the editor's root node (EditorNode)
+			// added to the root viewport; with an export preset,
+			// EditorNode::export_preset(export_preset, positional_arg,
+			// export_debug, export_pack_only) and no scene opened.
+			(void)export_debug;
+			(void)export_pack_only;
+			if (!export_preset.empty()) {
+				game_path = "";
+			}
+		}
+
+		ProjectSettings *ps = ProjectSettings::get_singleton();
+		if (!project_manager_mode && !editor_mode) {
+			_apply_game_window_settings(sml);
+		} else {
+			GLOBAL_DEF("display/window/stretch/mode", "disabled");
+			ps->set_custom_property_info("display/window/stretch/mode", PropertyInfo(Variant::STRING, "display/window/stretch/mode", PROPERTY_HINT_ENUM, "disabled,2d,viewport"));
+			GLOBAL_DEF("display/window/stretch/aspect", "ignore");
+			ps->set_custom_property_info("display/window/stretch/aspect", PropertyInfo(Variant::STRING, "display/window/stretch/aspect", PROPERTY_HINT_ENUM, "ignore,keep,keep_width,keep_height,expand"));
+			GLOBAL_DEF("display/window/stretch/shrink", 1.0);
+			ps->set_custom_property_info("display/window/stretch/shrink", PropertyInfo(Variant::REAL, "display/window/stretch/shrink", PROPERTY_HINT_RANGE, "0.1,8,0.01,or_greater"));
+			sml->set_auto_accept_quit(GLOBAL_DEF("application/config/auto_accept_quit", true));
+			sml->set_quit_on_go_back(GLOBAL_DEF("application/config/quit_on_go_back", true));
+			GLOBAL_DEF("gui/common/snap_controls_to_pixels", true);
+			GLOBAL_DEF("rendering/quality/dynamic_fonts/use_oversampling", true);
+		}
+
+		String local_game_path;
+		if (!game_path.empty() && !project_manager_mode) {
+			local_game_path = ps->localize_path(_absolute_scene_path(game_path));
+			if (editor_mode) {
+				// Stand-in until editor layer: EditorNode::load_scene of the
+				// local path (unless the editor restores its last session and
+				// the path is the main scene), its "Failed to load scene"
+				// error, OS::set_context(0) and, with debug_server_address,
+				// the script editor's debugger listening there.
+			} else {
+				os->set_context(2); // The engine runs the game.
+			}
+		}
+
+		if (!project_manager_mode && !editor_mode) {
+			Crypto::load_default_certificates(GLOBAL_DEF("network/ssl/certificates", ""));
+
+			if (!game_path.empty()) {
+				Node *scene = nullptr;
+				Ref<PackedScene> scene_data = ResourceLoader::load(local_game_path);
+				if (scene_data.is_valid()) {
+					scene = scene_data->instance();
+				}
+				if (!scene) {
+					// The tree never reaches the OS: it and the autoloads go.
+					memdelete(main_loop);
+				}
+				ERR_FAIL_COND_V_MSG(!scene, false, "Failed loading scene: " + local_game_path);
+				sml->add_current_scene(scene);
+			}
+
+			const String native_icon = GLOBAL_DEF("application/config/macos_native_icon", String());
+			const String icon_path = GLOBAL_DEF("application/config/icon", String());
+			if (!native_icon.empty()) {
+				os->set_native_icon(native_icon);
+				hasicon = true;
+			} else if (!icon_path.empty()) {
+				Ref<Image> icon;
+				icon.instance();
+				if (ImageLoader::load_image(icon_path, icon) == OK) {
+					os->set_icon(icon);
+					hasicon = true;
+				}
+			}
+		}
+
+		if (project_manager_mode || (script.empty() && test.empty() && game_path.empty() && !editor_mode)) {
+			Engine::get_singleton()->set_editor_hint(true);
+			// Stand-in until editor layer: the project manager window
+			// (ProjectManager) with a ProgressDialog child, added to the root
+			// viewport.
+			os->set_context(1); // The project manager runs.
+			project_manager_mode = true;
+		}
+
+		if (project_manager_mode || editor_mode) {
+			// Stand-in until editor layer: Crypto::load_default_certificates
+			// with the editor setting "network/ssl/editor_ssl_certificates".
+		}
+	}
+
+	if (!hasicon && OS::get_singleton()->get_bundle_icon_path().empty()) {
 		OS::get_singleton()->set_icon(_builtin_app_icon());
 	}
 

@@ -94,7 +94,9 @@ void CanvasItem::set_visible(bool p_visible) {
 		return;
 	}
 	visible = p_visible;
-	VisualServer::get_singleton()->canvas_item_set_visible(canvas_item, p_visible);
+	if (VisualServer *vs = VisualServer::get_singleton()) {
+		vs->canvas_item_set_visible(canvas_item, p_visible);
+	}
 	if (!is_inside_tree()) {
 		return;
 	}
@@ -103,7 +105,9 @@ void CanvasItem::set_visible(bool p_visible) {
 }
 
 void CanvasItem::_toplevel_visibility_changed(bool p_visible) {
-	VisualServer::get_singleton()->canvas_item_set_visible(canvas_item, visible && p_visible);
+	if (VisualServer *vs = VisualServer::get_singleton()) {
+		vs->canvas_item_set_visible(canvas_item, visible && p_visible);
+	}
 	if (visible) {
 		_propagate_visibility_changed(p_visible);
 	} else {
@@ -122,8 +126,11 @@ void CanvasItem::update() {
 }
 
 void CanvasItem::_update_callback() {
-	if (is_inside_tree()) {
-		VisualServer::get_singleton()->canvas_item_clear(canvas_item);
+	// Without a rendering server (headless until a rasterizer exists) there
+	// is nothing to draw into: the item keeps its state and draws nothing.
+	VisualServer *vs = VisualServer::get_singleton();
+	if (vs && is_inside_tree()) {
+		vs->canvas_item_clear(canvas_item);
 		if (is_visible_in_tree()) {
 			if (first_draw_pending) {
 				notification(NOTIFICATION_VISIBILITY_CHANGED);
@@ -186,11 +193,17 @@ void CanvasItem::_enter_canvas() {
 	CanvasItem *parent_item = Object::cast_to<CanvasItem>(get_parent());
 	if (parent_item && !toplevel) {
 		canvas_layer = parent_item->canvas_layer;
-		vs->canvas_item_set_parent(canvas_item, parent_item->canvas_item);
-		vs->canvas_item_set_draw_index(canvas_item, get_index());
+		if (vs) {
+			vs->canvas_item_set_parent(canvas_item, parent_item->canvas_item);
+		}
+		if (vs) {
+			vs->canvas_item_set_draw_index(canvas_item, get_index());
+		}
 	} else {
 		RID canvas = _find_canvas(&canvas_layer);
-		vs->canvas_item_set_parent(canvas_item, canvas);
+		if (vs) {
+			vs->canvas_item_set_parent(canvas_item, canvas);
+		}
 		canvas_group = "root_canvas" + itos(canvas.get_id());
 		add_to_group(canvas_group);
 		if (canvas_layer) {
@@ -209,7 +222,9 @@ void CanvasItem::_enter_canvas() {
 
 void CanvasItem::_exit_canvas() {
 	notification(NOTIFICATION_EXIT_CANVAS, true);
-	VisualServer::get_singleton()->canvas_item_set_parent(canvas_item, RID());
+	if (VisualServer *vs = VisualServer::get_singleton()) {
+		vs->canvas_item_set_parent(canvas_item, RID());
+	}
 	canvas_layer = nullptr;
 	if (!canvas_group.empty()) {
 		remove_from_group(canvas_group);
@@ -229,7 +244,9 @@ void CanvasItem::_toplevel_raise_self() {
 	} else {
 		return;
 	}
-	VisualServer::get_singleton()->canvas_item_set_draw_index(canvas_item, idx);
+	if (VisualServer *vs = VisualServer::get_singleton()) {
+		vs->canvas_item_set_draw_index(canvas_item, idx);
+	}
 }
 
 void CanvasItem::set_as_toplevel(bool p_toplevel) {
@@ -287,7 +304,9 @@ void CanvasItem::_notification(int p_what) {
 			} else {
 				CanvasItem *p = get_parent_item();
 				ERR_FAIL_COND(!p);
-				VisualServer::get_singleton()->canvas_item_set_draw_index(canvas_item, get_index());
+				if (VisualServer *vs = VisualServer::get_singleton()) {
+					vs->canvas_item_set_draw_index(canvas_item, get_index());
+				}
 			}
 		} break;
 		case NOTIFICATION_EXIT_TREE: {
@@ -322,7 +341,9 @@ void CanvasItem::set_modulate(const Color &p_modulate) {
 		return;
 	}
 	modulate = p_modulate;
-	VisualServer::get_singleton()->canvas_item_set_modulate(canvas_item, modulate);
+	if (VisualServer *vs = VisualServer::get_singleton()) {
+		vs->canvas_item_set_modulate(canvas_item, modulate);
+	}
 }
 
 void CanvasItem::set_self_modulate(const Color &p_self_modulate) {
@@ -330,7 +351,9 @@ void CanvasItem::set_self_modulate(const Color &p_self_modulate) {
 		return;
 	}
 	self_modulate = p_self_modulate;
-	VisualServer::get_singleton()->canvas_item_set_self_modulate(canvas_item, self_modulate);
+	if (VisualServer *vs = VisualServer::get_singleton()) {
+		vs->canvas_item_set_self_modulate(canvas_item, self_modulate);
+	}
 }
 
 void CanvasItem::set_light_mask(int p_light_mask) {
@@ -338,7 +361,9 @@ void CanvasItem::set_light_mask(int p_light_mask) {
 		return;
 	}
 	light_mask = p_light_mask;
-	VisualServer::get_singleton()->canvas_item_set_light_mask(canvas_item, p_light_mask);
+	if (VisualServer *vs = VisualServer::get_singleton()) {
+		vs->canvas_item_set_light_mask(canvas_item, p_light_mask);
+	}
 }
 
 void CanvasItem::set_draw_behind_parent(bool p_enable) {
@@ -346,7 +371,9 @@ void CanvasItem::set_draw_behind_parent(bool p_enable) {
 		return;
 	}
 	draw_behind_parent = p_enable;
-	VisualServer::get_singleton()->canvas_item_set_draw_behind_parent(canvas_item, draw_behind_parent);
+	if (VisualServer *vs = VisualServer::get_singleton()) {
+		vs->canvas_item_set_draw_behind_parent(canvas_item, draw_behind_parent);
+	}
 }
 
 void CanvasItem::set_material(const Ref<Resource> &p_material) {
@@ -354,13 +381,17 @@ void CanvasItem::set_material(const Ref<Resource> &p_material) {
 		material = p_material;
 	}
 	RID rid = material.is_valid() ? material->get_rid() : RID();
-	VisualServer::get_singleton()->canvas_item_set_material(canvas_item, rid);
+	if (VisualServer *vs = VisualServer::get_singleton()) {
+		vs->canvas_item_set_material(canvas_item, rid);
+	}
 	_change_notify();
 }
 
 void CanvasItem::set_use_parent_material(bool p_use_parent_material) {
 	use_parent_material = p_use_parent_material;
-	VisualServer::get_singleton()->canvas_item_set_use_parent_material(canvas_item, p_use_parent_material);
+	if (VisualServer *vs = VisualServer::get_singleton()) {
+		vs->canvas_item_set_use_parent_material(canvas_item, p_use_parent_material);
+	}
 }
 
 // --- transforms ---
@@ -520,11 +551,15 @@ RID CanvasItem::get_viewport_rid() const {
 
 CanvasItem::CanvasItem()
     : transform_change_entry(this) {
-	canvas_item = VisualServer::get_singleton()->canvas_item_create();
+	if (VisualServer::get_singleton()) {
+		canvas_item = VisualServer::get_singleton()->canvas_item_create();
+	}
 }
 
 CanvasItem::~CanvasItem() {
-	VisualServer::get_singleton()->free(canvas_item);
+	if (VisualServer::get_singleton()) {
+		VisualServer::get_singleton()->free(canvas_item);
+	}
 	if (child_items) {
 		memdelete(child_items);
 		child_items = nullptr;

@@ -9,7 +9,9 @@
 void CanvasLayer::set_layer(int p_xform) {
 	layer = p_xform;
 	if (viewport.is_valid()) {
-		VisualServer::get_singleton()->viewport_set_canvas_stacking(viewport, canvas, layer, get_position_in_parent());
+		if (VisualServer *vs = VisualServer::get_singleton()) {
+			vs->viewport_set_canvas_stacking(viewport, canvas, layer, get_position_in_parent());
+		}
 	}
 }
 
@@ -45,7 +47,9 @@ void CanvasLayer::set_transform(const Transform2D &p_xform) {
 	transform = p_xform;
 	locrotscale_dirty = true;
 	if (viewport.is_valid()) {
-		VisualServer::get_singleton()->viewport_set_canvas_transform(viewport, canvas, transform);
+		if (VisualServer *vs = VisualServer::get_singleton()) {
+			vs->viewport_set_canvas_transform(viewport, canvas, transform);
+		}
 	}
 }
 
@@ -57,7 +61,9 @@ void CanvasLayer::_update_xform() {
 	transform.set_rotation_and_scale(rotation, scale);
 	transform.set_origin(offset);
 	if (viewport.is_valid()) {
-		VisualServer::get_singleton()->viewport_set_canvas_transform(viewport, canvas, transform);
+		if (VisualServer *vs = VisualServer::get_singleton()) {
+			vs->viewport_set_canvas_transform(viewport, canvas, transform);
+		}
 	}
 }
 
@@ -142,16 +148,20 @@ void CanvasLayer::_attach(Viewport *p_viewport) {
 	vp->_canvas_layer_add(this);
 	viewport = vp->get_viewport_rid();
 	VisualServer *vs = VisualServer::get_singleton();
-	vs->viewport_attach_canvas(viewport, canvas);
-	vs->viewport_set_canvas_stacking(viewport, canvas, layer, get_position_in_parent());
-	vs->viewport_set_canvas_transform(viewport, canvas, transform);
+	if (vs) {
+		vs->viewport_attach_canvas(viewport, canvas);
+		vs->viewport_set_canvas_stacking(viewport, canvas, layer, get_position_in_parent());
+		vs->viewport_set_canvas_transform(viewport, canvas, transform);
+	}
 }
 
 void CanvasLayer::_detach() {
 	Viewport *live = _live_vp();
 	if (live) {
 		live->_canvas_layer_remove(this);
-		VisualServer::get_singleton()->viewport_remove_canvas(viewport, canvas);
+		if (VisualServer *vs = VisualServer::get_singleton()) {
+			vs->viewport_remove_canvas(viewport, canvas);
+		}
 	}
 	viewport = RID();
 }
@@ -206,9 +216,13 @@ void CanvasLayer::_update_follow_viewport() {
 	VisualServer *vs = VisualServer::get_singleton();
 	Viewport *live = _live_vp();
 	if (follow_viewport && live) {
-		vs->canvas_set_parent(canvas, live->find_world_2d()->get_canvas(), follow_viewport_scale);
+		if (vs) {
+			vs->canvas_set_parent(canvas, live->find_world_2d()->get_canvas(), follow_viewport_scale);
+		}
 	} else {
-		vs->canvas_set_parent(canvas, RID(), 1.0);
+		if (vs) {
+			vs->canvas_set_parent(canvas, RID(), 1.0);
+		}
 	}
 }
 
@@ -263,7 +277,9 @@ void CanvasLayer::_notification(int p_what) {
 		} break;
 		case NOTIFICATION_MOVED_IN_PARENT: {
 			if (is_inside_tree() && viewport.is_valid()) {
-				VisualServer::get_singleton()->viewport_set_canvas_stacking(viewport, canvas, layer, get_position_in_parent());
+				if (VisualServer *vs = VisualServer::get_singleton()) {
+					vs->viewport_set_canvas_stacking(viewport, canvas, layer, get_position_in_parent());
+				}
 			}
 		} break;
 	}
@@ -313,9 +329,14 @@ void CanvasLayer::_bind_methods() {
 }
 
 CanvasLayer::CanvasLayer() {
-	canvas = VisualServer::get_singleton()->canvas_create();
+	// Headless runs have no rendering server (and no canvas) yet.
+	if (VisualServer::get_singleton()) {
+		canvas = VisualServer::get_singleton()->canvas_create();
+	}
 }
 
 CanvasLayer::~CanvasLayer() {
-	VisualServer::get_singleton()->free(canvas);
+	if (VisualServer::get_singleton()) {
+		VisualServer::get_singleton()->free(canvas);
+	}
 }

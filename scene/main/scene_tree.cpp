@@ -9,6 +9,7 @@
 #include "core/print_string.h"
 #include "core/project_settings.h"
 #include "core/script_debugger.h"
+#include "core/script_debugger_local.h"
 #include "core/sort_array.h"
 #include "main/input_default.h"
 #include "scene/main/node.h"
@@ -57,12 +58,6 @@ void SceneTree::node_renamed(Node *p_node) {
 // --- main loop ---
 
 void SceneTree::init() {
-	if (!root && !VisualServer::get_singleton()) {
-		// A headless run without a rendering server has no root viewport:
-		// the tree runs its steps (scripts, timers, quit) over no nodes.
-		MainLoop::init();
-		return;
-	}
 	ERR_FAIL_COND(!root);
 	root->_set_tree(this);
 	MainLoop::init();
@@ -127,7 +122,7 @@ bool SceneTree::idle(float p_time) {
 	const Size2 win_size = OS::get_singleton() ? OS::get_singleton()->get_window_size() : Size2();
 	if (win_size != last_window_size) {
 		last_window_size = win_size;
-		// Stand-in until screen stretch layer: _update_root_rect().
+		_update_root_rect();
 		emit_signal("screen_resized");
 	}
 
@@ -305,7 +300,7 @@ void SceneTree::set_use_font_oversampling(bool p_oversampling) {
 		return;
 	}
 	use_font_oversampling = p_oversampling;
-	// Stand-in until screen stretch layer: _update_root_rect().
+	_update_root_rect();
 }
 
 // Offers every scene file under the resource root, breadth-first, quoted.
@@ -348,9 +343,17 @@ void SceneTree::get_argument_options(const StringName &p_function, int p_idx, Li
 
 // --- construction ---
 
+// The local debugger's "quit" command asks the running tree to quit.
+static void _debugger_quit_request(int p_exit_code) {
+	if (SceneTree::get_singleton()) {
+		SceneTree::get_singleton()->quit(p_exit_code);
+	}
+}
+
 SceneTree::SceneTree() {
 	if (singleton == nullptr) {
 		singleton = this;
+		ScriptDebuggerLocal::set_quit_request_function(_debugger_quit_request);
 	}
 
 	debug_collisions_color = GLOBAL_DEF("debug/shapes/collision/shape_color", Color(0.0, 0.6, 0.7, 0.42));
@@ -362,15 +365,11 @@ SceneTree::SceneTree() {
 	ps->set_custom_property_info("debug/shapes/collision/max_contacts_displayed", PropertyInfo(Variant::INT, "debug/shapes/collision/max_contacts_displayed", PROPERTY_HINT_RANGE, "0,20000,1"));
 	GLOBAL_DEF("debug/shapes/collision/draw_2d_outlines", true);
 
-	// The root viewport needs the rendering server; a headless start without
-	// one runs the tree without a root.
-	if (VisualServer::get_singleton()) {
-		root = memnew(Viewport);
-		root->set_name("root");
-		root->set_handle_input_locally(false);
-		// Stand-in until 3D world layer: a root without a 3D world gets a
-		// new, empty World (set_world).
-	}
+	root = memnew(Viewport);
+	root->set_name("root");
+	root->set_handle_input_locally(false);
+	// Stand-in until 3D world layer: a root without a 3D world gets a new,
+	// empty World (set_world).
 
 	set_physics_interpolation_enabled(GLOBAL_DEF("physics/common/physics_interpolation", false));
 	if (physics_interpolation_enabled) {
@@ -379,10 +378,8 @@ SceneTree::SceneTree() {
 
 	set_multiplayer(Ref<MultiplayerAPI>(memnew(MultiplayerAPI)));
 
-	if (root) {
-		root->set_as_audio_listener(true);
-		root->set_as_audio_listener_2d(true);
-	}
+	root->set_as_audio_listener(true);
+	root->set_as_audio_listener_2d(true);
 
 	const int ref_atlas_size = GLOBAL_DEF_RST("rendering/quality/reflections/atlas_size", 2048);
 	ps->set_custom_property_info("rendering/quality/reflections/atlas_size", PropertyInfo(Variant::INT, "rendering/quality/reflections/atlas_size", PROPERTY_HINT_RANGE, "0,8192,1,or_greater"));
@@ -395,14 +392,12 @@ SceneTree::SceneTree() {
 	GLOBAL_DEF("rendering/quality/depth/hdr", true);
 	GLOBAL_DEF("rendering/quality/depth/hdr.mobile", false);
 	GLOBAL_DEF("rendering/quality/depth/use_32_bpc_depth", false);
-	if (root) {
-		root->set_msaa(Viewport::MSAA(msaa_mode));
-		root->set_use_fxaa(fxaa);
-		root->set_use_debanding(debanding);
-		root->set_sharpen_intensity(GLOBAL_GET("rendering/quality/filters/sharpen_intensity"));
-		root->set_hdr(GLOBAL_GET("rendering/quality/depth/hdr"));
-		root->set_use_32_bpc_depth(GLOBAL_GET("rendering/quality/depth/use_32_bpc_depth"));
-	}
+	root->set_msaa(Viewport::MSAA(msaa_mode));
+	root->set_use_fxaa(fxaa);
+	root->set_use_debanding(debanding);
+	root->set_sharpen_intensity(GLOBAL_GET("rendering/quality/filters/sharpen_intensity"));
+	root->set_hdr(GLOBAL_GET("rendering/quality/depth/hdr"));
+	root->set_use_32_bpc_depth(GLOBAL_GET("rendering/quality/depth/use_32_bpc_depth"));
 	// Stand-in until 3D world layer: scenario_set_reflection_atlas_size on
 	// the root world's scenario with the two atlas settings.
 	(void)ref_atlas_size;
@@ -417,7 +412,7 @@ SceneTree::SceneTree() {
 	if (OS::get_singleton()) {
 		last_window_size = OS::get_singleton()->get_window_size();
 	}
-	// Stand-in until screen stretch layer: _update_root_rect().
+	_update_root_rect();
 
 	// Stand-in until remote debugger layer: a remote script debugger records
 	// this tree; every debugger receives the multiplayer API.
@@ -438,6 +433,7 @@ SceneTree::~SceneTree() {
 	}
 	if (singleton == this) {
 		singleton = nullptr;
+		ScriptDebuggerLocal::set_quit_request_function(nullptr);
 	}
 	// Objects queued and never flushed (finish did not run, or a destructor
 	// queued more) are deleted, not leaked.

@@ -61,6 +61,20 @@ public:
 		GROUP_CALL_MULTILEVEL = 8,
 	};
 
+	enum StretchMode : int {
+		STRETCH_MODE_DISABLED,
+		STRETCH_MODE_2D,
+		STRETCH_MODE_VIEWPORT,
+	};
+
+	enum StretchAspect : int {
+		STRETCH_ASPECT_IGNORE,
+		STRETCH_ASPECT_KEEP,
+		STRETCH_ASPECT_KEEP_WIDTH,
+		STRETCH_ASPECT_KEEP_HEIGHT,
+		STRETCH_ASPECT_EXPAND,
+	};
+
 	enum {
 		MAX_IDLE_CALLBACKS = 256,
 		// What a node on the transform-change list receives at the flush.
@@ -110,6 +124,16 @@ private:
 
 	Map<StringName, Group> groups;
 	Size2 last_window_size;
+
+	StretchMode stretch_mode = STRETCH_MODE_DISABLED;
+	StretchAspect stretch_aspect = STRETCH_ASPECT_IGNORE;
+	// The design's base size, in whole pixels.
+	int32_t stretch_minsize_x = 0;
+	int32_t stretch_minsize_y = 0;
+	float stretch_shrink = 1.0;
+
+	void _update_root_rect();
+	void _update_font_oversampling(float p_ratio);
 	StringName tree_changed_name = "tree_changed";
 	StringName node_added_name = "node_added";
 	StringName node_removed_name = "node_removed";
@@ -221,6 +245,8 @@ public:
 	void set_use_font_oversampling(bool p_oversampling);
 	bool is_using_font_oversampling() const { return use_font_oversampling; }
 
+	void set_screen_stretch(StretchMode p_mode, StretchAspect p_aspect, const Size2 &p_minsize, real_t p_shrink = 1);
+
 	void set_debug_collisions_hint(bool p_enabled) { debug_collisions_hint = p_enabled; }
 	bool is_debugging_collisions_hint() const { return debug_collisions_hint; }
 	void set_debug_navigation_hint(bool p_enabled) { debug_navigation_hint = p_enabled; }
@@ -301,5 +327,7 @@ public:
 };
 
 VARIANT_ENUM_CAST(SceneTree::GroupCallFlags);
+VARIANT_ENUM_CAST(SceneTree::StretchMode);
+VARIANT_ENUM_CAST(SceneTree::StretchAspect);
 
 #endif // SCENE_TREE_H

@@ -28,6 +28,14 @@ static int _viewport_size_to_int(real_t p_value) {
 	return (int)p_value;
 }
 
+// A headless run has no rendering server until a rasterizer exists: the
+// viewport then keeps its state without a render target, so that the scene
+// tree still has its root, and every server call is skipped.
+static bool _is_low_end() {
+	VisualServer *vs = VisualServer::get_singleton();
+	return vs && vs->is_low_end();
+}
+
 Viewport *Viewport::_live_parent_viewport() const {
 	if (!parent_viewport || !ObjectDB::get_instance(parent_viewport_id)) {
 		return nullptr;
@@ -49,7 +57,9 @@ void Viewport::set_world_2d(const Ref<World2D> &p_world_2d) {
 	VisualServer *vs = VisualServer::get_singleton();
 	if (is_inside_tree()) {
 		find_world_2d()->_remove_viewport(this);
-		vs->viewport_remove_canvas(viewport_rid, current_canvas);
+		if (vs) {
+			vs->viewport_remove_canvas(viewport_rid, current_canvas);
+		}
 	}
 	if (p_world_2d.is_valid()) {
 		world_2d = p_world_2d;
@@ -59,7 +69,9 @@ void Viewport::set_world_2d(const Ref<World2D> &p_world_2d) {
 	}
 	if (is_inside_tree()) {
 		current_canvas = find_world_2d()->get_canvas();
-		vs->viewport_attach_canvas(viewport_rid, current_canvas);
+		if (vs) {
+			vs->viewport_attach_canvas(viewport_rid, current_canvas);
+		}
 		find_world_2d()->_register_viewport(this, Rect2());
 	}
 }
@@ -90,7 +102,9 @@ void Viewport::set_size(const Size2 &p_size) {
 		return;
 	}
 	size = s;
-	VisualServer::get_singleton()->viewport_set_size(viewport_rid, _viewport_size_to_int(size.x), _viewport_size_to_int(size.y));
+	if (VisualServer *vs = VisualServer::get_singleton()) {
+		vs->viewport_set_size(viewport_rid, _viewport_size_to_int(size.x), _viewport_size_to_int(size.y));
+	}
 	// Stand-in until GUI layer: a ViewportContainer parent gets
 	// minimum_size_changed().
 	_update_stretch_transform();
@@ -148,7 +162,9 @@ void Viewport::_update_stretch_transform() {
 			stretch_transform.elements[2] = origin;
 		}
 	}
-	VisualServer::get_singleton()->viewport_set_global_canvas_transform(viewport_rid, stretch_transform * global_canvas_transform);
+	if (VisualServer *vs = VisualServer::get_singleton()) {
+		vs->viewport_set_global_canvas_transform(viewport_rid, stretch_transform * global_canvas_transform);
+	}
 }
 
 Rect2 Viewport::get_visible_rect() const {
@@ -175,7 +191,9 @@ RID Viewport::get_viewport_rid() const {
 void Viewport::set_canvas_transform(const Transform2D &p_transform) {
 	canvas_transform = p_transform;
 	if (!canvas_transform_override_enabled) {
-		VisualServer::get_singleton()->viewport_set_canvas_transform(viewport_rid, find_world_2d()->get_canvas(), canvas_transform);
+		if (VisualServer *vs = VisualServer::get_singleton()) {
+			vs->viewport_set_canvas_transform(viewport_rid, find_world_2d()->get_canvas(), canvas_transform);
+		}
 	}
 }
 
@@ -188,7 +206,9 @@ void Viewport::enable_canvas_transform_override(bool p_enable) {
 		return;
 	}
 	canvas_transform_override_enabled = p_enable;
-	VisualServer::get_singleton()->viewport_set_canvas_transform(viewport_rid, find_world_2d()->get_canvas(), p_enable ? canvas_transform_override : canvas_transform);
+	if (VisualServer *vs = VisualServer::get_singleton()) {
+		vs->viewport_set_canvas_transform(viewport_rid, find_world_2d()->get_canvas(), p_enable ? canvas_transform_override : canvas_transform);
+	}
 }
 
 bool Viewport::is_canvas_transform_override_enbled() const {
@@ -201,7 +221,9 @@ void Viewport::set_canvas_transform_override(const Transform2D &p_transform) {
 	}
 	canvas_transform_override = p_transform;
 	if (canvas_transform_override_enabled) {
-		VisualServer::get_singleton()->viewport_set_canvas_transform(viewport_rid, find_world_2d()->get_canvas(), canvas_transform_override);
+		if (VisualServer *vs = VisualServer::get_singleton()) {
+			vs->viewport_set_canvas_transform(viewport_rid, find_world_2d()->get_canvas(), canvas_transform_override);
+		}
 	}
 }
 
@@ -211,7 +233,9 @@ Transform2D Viewport::get_canvas_transform_override() const {
 
 void Viewport::set_global_canvas_transform(const Transform2D &p_transform) {
 	global_canvas_transform = p_transform;
-	VisualServer::get_singleton()->viewport_set_global_canvas_transform(viewport_rid, stretch_transform * global_canvas_transform);
+	if (VisualServer *vs = VisualServer::get_singleton()) {
+		vs->viewport_set_global_canvas_transform(viewport_rid, stretch_transform * global_canvas_transform);
+	}
 }
 
 Transform2D Viewport::get_global_canvas_transform() const {
@@ -225,7 +249,9 @@ Transform2D Viewport::get_final_transform() const {
 // --- screen, worlds update, switches ---------------------------------------
 
 void Viewport::set_attach_to_screen_rect(const Rect2 &p_rect) {
-	VisualServer::get_singleton()->viewport_attach_to_screen(viewport_rid, p_rect, 0);
+	if (VisualServer *vs = VisualServer::get_singleton()) {
+		vs->viewport_attach_to_screen(viewport_rid, p_rect, 0);
+	}
 	attach_to_screen_rect = p_rect;
 }
 
@@ -238,7 +264,9 @@ void Viewport::set_use_render_direct_to_screen(bool p_enable) {
 		return;
 	}
 	render_direct_to_screen = p_enable;
-	VisualServer::get_singleton()->viewport_set_render_direct_to_screen(viewport_rid, p_enable);
+	if (VisualServer *vs = VisualServer::get_singleton()) {
+		vs->viewport_set_render_direct_to_screen(viewport_rid, p_enable);
+	}
 }
 
 bool Viewport::is_using_render_direct_to_screen() const {
@@ -309,7 +337,9 @@ bool Viewport::is_input_disabled() const {
 
 void Viewport::set_disable_3d(bool p_disable) {
 	disable_3d = p_disable;
-	VisualServer::get_singleton()->viewport_set_disable_3d(viewport_rid, p_disable);
+	if (VisualServer *vs = VisualServer::get_singleton()) {
+		vs->viewport_set_disable_3d(viewport_rid, p_disable);
+	}
 }
 
 bool Viewport::is_3d_disabled() const {
@@ -318,7 +348,9 @@ bool Viewport::is_3d_disabled() const {
 
 void Viewport::set_keep_3d_linear(bool p_keep_3d_linear) {
 	keep_3d_linear = p_keep_3d_linear;
-	VisualServer::get_singleton()->viewport_set_keep_3d_linear(viewport_rid, p_keep_3d_linear);
+	if (VisualServer *vs = VisualServer::get_singleton()) {
+		vs->viewport_set_keep_3d_linear(viewport_rid, p_keep_3d_linear);
+	}
 }
 
 bool Viewport::get_keep_3d_linear() const {
@@ -363,7 +395,9 @@ bool Viewport::is_audio_listener_2d() const {
 
 void Viewport::set_use_arvr(bool p_use_arvr) {
 	arvr = p_use_arvr;
-	VisualServer::get_singleton()->viewport_set_use_arvr(viewport_rid, arvr);
+	if (VisualServer *vs = VisualServer::get_singleton()) {
+		vs->viewport_set_use_arvr(viewport_rid, arvr);
+	}
 }
 
 bool Viewport::use_arvr() {
@@ -372,7 +406,9 @@ bool Viewport::use_arvr() {
 
 void Viewport::set_transparent_background(bool p_enable) {
 	transparent_bg = p_enable;
-	VisualServer::get_singleton()->viewport_set_transparent_background(viewport_rid, p_enable);
+	if (VisualServer *vs = VisualServer::get_singleton()) {
+		vs->viewport_set_transparent_background(viewport_rid, p_enable);
+	}
 }
 
 bool Viewport::has_transparent_background() const {
@@ -381,7 +417,9 @@ bool Viewport::has_transparent_background() const {
 
 void Viewport::set_vflip(bool p_enable) {
 	render_target_v_flip = p_enable;
-	VisualServer::get_singleton()->viewport_set_vflip(viewport_rid, p_enable);
+	if (VisualServer *vs = VisualServer::get_singleton()) {
+		vs->viewport_set_vflip(viewport_rid, p_enable);
+	}
 }
 
 bool Viewport::get_vflip() const {
@@ -390,7 +428,9 @@ bool Viewport::get_vflip() const {
 
 void Viewport::set_clear_mode(ClearMode p_mode) {
 	render_target_clear_mode = p_mode;
-	VisualServer::get_singleton()->viewport_set_clear_mode(viewport_rid, VisualServer::ViewportClearMode(p_mode));
+	if (VisualServer *vs = VisualServer::get_singleton()) {
+		vs->viewport_set_clear_mode(viewport_rid, VisualServer::ViewportClearMode(p_mode));
+	}
 }
 
 Viewport::ClearMode Viewport::get_clear_mode() const {
@@ -399,7 +439,9 @@ Viewport::ClearMode Viewport::get_clear_mode() const {
 
 void Viewport::set_update_mode(UpdateMode p_mode) {
 	render_target_update_mode = p_mode;
-	VisualServer::get_singleton()->viewport_set_update_mode(viewport_rid, VisualServer::ViewportUpdateMode(p_mode));
+	if (VisualServer *vs = VisualServer::get_singleton()) {
+		vs->viewport_set_update_mode(viewport_rid, VisualServer::ViewportUpdateMode(p_mode));
+	}
 }
 
 Viewport::UpdateMode Viewport::get_update_mode() const {
@@ -411,7 +453,9 @@ void Viewport::set_shadow_atlas_size(int p_size) {
 		return;
 	}
 	shadow_atlas_size = p_size;
-	VisualServer::get_singleton()->viewport_set_shadow_atlas_size(viewport_rid, p_size);
+	if (VisualServer *vs = VisualServer::get_singleton()) {
+		vs->viewport_set_shadow_atlas_size(viewport_rid, p_size);
+	}
 }
 
 int Viewport::get_shadow_atlas_size() const {
@@ -426,7 +470,9 @@ void Viewport::set_shadow_atlas_quadrant_subdiv(int p_quadrant, ShadowAtlasQuadr
 	}
 	shadow_atlas_quadrant_subdiv[p_quadrant] = p_subdiv;
 	static const int subdiv[SHADOW_ATLAS_QUADRANT_SUBDIV_MAX] = { 0, 1, 4, 16, 64, 256, 1024 };
-	VisualServer::get_singleton()->viewport_set_shadow_atlas_quadrant_subdivision(viewport_rid, p_quadrant, subdiv[p_subdiv]);
+	if (VisualServer *vs = VisualServer::get_singleton()) {
+		vs->viewport_set_shadow_atlas_quadrant_subdivision(viewport_rid, p_quadrant, subdiv[p_subdiv]);
+	}
 }
 
 Viewport::ShadowAtlasQuadrantSubdiv Viewport::get_shadow_atlas_quadrant_subdiv(int p_quadrant) const {
@@ -440,7 +486,9 @@ void Viewport::set_msaa(MSAA p_msaa) {
 		return;
 	}
 	msaa = p_msaa;
-	VisualServer::get_singleton()->viewport_set_msaa(viewport_rid, VisualServer::ViewportMSAA(p_msaa));
+	if (VisualServer *vs = VisualServer::get_singleton()) {
+		vs->viewport_set_msaa(viewport_rid, VisualServer::ViewportMSAA(p_msaa));
+	}
 }
 
 Viewport::MSAA Viewport::get_msaa() const {
@@ -452,7 +500,9 @@ void Viewport::set_use_fxaa(bool p_fxaa) {
 		return;
 	}
 	fxaa = p_fxaa;
-	VisualServer::get_singleton()->viewport_set_use_fxaa(viewport_rid, fxaa);
+	if (VisualServer *vs = VisualServer::get_singleton()) {
+		vs->viewport_set_use_fxaa(viewport_rid, fxaa);
+	}
 }
 
 bool Viewport::get_use_fxaa() const {
@@ -464,7 +514,9 @@ void Viewport::set_use_debanding(bool p_debanding) {
 		return;
 	}
 	debanding = p_debanding;
-	VisualServer::get_singleton()->viewport_set_use_debanding(viewport_rid, debanding);
+	if (VisualServer *vs = VisualServer::get_singleton()) {
+		vs->viewport_set_use_debanding(viewport_rid, debanding);
+	}
 }
 
 bool Viewport::get_use_debanding() const {
@@ -476,7 +528,9 @@ void Viewport::set_sharpen_intensity(float p_intensity) {
 		return;
 	}
 	sharpen_intensity = p_intensity;
-	VisualServer::get_singleton()->viewport_set_sharpen_intensity(viewport_rid, sharpen_intensity);
+	if (VisualServer *vs = VisualServer::get_singleton()) {
+		vs->viewport_set_sharpen_intensity(viewport_rid, sharpen_intensity);
+	}
 }
 
 float Viewport::get_sharpen_intensity() const {
@@ -488,7 +542,9 @@ void Viewport::set_hdr(bool p_hdr) {
 		return;
 	}
 	hdr = p_hdr;
-	VisualServer::get_singleton()->viewport_set_hdr(viewport_rid, p_hdr);
+	if (VisualServer *vs = VisualServer::get_singleton()) {
+		vs->viewport_set_hdr(viewport_rid, p_hdr);
+	}
 	update_configuration_warning();
 }
 
@@ -501,7 +557,9 @@ void Viewport::set_use_32_bpc_depth(bool p_enable) {
 		return;
 	}
 	use_32_bpc_depth = p_enable;
-	VisualServer::get_singleton()->viewport_set_use_32_bpc_depth(viewport_rid, p_enable);
+	if (VisualServer *vs = VisualServer::get_singleton()) {
+		vs->viewport_set_use_32_bpc_depth(viewport_rid, p_enable);
+	}
 }
 
 bool Viewport::is_using_32_bpc_depth() const {
@@ -513,7 +571,9 @@ void Viewport::set_usage(Usage p_usage) {
 		return;
 	}
 	usage = p_usage;
-	VisualServer::get_singleton()->viewport_set_usage(viewport_rid, VisualServer::ViewportUsage(p_usage));
+	if (VisualServer *vs = VisualServer::get_singleton()) {
+		vs->viewport_set_usage(viewport_rid, VisualServer::ViewportUsage(p_usage));
+	}
 	update_configuration_warning();
 }
 
@@ -523,7 +583,9 @@ Viewport::Usage Viewport::get_usage() const {
 
 void Viewport::set_debug_draw(DebugDraw p_debug_draw) {
 	debug_draw = p_debug_draw;
-	VisualServer::get_singleton()->viewport_set_debug_draw(viewport_rid, VisualServer::ViewportDebugDraw(p_debug_draw));
+	if (VisualServer *vs = VisualServer::get_singleton()) {
+		vs->viewport_set_debug_draw(viewport_rid, VisualServer::ViewportDebugDraw(p_debug_draw));
+	}
 }
 
 Viewport::DebugDraw Viewport::get_debug_draw() const {
@@ -531,12 +593,13 @@ Viewport::DebugDraw Viewport::get_debug_draw() const {
 }
 
 int Viewport::get_render_info(RenderInfo p_info) {
-	return VisualServer::get_singleton()->viewport_get_render_info(viewport_rid, VisualServer::ViewportRenderInfo(p_info));
+	VisualServer *vs = VisualServer::get_singleton();
+	return vs ? vs->viewport_get_render_info(viewport_rid, VisualServer::ViewportRenderInfo(p_info)) : 0;
 }
 
 void Viewport::_validate_property(PropertyInfo &p_property) const {
 	const String &name = p_property.name;
-	if (VisualServer::get_singleton()->is_low_end()) {
+	if (_is_low_end()) {
 		if (name == "hdr" || name == "use_32_bpc_depth" || name == "debanding" || name == "sharpen_intensity" || name == "debug_draw") {
 			p_property.usage = PROPERTY_USAGE_NOEDITOR | 0x100000;
 		}
@@ -553,7 +616,7 @@ String Viewport::get_configuration_warning() const {
 		}
 		warning += TTR("The Viewport size must be greater than or equal to 2 pixels on both dimensions to render anything.");
 	}
-	if (!VisualServer::get_singleton()->is_low_end() && hdr && usage < USAGE_3D) {
+	if (!_is_low_end() && hdr && usage < USAGE_3D) {
 		if (!warning.empty()) {
 			warning += "\n\n";
 		}
@@ -600,7 +663,9 @@ void Viewport::_notification(int p_what) {
 				parent_viewport = parent->get_viewport();
 				parent_viewport_id = parent_viewport ? parent_viewport->get_instance_id() : 0;
 				if (parent_viewport) {
-					vs->viewport_set_parent_viewport(viewport_rid, parent_viewport->get_viewport_rid());
+					if (vs) {
+						vs->viewport_set_parent_viewport(viewport_rid, parent_viewport->get_viewport_rid());
+					}
 				}
 			} else {
 				parent_viewport = nullptr;
@@ -609,22 +674,32 @@ void Viewport::_notification(int p_what) {
 			current_canvas = find_world_2d()->get_canvas();
 			// Stand-in until 3D world layer: viewport_set_scenario with
 			// find_world()'s scenario.
-			vs->viewport_attach_canvas(viewport_rid, current_canvas);
+			if (vs) {
+				vs->viewport_attach_canvas(viewport_rid, current_canvas);
+			}
 			find_world_2d()->_register_viewport(this, Rect2());
 			add_to_group("_viewports");
 			// Stand-in until debug visuals layer: with collision debugging on,
 			// the contact debug canvas item, multimesh and instance.
-			vs->viewport_set_active(viewport_rid, true);
+			if (vs) {
+				vs->viewport_set_active(viewport_rid, true);
+			}
 		} break;
 		case NOTIFICATION_EXIT_TREE: {
 			// Stand-in until GUI layer: cancel a pending tooltip.
 			if (world_2d.is_valid()) {
 				world_2d->_remove_viewport(this);
 			}
-			vs->viewport_set_scenario(viewport_rid, RID());
-			vs->viewport_remove_canvas(viewport_rid, current_canvas);
+			if (vs) {
+				vs->viewport_set_scenario(viewport_rid, RID());
+			}
+			if (vs) {
+				vs->viewport_remove_canvas(viewport_rid, current_canvas);
+			}
 			remove_from_group("_viewports");
-			vs->viewport_set_active(viewport_rid, false);
+			if (vs) {
+				vs->viewport_set_active(viewport_rid, false);
+			}
 		} break;
 		case NOTIFICATION_READY: {
 			// Stand-in until camera layer: make the first camera and listener
@@ -823,12 +898,16 @@ void Viewport::_bind_methods() {
 Viewport::Viewport() {
 	world_2d = Ref<World2D>(memnew(World2D));
 	VisualServer *vs = VisualServer::get_singleton();
-	viewport_rid = vs->viewport_create();
-	texture_rid = vs->viewport_get_texture(viewport_rid);
+	if (vs) {
+		viewport_rid = vs->viewport_create();
+		texture_rid = vs->viewport_get_texture(viewport_rid);
+	}
 	default_texture.instance();
 	default_texture->bound_viewport = this;
 	viewport_textures.insert(default_texture.ptr());
-	vs->texture_set_proxy(default_texture->proxy, texture_rid);
+	if (vs) {
+		vs->texture_set_proxy(default_texture->proxy, texture_rid);
+	}
 	canvas_layers.insert(nullptr);
 
 	for (int i = 0; i < 4; i++) {
@@ -858,10 +937,12 @@ Viewport::~Viewport() {
 	// proxies stop forwarding to the render target freed below.
 	for (Set<ViewportTexture *>::Element *E = viewport_textures.front(); E; E = E->next()) {
 		E->get()->bound_viewport = nullptr;
-		if (E->get()->proxy.is_valid()) {
+		if (vs && E->get()->proxy.is_valid()) {
 			vs->texture_set_proxy(E->get()->proxy, RID());
 		}
 	}
 	viewport_textures.clear();
-	vs->free(viewport_rid);
+	if (vs) {
+		vs->free(viewport_rid);
+	}
 }

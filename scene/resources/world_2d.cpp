@@ -64,7 +64,10 @@ void World2D::_bind_methods() {
 }
 
 World2D::World2D() {
-	canvas = VisualServer::get_singleton()->canvas_create();
+	// Headless runs have no rendering server (and no canvas) yet.
+	if (VisualServer::get_singleton()) {
+		canvas = VisualServer::get_singleton()->canvas_create();
+	}
 	int size = _GLOBAL_DEF("world/2d/cell_size", 100);
 	// A cell size below 1 has no meaning (the cell of a point would be a
 	// division by zero); fall back to the default.
@@ -72,6 +75,8 @@ World2D::World2D() {
 }
 
 World2D::~World2D() {
-	VisualServer::get_singleton()->free(canvas);
+	if (VisualServer::get_singleton()) {
+		VisualServer::get_singleton()->free(canvas);
+	}
 	viewports.clear();
 }

@@ -364,8 +364,96 @@ TEST_F(StartupTest, MinimalProjectRunsOneFrame) {
 	EXPECT_TRUE(contains(r.out, "5: -v\nCurrent path: " + dir.string() + "\n" + banner + " \n")) << r.out;
 	EXPECT_TRUE(contains(r.out, "CORE API HASH: ")) << r.out;
 	EXPECT_TRUE(contains(r.out, "\nEDITOR API HASH: ")) << r.out;
+	// The scene tree ran the main scene, which reached the autoload.
+	EXPECT_TRUE(contains(r.out, "\nGreeter ready\nMain scene ready: Hello from the Greeter autoload\n")) << r.out;
 	// Nothing leaked and nothing went wrong.
 	EXPECT_EQ(r.err, "");
+}
+
+// The start-up test game copied into the test's folder, with p_project as
+// its project file when given.
+static fs::path copy_game(const fs::path &p_dir, const std::string &p_name, const std::string &p_project = "") {
+	const fs::path source = fs::path(getenv("QUARN_TEST_DATA")) / "startup_game";
+	const fs::path p = p_dir / p_name;
+	fs::copy(source, p, fs::copy_options::recursive);
+	if (!p_project.empty()) {
+		std::ofstream(p / "project.quarn", std::ios::trunc) << "config_version=4\n\n"
+		                                                    << p_project;
+	}
+	return p;
+}
+
+// Autoloads (a scene and a script published by name, a plain one) enter the
+// tree before the main scene, all of them before the first ready; the
+// stretch settings give the root its logical size.
+TEST_F(StartupTest, GameRunsAutoloadsAndMainScene) {
+	const fs::path p = copy_game(dir, "game");
+	RunResult r = run({ "--no-window", "--path", p.string(), "-q" });
+	ASSERT_TRUE(r.exited);
+	EXPECT_EQ(r.status, 0);
+	EXPECT_TRUE(contains(r.out, "Hud ready\n"
+	                            "Store ready\n"
+	                            "Plain ready\n"
+	                            "Main ready: [Hud, Store, Plain, Main]\n"
+	                            "Store.value = 42, Hud is Hud\n"
+	                            "current scene: True\n"
+	                            "logical size: (512, 300)\n"))
+	    << r.out;
+	EXPECT_EQ(r.err, "");
+
+	// A scene named on the command line, relative to the current folder
+	// and written with a backslash, is found inside the project.
+	fs::create_directories(p / "levels");
+	fs::copy_file(p / "main.tscn", p / "levels" / "level.tscn");
+	RunResult arg = run({ "--no-window", "--path", p.string(), "levels\\level.tscn", "-q" }, 60, p);
+	ASSERT_TRUE(arg.exited);
+	EXPECT_EQ(arg.status, 0);
+	EXPECT_TRUE(contains(arg.out, "Main ready: [Hud, Store, Plain, Main]\n")) << arg.out << arg.err;
+
+	// The game's own exit code ends the -q run.
+	std::ofstream(p / "quits.qn") << "extends Node\n\nfunc _ready():\n\tget_tree().quit(7)\n";
+	std::ofstream(p / "quits.tscn") << "[qn_scene load_steps=2 format=2]\n\n[ext_resource path=\"res://quits.qn\" type=\"Script\" id=1]\n\n[node name=\"Quits\" type=\"Node\"]\nscript = ExtResource( 1 )\n";
+	RunResult quits = run({ "--no-window", "--path", p.string(), "res://quits.tscn", "-q" });
+	ASSERT_TRUE(quits.exited);
+	EXPECT_EQ(quits.status, 7) << quits.err;
+}
+
+// A broken autoload is skipped with its error line; the others and the main
+// scene still run. A main scene that does not load ends the start.
+TEST_F(StartupTest, BrokenAutoloadsAndMissingMainScene) {
+	const std::string autoloads = "[autoload]\n\n"
+	                              "Missing=\"res://nothing.qn\"\n"
+	                              "NotNode=\"*res://not_node.qn\"\n"
+	                              "Data=\"res://data.tres\"\n"
+	                              "Abstract=\"res://abstract.qn\"\n"
+	                              "Hud=\"*res://hud.tscn\"\n"
+	                              "Store=\"*res://store.qn\"\n"
+	                              "Plain=\"res://plain.qn\"\n";
+	const fs::path p = copy_game(dir, "broken", "[application]\n\nrun/main_scene=\"res://main.tscn\"\n\n" + autoloads);
+	RunResult r = run({ "--no-window", "--path", p.string(), "-q" });
+	ASSERT_TRUE(r.exited);
+	EXPECT_EQ(r.status, 0);
+	for (const char *line : {
+	         "ERROR: Can't autoload: res://nothing.qn\n   at: start (main/main.cpp:",
+	         "ERROR: Script does not inherit from Node: res://not_node.qn\n   at: start (main/main.cpp:",
+	         "ERROR: Path in autoload not a node or script: res://data.tres\n   at: start (main/main.cpp:",
+	         "ERROR: Cannot instance script for autoload, expected 'Node' inheritance, got: CanvasItem\n   at: start (main/main.cpp:",
+	     }) {
+		EXPECT_TRUE(contains(r.err, line)) << line << "\n"
+		                                   << r.err;
+	}
+	EXPECT_TRUE(contains(r.out, "Main ready: [Hud, Store, Plain, Main]\n")) << r.out;
+
+	const fs::path m = copy_game(dir, "missing", "[application]\n\nrun/main_scene=\"res://missing.tscn\"\n\n" + autoloads);
+	RunResult missing = run({ "--no-window", "--path", m.string(), "-q" });
+	ASSERT_TRUE(missing.exited);
+	// No run loop; the exit code stays as it was.
+	EXPECT_EQ(missing.status, 0);
+	EXPECT_TRUE(contains(missing.err, "ERROR: Failed loading scene: res://missing.tscn\n   at: start (main/main.cpp:")) << missing.err;
+	// The tree and its autoloads were never run, and nothing leaked.
+	EXPECT_FALSE(contains(missing.out, "ready")) << missing.out;
+	EXPECT_FALSE(contains(missing.err, "leaked")) << missing.err;
+	EXPECT_FALSE(contains(missing.err, "LeakSanitizer")) << missing.err;
 }
 
 TEST_F(StartupTest, ProjectSettingsApply) {
@@ -454,6 +542,7 @@ TEST_F(StartupTest, BadPathFindsNoProject) {
 TEST_F(StartupTest, HeadlessSceneTreeRunsAndQuits) {
 	// The default main loop, without a window or a rendering server.
 	const fs::path p = project("tree", "[application]\n\nrun/main_scene=\"res://main.tscn\"\n");
+	std::ofstream(p / "main.tscn") << "[qn_scene format=2]\n\n[node name=\"Main\" type=\"Node\"]\n";
 	RunResult r = run({ "--no-window", "--path", p.string(), "-q" });
 	ASSERT_TRUE(r.exited);
 	EXPECT_EQ(r.status, 0);

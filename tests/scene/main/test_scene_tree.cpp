@@ -1,6 +1,7 @@
 #include "core/engine.h"
 #include "core/message_queue.h"
 #include "core/os/input_event.h"
+#include "core/script_debugger_local.h"
 #include "main/performance.h"
 #include "scene/main/canvas_layer.h"
 #include "scene/main/scene_tree.h"
@@ -594,6 +595,21 @@ TEST_F(SceneTreeTest, QuitAndExitCodes) {
 	EXPECT_EQ(os.get_exit_code(), 3);
 	tree->quit();
 	EXPECT_EQ(os.get_exit_code(), 3);
+}
+
+// The terminal debugger's "quit" reaches the running tree, and only while
+// the tree lives.
+TEST_F(SceneTreeTest, DebuggerQuitAsksTheTree) {
+	ScriptDebuggerLocal::QuitRequestFunc quit = ScriptDebuggerLocal::get_quit_request_function();
+	ASSERT_NE(quit, nullptr);
+	quit(-1);
+	EXPECT_TRUE(tree->is_quit_requested());
+	EXPECT_EQ(os.get_exit_code(), 0);
+
+	tree->finish();
+	memdelete(tree);
+	tree = nullptr;
+	EXPECT_EQ(ScriptDebuggerLocal::get_quit_request_function(), nullptr);
 }
 
 TEST_F(SceneTreeTest, WindowQuitRequestReachesNodesFirst) {

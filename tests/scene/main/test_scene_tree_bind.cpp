@@ -33,6 +33,7 @@ TEST(SceneTreeBindings, MethodsInRegistrationOrder) {
 		{ "get_node_count", {}, {}, K },
 		{ "get_frame", {}, {}, K },
 		{ "quit", { "exit_code" }, { -1 }, N },
+		{ "set_screen_stretch", { "mode", "aspect", "minsize", "scale" }, { 1 }, N },
 		{ "set_physics_interpolation_enabled", { "enabled" }, {}, N },
 		{ "is_physics_interpolation_enabled", {}, {}, K },
 		{ "queue_delete", { "obj" }, {}, N },
@@ -126,6 +127,14 @@ TEST(SceneTreeBindings, PropertiesSignalsAndConstants) {
 
 	EXPECT_EQ(ClassDB::get_integer_constant("SceneTree", "GROUP_CALL_UNIQUE"), 4);
 	EXPECT_EQ(u8(ClassDB::get_integer_constant_enum("SceneTree", "GROUP_CALL_REALTIME")), "GroupCallFlags");
+	EXPECT_EQ(u8(ClassDB::get_integer_constant_enum("SceneTree", "STRETCH_MODE_2D")), "StretchMode");
+	EXPECT_EQ(u8(ClassDB::get_integer_constant_enum("SceneTree", "STRETCH_ASPECT_KEEP_HEIGHT")), "StretchAspect");
+	EXPECT_EQ(ClassDB::get_integer_constant("SceneTree", "STRETCH_ASPECT_KEEP_HEIGHT"), 3);
+	MethodBind *stretch = ClassDB::get_method("SceneTree", "set_screen_stretch");
+	ASSERT_NE(stretch, nullptr);
+	const PropertyInfo mode = stretch->get_argument_info(0);
+	EXPECT_EQ(u8(mode.class_name), "SceneTree.StretchMode");
+	EXPECT_EQ(mode.type, Variant::INT);
 }
 
 } // namespace
