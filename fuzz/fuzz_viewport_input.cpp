@@ -27,38 +27,15 @@
 
 namespace {
 
-struct Bytes {
-	const uint8_t *data;
-	size_t size;
-	size_t pos = 0;
-
-	bool more() const { return pos < size; }
-	uint8_t byte() { return pos < size ? data[pos++] : 0; }
-	int32_t i32() {
-		uint32_t v = 0;
-		for (int i = 0; i < 4; i++) {
-			v |= uint32_t(byte()) << (8 * i);
-		}
-		return int32_t(v);
-	}
-	// Mostly small whole numbers, sometimes any bit pattern.
+// Numbers are mostly small whole ones, sometimes any bit pattern.
+struct Bytes : FuzzBytes {
 	float number() {
 		const uint8_t b = byte();
-		if (b < 0xE0) {
-			return float(int(b) - 32) * 8.0f;
-		}
-		const uint32_t bits = uint32_t(i32());
-		float f;
-		memcpy(&f, &bits, sizeof(f));
-		return f;
+		return b < 0xE0 ? float(int(b) - 32) * 8.0f : f32();
 	}
-	Vector2 vec2() {
+	Vector2 point() {
 		const float x = number();
 		return Vector2(x, number());
-	}
-	int index() {
-		const uint8_t b = byte();
-		return b < 0xF0 ? int(b) - 8 : i32();
 	}
 };
 
@@ -125,15 +102,15 @@ void _check_transform(Viewport *p_vp, QuietInput *p_input) {
 }
 
 void _shape(Viewport *p_vp, Bytes &b) {
-	const Vector2 pos = b.vec2();
-	p_vp->set_attach_to_screen_rect(Rect2(pos, b.vec2()));
-	const Vector2 size = b.vec2();
+	const Vector2 pos = b.point();
+	p_vp->set_attach_to_screen_rect(Rect2(pos, b.point()));
+	const Vector2 size = b.point();
 	if (std::isfinite(size.x) && std::isfinite(size.y)) {
 		p_vp->set_size(size);
 	}
 	const uint8_t flags = b.byte();
-	const Vector2 override_size = b.vec2();
-	p_vp->set_size_override(flags & 1, override_size, b.vec2());
+	const Vector2 override_size = b.point();
+	p_vp->set_size_override(flags & 1, override_size, b.point());
 	p_vp->set_size_override_stretch(flags & 2);
 	p_vp->set_handle_input_locally(flags & 4);
 	p_vp->set_disable_input(flags & 8);
@@ -153,17 +130,17 @@ Ref<InputEvent> _event(Bytes &b) {
 			mb.instance();
 			mb->set_button_index(b.index());
 			mb->set_pressed(b.byte() & 1);
-			mb->set_position(b.vec2());
-			mb->set_global_position(b.vec2());
+			mb->set_position(b.point());
+			mb->set_global_position(b.point());
 			return mb;
 		}
 		case 2: {
 			Ref<InputEventMouseMotion> mm;
 			mm.instance();
 			mm->set_button_mask(b.i32());
-			mm->set_position(b.vec2());
-			mm->set_relative(b.vec2());
-			mm->set_speed(b.vec2());
+			mm->set_position(b.point());
+			mm->set_relative(b.point());
+			mm->set_speed(b.point());
 			return mm;
 		}
 		case 3: {
@@ -171,15 +148,15 @@ Ref<InputEvent> _event(Bytes &b) {
 			st.instance();
 			st->set_index(b.index());
 			st->set_pressed(b.byte() & 1);
-			st->set_position(b.vec2());
+			st->set_position(b.point());
 			return st;
 		}
 		case 4: {
 			Ref<InputEventScreenDrag> sd;
 			sd.instance();
 			sd->set_index(b.index());
-			sd->set_position(b.vec2());
-			sd->set_relative(b.vec2());
+			sd->set_position(b.point());
+			sd->set_relative(b.point());
 			return sd;
 		}
 		case 5: {
@@ -194,7 +171,7 @@ Ref<InputEvent> _event(Bytes &b) {
 		default: {
 			Ref<InputEventMagnifyGesture> mg;
 			mg.instance();
-			mg->set_position(b.vec2());
+			mg->set_position(b.point());
 			mg->set_factor(b.number());
 			return mg;
 		}
@@ -224,7 +201,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *p_data, size_t p_size) {
 	if (p_size > 4096) {
 		return 0;
 	}
-	Bytes b{ p_data, p_size };
+	Bytes b{ { p_data, p_size } };
 	Viewport *root = tree->get_root();
 	_shape(root, b);
 	// The root follows the tree's flag, as the tree sets it up.

@@ -692,32 +692,34 @@ Transform Viewport::get_camera_override_transform() const {
 	return camera_override.rid.is_valid() ? camera_override.transform : Transform();
 }
 
-void Viewport::set_camera_override_perspective(float p_fovy_degrees, float p_z_near, float p_z_far) {
+// Stores and sends a projection unless the override already has it.
+void Viewport::_set_camera_override_projection(int p_projection, float p_value, float p_z_near, float p_z_far) {
 	if (!camera_override.rid.is_valid()) {
 		return;
 	}
-	if (camera_override.projection == CameraOverride::PERSPECTIVE && camera_override.fov == p_fovy_degrees && camera_override.z_near == p_z_near && camera_override.z_far == p_z_far) {
+	const bool perspective = p_projection == CameraOverride::PERSPECTIVE;
+	float &value = perspective ? camera_override.fov : camera_override.size;
+	if (camera_override.projection == p_projection && value == p_value && camera_override.z_near == p_z_near && camera_override.z_far == p_z_far) {
 		return;
 	}
-	camera_override.fov = p_fovy_degrees;
+	value = p_value;
 	camera_override.z_near = p_z_near;
 	camera_override.z_far = p_z_far;
-	camera_override.projection = CameraOverride::PERSPECTIVE;
-	VisualServer::get_singleton()->camera_set_perspective(camera_override.rid, p_fovy_degrees, p_z_near, p_z_far);
+	camera_override.projection = CameraOverride::Projection(p_projection);
+	VisualServer *vs = VisualServer::get_singleton();
+	if (perspective) {
+		vs->camera_set_perspective(camera_override.rid, p_value, p_z_near, p_z_far);
+	} else {
+		vs->camera_set_orthogonal(camera_override.rid, p_value, p_z_near, p_z_far);
+	}
+}
+
+void Viewport::set_camera_override_perspective(float p_fovy_degrees, float p_z_near, float p_z_far) {
+	_set_camera_override_projection(CameraOverride::PERSPECTIVE, p_fovy_degrees, p_z_near, p_z_far);
 }
 
 void Viewport::set_camera_override_orthogonal(float p_size, float p_z_near, float p_z_far) {
-	if (!camera_override.rid.is_valid()) {
-		return;
-	}
-	if (camera_override.projection == CameraOverride::ORTHOGONAL && camera_override.size == p_size && camera_override.z_near == p_z_near && camera_override.z_far == p_z_far) {
-		return;
-	}
-	camera_override.size = p_size;
-	camera_override.z_near = p_z_near;
-	camera_override.z_far = p_z_far;
-	camera_override.projection = CameraOverride::ORTHOGONAL;
-	VisualServer::get_singleton()->camera_set_orthogonal(camera_override.rid, p_size, p_z_near, p_z_far);
+	_set_camera_override_projection(CameraOverride::ORTHOGONAL, p_size, p_z_near, p_z_far);
 }
 
 // --- render settings --------------------------------------------------------

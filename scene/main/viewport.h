@@ -199,6 +199,7 @@ private:
 	void _vp_unhandled_input(const Ref<InputEvent> &p_event);
 	void _make_first_in_tree_order_current(const Set<Node *> &p_nodes);
 	RID _get_server_camera(Node *p_camera) const;
+	void _set_camera_override_projection(int p_projection, float p_value, float p_z_near, float p_z_far);
 
 protected:
 	void _notification(int p_what);
