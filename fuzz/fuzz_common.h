@@ -4,12 +4,15 @@
 // What every fuzz target shares: a quiet engine and a check that stops the
 // run with the failed condition.
 
+#include "core/math/vector2.h"
 #include "core/os/memory.h"
 #include "core/print_string.h"
 #include "platform/linux/os_linux.h"
 
+#include <stdint.h>
 #include <stdio.h>
 #include <stdlib.h>
+#include <string.h>
 
 #include <string>
 
@@ -32,6 +35,39 @@ inline std::string fuzz_temp_path(const char *p_name) {
 	const char *dir = getenv("TMPDIR");
 	return std::string(dir && *dir ? dir : "/tmp") + "/" + p_name;
 }
+
+// Reads a fuzz input front to back; past its end every read gives zeros.
+struct FuzzBytes {
+	const uint8_t *data;
+	size_t size;
+	size_t pos = 0;
+
+	bool more() const { return pos < size; }
+	uint8_t byte() { return pos < size ? data[pos++] : 0; }
+	int32_t i32() {
+		uint32_t v = 0;
+		for (int i = 0; i < 4; i++) {
+			v |= uint32_t(byte()) << (8 * i);
+		}
+		return int32_t(v);
+	}
+	// A small index most of the time, any 32-bit number sometimes.
+	int index() {
+		const uint8_t b = byte();
+		return b < 0xF0 ? int(b) - 8 : i32();
+	}
+	// Any bit pattern: NaN and infinities included.
+	float f32() {
+		const uint32_t v = uint32_t(i32());
+		float f;
+		memcpy(&f, &v, sizeof(f));
+		return f;
+	}
+	Vector2 vec2() {
+		const float x = f32();
+		return Vector2(x, f32());
+	}
+};
 
 // A property of the code under test that the input broke: report and abort,
 // so that libFuzzer keeps the input.

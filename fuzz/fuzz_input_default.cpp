@@ -23,36 +23,7 @@
 
 namespace {
 
-struct Reader {
-	const uint8_t *data;
-	size_t size;
-	size_t pos = 0;
-
-	bool more() const { return pos < size; }
-	uint8_t byte() { return pos < size ? data[pos++] : 0; }
-	int32_t i32() {
-		uint32_t v = 0;
-		for (int i = 0; i < 4; i++) {
-			v |= uint32_t(byte()) << (8 * i);
-		}
-		return int32_t(v);
-	}
-	// A small index most of the time, any 32-bit number sometimes.
-	int index() {
-		const uint8_t b = byte();
-		return b < 0xF0 ? int(b) - 8 : i32();
-	}
-	float f32() {
-		const uint32_t v = uint32_t(i32());
-		float f;
-		memcpy(&f, &v, sizeof(f));
-		return f;
-	}
-	Vector2 vec2() {
-		const float x = f32();
-		return Vector2(x, f32());
-	}
-};
+typedef FuzzBytes Reader;
 
 void _apply_record(InputDefault *p_input, Reader &r) {
 	switch (r.byte() % 16) {

@@ -498,10 +498,7 @@ Ref<InputEvent> CanvasItem::make_input_local(const Ref<InputEvent> &p_event) con
 
 Vector2 CanvasItem::get_global_mouse_position() const {
 	ERR_FAIL_COND_V(!get_viewport(), Vector2());
-	// Stand-in until input entry layer: Viewport::get_mouse_position(); the
-	// viewport's mouse position is taken as (0, 0) until it exists.
-	Vector2 mouse;
-	return get_canvas_transform().affine_inverse().xform(mouse);
+	return get_canvas_transform().affine_inverse().xform(get_viewport()->get_mouse_position());
 }
 
 Vector2 CanvasItem::get_local_mouse_position() const {

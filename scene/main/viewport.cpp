@@ -1,13 +1,18 @@
 #include "scene/main/viewport.h"
 
 #include "core/class_db.h"
+#include "core/engine.h"
+#include "core/os/input.h"
+#include "core/os/input_event.h"
 #include "core/os/os.h"
 #include "core/project_settings.h"
 #include "core/translation.h"
 #include "scene/2d/canvas_item.h"
 #include "scene/main/canvas_layer.h"
+#include "scene/main/scene_tree.h"
 #include "scene/main/viewport_texture.h"
 #include "scene/resources/world_2d.h"
+#include "scene/scene_string_names.h"
 #include "servers/visual_server.h"
 
 #include <cmath>
@@ -15,6 +20,9 @@
 // Window notifications of the main loop.
 static const int VIEWPORT_WM_MOUSE_EXIT = 1003;
 static const int VIEWPORT_WM_FOCUS_OUT = 1005;
+// A camera's notifications for gaining and losing the current role.
+static const int VIEWPORT_CAMERA_BECAME_CURRENT = 50;
+static const int VIEWPORT_CAMERA_LOST_CURRENT = 51;
 
 // A size component as the server takes it: truncated toward zero and kept
 // inside the int range, so that huge values do not overflow the conversion.
@@ -374,7 +382,9 @@ bool Viewport::is_handling_input_locally() const {
 }
 
 void Viewport::set_as_audio_listener(bool p_enable) {
-	// Stand-in until audio listener layer: the listener hand-off.
+	if (p_enable == audio_listener_enable_3d) {
+		return;
+	}
 	audio_listener_enable_3d = p_enable;
 }
 
@@ -383,12 +393,369 @@ bool Viewport::is_audio_listener() const {
 }
 
 void Viewport::set_as_audio_listener_2d(bool p_enable) {
-	// Stand-in until audio listener layer: the 2D listener hand-off.
+	if (p_enable == audio_listener_enable_2d) {
+		return;
+	}
 	audio_listener_enable_2d = p_enable;
 }
 
 bool Viewport::is_audio_listener_2d() const {
 	return audio_listener_enable_2d;
+}
+
+// --- input entry ------------------------------------------------------------
+
+// A scale factor of the pre-transform: a zero, NaN or overflowing ratio
+// (a collapsed or broken screen rectangle) leaves that axis unscaled.
+static real_t _viewport_input_axis_scale(real_t p_size, real_t p_rect_size) {
+	if (p_rect_size == 0) {
+		return 1;
+	}
+	const real_t k = p_size / p_rect_size;
+	return std::isfinite(k) ? k : 1;
+}
+
+static bool _viewport_xform_finite(const Transform2D &p_xform) {
+	for (int i = 0; i < 3; i++) {
+		if (!std::isfinite(p_xform.elements[i].x) || !std::isfinite(p_xform.elements[i].y)) {
+			return false;
+		}
+	}
+	return true;
+}
+
+// The affine inverse, or the identity for a singular, non-finite or
+// overflowing one: a zero-size stretched viewport (a minimised window) must
+// not report an error for every pointer event.
+static Transform2D _viewport_input_inverse(const Transform2D &p_xform) {
+	const real_t det = p_xform.basis_determinant();
+	if (det == 0 || !std::isfinite(det)) {
+		return Transform2D();
+	}
+	const Transform2D inv = p_xform.affine_inverse();
+	return _viewport_xform_finite(inv) ? inv : Transform2D();
+}
+
+Transform2D Viewport::_get_input_pre_xform() const {
+	Transform2D pre;
+	if (attach_to_screen_rect == Rect2()) {
+		return pre;
+	}
+	const Vector2 k(_viewport_input_axis_scale(size.x, attach_to_screen_rect.size.x), _viewport_input_axis_scale(size.y, attach_to_screen_rect.size.y));
+	pre.elements[2] = -attach_to_screen_rect.position;
+	pre.scale(k);
+	// A NaN or huge rectangle position gives no usable origin on that axis.
+	for (int i = 0; i < 2; i++) {
+		if (!std::isfinite(pre.elements[2][i])) {
+			pre.elements[2][i] = 0;
+		}
+	}
+	return pre;
+}
+
+Transform2D Viewport::_get_input_local_xform() const {
+	const Transform2D pre = _get_input_pre_xform();
+	const Transform2D local = _viewport_input_inverse(get_final_transform()) * pre;
+	// Extreme sizes can overflow the product; the pre-transform alone is
+	// finite.
+	return _viewport_xform_finite(local) ? local : pre;
+}
+
+Ref<InputEvent> Viewport::_make_input_local(const Ref<InputEvent> &p_event) {
+	if (p_event.is_null()) {
+		return p_event;
+	}
+	return p_event->xformed_by(_get_input_local_xform(), -_get_window_offset());
+}
+
+// Whether window input reaches this viewport at all.
+bool Viewport::_is_taking_window_input() const {
+	if (disable_input) {
+		return false;
+	}
+	// Viewports inside the scene being edited take no window input.
+	SceneTree *tree = get_tree();
+	if (Engine::get_singleton()->is_editor_hint() && tree && tree->get_edited_scene_root() && tree->get_edited_scene_root()->is_a_parent_of(this)) {
+		return false;
+	}
+	// A viewport rendering into a texture gets its input from a container or
+	// a script.
+	return attach_to_screen_rect != Rect2();
+}
+
+void Viewport::_vp_input(const Ref<InputEvent> &p_event) {
+	if (!_is_taking_window_input()) {
+		return;
+	}
+	input(_make_input_local(p_event));
+}
+
+void Viewport::_vp_unhandled_input(const Ref<InputEvent> &p_event) {
+	if (!_is_taking_window_input()) {
+		return;
+	}
+	unhandled_input(_make_input_local(p_event));
+}
+
+void Viewport::_vp_input_text(const String &p_text) {
+	// Stand-in until GUI layer: when a control holds the keyboard focus
+	// (gui.focus_owner), call its "set_text" by name with p_text.
+}
+
+void Viewport::input(const Ref<InputEvent> &p_event) {
+	ERR_FAIL_COND(!is_inside_tree());
+	handled_locally = false;
+	if (!is_input_handled()) {
+		get_tree()->_call_input_pause(input_group, SceneStringNames::singleton->_input, p_event);
+	}
+	if (is_input_handled()) {
+		// Stand-in until GUI layer: _gui_cleanup_internal_state(p_event).
+	} else {
+		// Stand-in until GUI layer: _gui_input_event(p_event).
+	}
+}
+
+void Viewport::unhandled_input(const Ref<InputEvent> &p_event) {
+	ERR_FAIL_COND(!is_inside_tree());
+	SceneTree *tree = get_tree();
+	tree->_call_input_pause(unhandled_input_group, SceneStringNames::singleton->_unhandled_input, p_event);
+	// The tree's flag, not the local one, decides the rest.
+	if (!tree->is_input_handled() && Object::cast_to<InputEventKey>(p_event.ptr())) {
+		tree->_call_input_pause(unhandled_key_input_group, SceneStringNames::singleton->_unhandled_key_input, p_event);
+	}
+	// Stand-in until physics picking layer: with physics_object_picking on,
+	// the tree's flag clear and the mouse not captured, append a mouse
+	// button, mouse motion, screen drag, screen touch or key event (the
+	// object itself) to picking_events.
+}
+
+void Viewport::set_input_as_handled() {
+	// Stand-in until physics picking layer: _drop_physics_mouseover(false).
+	if (handle_input_locally) {
+		handled_locally = true;
+		return;
+	}
+	ERR_FAIL_COND(!is_inside_tree());
+	get_tree()->set_input_as_handled();
+}
+
+bool Viewport::is_input_handled() const {
+	if (handle_input_locally) {
+		return handled_locally;
+	}
+	ERR_FAIL_COND_V(!is_inside_tree(), false);
+	return get_tree()->is_input_handled();
+}
+
+Vector2 Viewport::get_mouse_position() const {
+	const Input *in = Input::get_singleton();
+	if (!in) {
+		return Vector2();
+	}
+	return _get_input_local_xform().xform(in->get_mouse_position() - _get_window_offset());
+}
+
+void Viewport::warp_mouse(const Vector2 &p_pos) {
+	Input *in = Input::get_singleton();
+	if (!in) {
+		return;
+	}
+	// The window offset is not added back: warping is in window coordinates
+	// of the viewport's own screen rectangle.
+	in->warp_mouse_position(_viewport_input_inverse(_get_input_local_xform()).xform(p_pos));
+}
+
+// --- cameras and listeners ---------------------------------------------------
+
+RID Viewport::_get_server_camera(Node *p_camera) const {
+	return p_camera ? RID(p_camera->call("get_camera_rid")) : RID();
+}
+
+bool Viewport::_camera_add(Node *p_camera) {
+	cameras.insert(p_camera);
+	return cameras.size() == 1;
+}
+
+void Viewport::_camera_remove(Node *p_camera) {
+	cameras.erase(p_camera);
+	if (camera == p_camera) {
+		camera->notification(VIEWPORT_CAMERA_LOST_CURRENT);
+		camera = nullptr;
+	}
+}
+
+void Viewport::_camera_set(Node *p_camera) {
+	if (camera == p_camera) {
+		return;
+	}
+	if (camera) {
+		camera->notification(VIEWPORT_CAMERA_LOST_CURRENT);
+	}
+	camera = p_camera;
+	VisualServer *vs = VisualServer::get_singleton();
+	if (vs && !camera_override.rid.is_valid()) {
+		vs->viewport_attach_camera(viewport_rid, _get_server_camera(camera));
+	}
+	if (camera) {
+		camera->notification(VIEWPORT_CAMERA_BECAME_CURRENT);
+	}
+}
+
+// Hands the current role to the first registered node (by address) that is
+// in the tree, unless one became current meanwhile. Walks a copy: the calls
+// may register or remove nodes.
+static void _viewport_make_next_current(const Set<Node *> &p_nodes, Node *p_exclude, Node *const *p_current) {
+	Vector<Node *> order;
+	for (const Set<Node *>::Element *E = p_nodes.front(); E; E = E->next()) {
+		order.push_back(E->get());
+	}
+	for (int i = 0; i < order.size(); i++) {
+		Node *n = order[i];
+		if (n == p_exclude || !p_nodes.has(n) || !n->is_inside_tree()) {
+			continue;
+		}
+		if (*p_current) {
+			return;
+		}
+		n->call("make_current");
+	}
+}
+
+void Viewport::_camera_make_next_current(Node *p_exclude) {
+	_viewport_make_next_current(cameras, p_exclude, &camera);
+}
+
+Node *Viewport::get_camera() const {
+	return camera;
+}
+
+bool Viewport::_listener_add(Node *p_listener) {
+	listeners.insert(p_listener);
+	return listeners.size() == 1;
+}
+
+void Viewport::_listener_remove(Node *p_listener) {
+	listeners.erase(p_listener);
+	if (listener == p_listener) {
+		listener = nullptr;
+	}
+}
+
+void Viewport::_listener_set(Node *p_listener) {
+	if (listener == p_listener) {
+		return;
+	}
+	listener = p_listener;
+}
+
+void Viewport::_listener_make_next_current(Node *p_exclude) {
+	if (listeners.empty()) {
+		return;
+	}
+	_viewport_make_next_current(listeners, p_exclude, &listener);
+}
+
+Node *Viewport::get_listener() const {
+	return listener;
+}
+
+void Viewport::_listener_2d_set(Node *p_listener) {
+	if (listener_2d == p_listener) {
+		return;
+	}
+	if (listener_2d) {
+		// Clears its flag and removes it from here.
+		listener_2d->call("clear_current");
+	}
+	listener_2d = p_listener;
+}
+
+void Viewport::_listener_2d_remove(Node *p_listener) {
+	if (listener_2d == p_listener) {
+		listener_2d = nullptr;
+	}
+}
+
+Node *Viewport::get_listener_2d() const {
+	return listener_2d;
+}
+
+// Makes the registered node that comes first in tree order current, when
+// none of them is.
+void Viewport::_make_first_in_tree_order_current(const Set<Node *> &p_nodes) {
+	Node *first = nullptr;
+	for (const Set<Node *>::Element *E = p_nodes.front(); E; E = E->next()) {
+		if (!first || first->is_greater_than(E->get())) {
+			first = E->get();
+		}
+	}
+	if (first) {
+		first->call("make_current");
+	}
+}
+
+void Viewport::enable_camera_override(bool p_enable) {
+	if (p_enable == camera_override.rid.is_valid()) {
+		return;
+	}
+	VisualServer *vs = VisualServer::get_singleton();
+	if (!vs) {
+		return; // Headless: there is nothing to look through.
+	}
+	if (p_enable) {
+		camera_override.rid = vs->camera_create();
+		vs->viewport_attach_camera(viewport_rid, camera_override.rid);
+	} else {
+		vs->free(camera_override.rid);
+		camera_override.rid = RID();
+		vs->viewport_attach_camera(viewport_rid, _get_server_camera(camera));
+	}
+}
+
+bool Viewport::is_camera_override_enabled() const {
+	return camera_override.rid.is_valid();
+}
+
+void Viewport::set_camera_override_transform(const Transform &p_transform) {
+	if (!camera_override.rid.is_valid()) {
+		return;
+	}
+	camera_override.transform = p_transform;
+	VisualServer::get_singleton()->camera_set_transform(camera_override.rid, p_transform);
+}
+
+Transform Viewport::get_camera_override_transform() const {
+	return camera_override.rid.is_valid() ? camera_override.transform : Transform();
+}
+
+// Stores and sends a projection unless the override already has it.
+void Viewport::_set_camera_override_projection(int p_projection, float p_value, float p_z_near, float p_z_far) {
+	if (!camera_override.rid.is_valid()) {
+		return;
+	}
+	const bool perspective = p_projection == CameraOverride::PERSPECTIVE;
+	float &value = perspective ? camera_override.fov : camera_override.size;
+	if (camera_override.projection == p_projection && value == p_value && camera_override.z_near == p_z_near && camera_override.z_far == p_z_far) {
+		return;
+	}
+	value = p_value;
+	camera_override.z_near = p_z_near;
+	camera_override.z_far = p_z_far;
+	camera_override.projection = CameraOverride::Projection(p_projection);
+	VisualServer *vs = VisualServer::get_singleton();
+	if (perspective) {
+		vs->camera_set_perspective(camera_override.rid, p_value, p_z_near, p_z_far);
+	} else {
+		vs->camera_set_orthogonal(camera_override.rid, p_value, p_z_near, p_z_far);
+	}
+}
+
+void Viewport::set_camera_override_perspective(float p_fovy_degrees, float p_z_near, float p_z_far) {
+	_set_camera_override_projection(CameraOverride::PERSPECTIVE, p_fovy_degrees, p_z_near, p_z_far);
+}
+
+void Viewport::set_camera_override_orthogonal(float p_size, float p_z_near, float p_z_far) {
+	_set_camera_override_projection(CameraOverride::ORTHOGONAL, p_size, p_z_near, p_z_far);
 }
 
 // --- render settings --------------------------------------------------------
@@ -702,8 +1069,12 @@ void Viewport::_notification(int p_what) {
 			}
 		} break;
 		case NOTIFICATION_READY: {
-			// Stand-in until camera layer: make the first camera and listener
-			// in tree order current.
+			if (!listeners.empty() && !listener) {
+				_make_first_in_tree_order_current(listeners);
+			}
+			if (!cameras.empty() && !camera) {
+				_make_first_in_tree_order_current(cameras);
+			}
 			set_physics_process_internal(true);
 		} break;
 		case NOTIFICATION_INTERNAL_PHYSICS_PROCESS: {
@@ -739,8 +1110,9 @@ void Viewport::_bind_methods() {
 	ClassDB::bind_method(D_METHOD("get_visible_rect"), &Viewport::get_visible_rect);
 	ClassDB::bind_method(D_METHOD("set_transparent_background", "enable"), &Viewport::set_transparent_background);
 	ClassDB::bind_method(D_METHOD("has_transparent_background"), &Viewport::has_transparent_background);
-	// Stand-in until input entry layer: "_vp_input", "_vp_input_text",
-	// "_vp_unhandled_input".
+	ClassDB::bind_method(D_METHOD("_vp_input"), &Viewport::_vp_input);
+	ClassDB::bind_method(D_METHOD("_vp_input_text", "text"), &Viewport::_vp_input_text);
+	ClassDB::bind_method(D_METHOD("_vp_unhandled_input"), &Viewport::_vp_unhandled_input);
 	ClassDB::bind_method(D_METHOD("set_size_override", "enable", "size", "margin"), &Viewport::set_size_override, DEFVAL(Size2(-1, -1)), DEFVAL(Size2(0, 0)));
 	ClassDB::bind_method(D_METHOD("get_size_override"), &Viewport::get_size_override);
 	ClassDB::bind_method(D_METHOD("is_size_override_enabled"), &Viewport::is_size_override_enabled);
@@ -774,11 +1146,12 @@ void Viewport::_bind_methods() {
 	// "get_physics_object_picking" and, after "Audio Listener", the group
 	// "Physics" with the property "physics_object_picking".
 	ClassDB::bind_method(D_METHOD("get_viewport_rid"), &Viewport::get_viewport_rid);
-	// Stand-in until input entry layer: "input", "unhandled_input".
+	ClassDB::bind_method(D_METHOD("input", "local_event"), &Viewport::input);
+	ClassDB::bind_method(D_METHOD("unhandled_input", "local_event"), &Viewport::unhandled_input);
 	ClassDB::bind_method(D_METHOD("update_worlds"), &Viewport::update_worlds);
 	// Stand-in until 3D world layer: "set_use_own_world",
 	// "is_using_own_world".
-	// Stand-in until camera layer: "get_camera".
+	ClassDB::bind_method(D_METHOD("get_camera"), &Viewport::get_camera);
 	ClassDB::bind_method(D_METHOD("set_as_audio_listener", "enable"), &Viewport::set_as_audio_listener);
 	ClassDB::bind_method(D_METHOD("is_audio_listener"), &Viewport::is_audio_listener);
 	ClassDB::bind_method(D_METHOD("set_as_audio_listener_2d", "enable"), &Viewport::set_as_audio_listener_2d);
@@ -786,7 +1159,8 @@ void Viewport::_bind_methods() {
 	ClassDB::bind_method(D_METHOD("set_attach_to_screen_rect", "rect"), &Viewport::set_attach_to_screen_rect);
 	ClassDB::bind_method(D_METHOD("set_use_render_direct_to_screen", "enable"), &Viewport::set_use_render_direct_to_screen);
 	ClassDB::bind_method(D_METHOD("is_using_render_direct_to_screen"), &Viewport::is_using_render_direct_to_screen);
-	// Stand-in until input entry layer: "get_mouse_position", "warp_mouse".
+	ClassDB::bind_method(D_METHOD("get_mouse_position"), &Viewport::get_mouse_position);
+	ClassDB::bind_method(D_METHOD("warp_mouse", "to_position"), &Viewport::warp_mouse);
 	// Stand-in until GUI layer: "gui_has_modal_stack", "gui_get_drag_data",
 	// "gui_is_dragging", "gui_is_drag_successful", "get_modal_stack_top".
 	ClassDB::bind_method(D_METHOD("set_disable_input", "disable"), &Viewport::set_disable_input);
@@ -803,8 +1177,8 @@ void Viewport::_bind_methods() {
 	ClassDB::bind_method(D_METHOD("is_snap_controls_to_pixels_enabled"), &Viewport::is_snap_controls_to_pixels_enabled);
 	ClassDB::bind_method(D_METHOD("set_shadow_atlas_quadrant_subdiv", "quadrant", "subdiv"), &Viewport::set_shadow_atlas_quadrant_subdiv);
 	ClassDB::bind_method(D_METHOD("get_shadow_atlas_quadrant_subdiv", "quadrant"), &Viewport::get_shadow_atlas_quadrant_subdiv);
-	// Stand-in until input entry layer: "set_input_as_handled",
-	// "is_input_handled".
+	ClassDB::bind_method(D_METHOD("set_input_as_handled"), &Viewport::set_input_as_handled);
+	ClassDB::bind_method(D_METHOD("is_input_handled"), &Viewport::is_input_handled);
 	ClassDB::bind_method(D_METHOD("set_handle_input_locally", "enable"), &Viewport::set_handle_input_locally);
 	ClassDB::bind_method(D_METHOD("is_handling_input_locally"), &Viewport::is_handling_input_locally);
 	// Stand-in until GUI layer: "_subwindow_visibility_changed".
@@ -943,6 +1317,10 @@ Viewport::~Viewport() {
 	}
 	viewport_textures.clear();
 	if (vs) {
+		// The debugger's override camera belongs to the viewport.
+		if (camera_override.rid.is_valid()) {
+			vs->free(camera_override.rid);
+		}
 		vs->free(viewport_rid);
 	}
 }

@@ -2,18 +2,21 @@
 #define VIEWPORT_H
 
 #include "core/math/rect2.h"
+#include "core/math/transform.h"
 #include "core/math/transform_2d.h"
 #include "core/set.h"
 #include "core/type_info.h"
 #include "scene/main/node.h"
 
 class CanvasLayer;
+class InputEvent;
 class ViewportTexture;
 class World2D;
 
 // A node that owns one server viewport and shows a 2D world (and, through
 // its parents, a 3D world) in it: size and stretch, canvas transforms,
-// render settings and its place among the viewports of the tree.
+// render settings, its place among the viewports of the tree, the input
+// entering it, and its current camera and audio listeners.
 class Viewport : public Node {
 	QNCLASS(Viewport, Node);
 
@@ -85,7 +88,34 @@ private:
 	Viewport *parent_viewport = nullptr;
 	ObjectID parent_viewport_id = 0;
 
+	// Cameras and listeners are held as nodes: the viewport needs of them
+	// only their notifications, their tree order and their bound
+	// "make_current", "clear_current" and "get_camera_rid". None is owned;
+	// each unregisters itself when it leaves its world.
+	Node *listener = nullptr;
+	Set<Node *> listeners;
+
 	bool arvr = false;
+
+	// The debugger's server camera shown in place of the current camera
+	// while `rid` is set.
+	struct CameraOverride {
+		Transform transform;
+		enum Projection {
+			PERSPECTIVE,
+			ORTHOGONAL
+		};
+		Projection projection = PERSPECTIVE;
+		float fov = 0;
+		float size = 0;
+		float z_near = 0;
+		float z_far = 0;
+		RID rid;
+	} camera_override;
+
+	Node *camera = nullptr;
+	Set<Node *> cameras;
+	Node *listener_2d = nullptr;
 
 	Set<CanvasLayer *> canvas_layers;
 
@@ -118,8 +148,9 @@ private:
 	int canvas_sort_index = 0;
 
 	bool handle_input_locally = true;
-	// Stand-in until input entry layer: `handled_locally`, the handled flag
-	// of a viewport that handles its input locally.
+	// The event being delivered was marked handled while input is handled
+	// locally.
+	bool handled_locally = false;
 
 	Ref<World2D> world_2d;
 	// Stand-in until 3D world layer: `world` and `own_world` (properties
@@ -158,6 +189,17 @@ private:
 
 	void _update_stretch_transform();
 	Viewport *_live_parent_viewport() const;
+
+	Transform2D _get_input_pre_xform() const;
+	Transform2D _get_input_local_xform() const;
+	Ref<InputEvent> _make_input_local(const Ref<InputEvent> &p_event);
+	bool _is_taking_window_input() const;
+	void _vp_input(const Ref<InputEvent> &p_event);
+	void _vp_input_text(const String &p_text);
+	void _vp_unhandled_input(const Ref<InputEvent> &p_event);
+	void _make_first_in_tree_order_current(const Set<Node *> &p_nodes);
+	RID _get_server_camera(Node *p_camera) const;
+	void _set_camera_override_projection(int p_projection, float p_value, float p_z_near, float p_z_far);
 
 protected:
 	void _notification(int p_what);
@@ -235,6 +277,39 @@ public:
 	Rect2 get_attach_to_screen_rect() const;
 	void set_use_render_direct_to_screen(bool p_enable);
 	bool is_using_render_direct_to_screen() const;
+
+	void input(const Ref<InputEvent> &p_event);
+	void unhandled_input(const Ref<InputEvent> &p_event);
+	void set_input_as_handled();
+	bool is_input_handled() const;
+	Vector2 get_mouse_position() const;
+	void warp_mouse(const Vector2 &p_pos);
+
+	// Registry of the 3D cameras; the one passed to _camera_set is current.
+	bool _camera_add(Node *p_camera);
+	void _camera_remove(Node *p_camera);
+	void _camera_set(Node *p_camera);
+	void _camera_make_next_current(Node *p_exclude);
+	void _camera_transform_changed_notify() {}
+	Node *get_camera() const;
+
+	bool _listener_add(Node *p_listener);
+	void _listener_remove(Node *p_listener);
+	void _listener_set(Node *p_listener);
+	void _listener_make_next_current(Node *p_exclude);
+	void _listener_transform_changed_notify() {}
+	Node *get_listener() const;
+
+	void _listener_2d_set(Node *p_listener);
+	void _listener_2d_remove(Node *p_listener);
+	Node *get_listener_2d() const;
+
+	void enable_camera_override(bool p_enable);
+	bool is_camera_override_enabled() const;
+	void set_camera_override_transform(const Transform &p_transform);
+	Transform get_camera_override_transform() const;
+	void set_camera_override_perspective(float p_fovy_degrees, float p_z_near, float p_z_far);
+	void set_camera_override_orthogonal(float p_size, float p_z_near, float p_z_far);
 
 	void set_as_audio_listener(bool p_enable);
 	bool is_audio_listener() const;

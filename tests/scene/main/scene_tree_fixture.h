@@ -25,7 +25,7 @@ protected:
 		if (!Engine::get_singleton()) {
 			engine = memnew(Engine);
 		}
-		vs = memnew(RecordingVisualServer);
+		vs = make_visual_server();
 		if (!MessageQueue::get_singleton()) {
 			mq = memnew(MessageQueue(64 * 1024));
 		}
@@ -47,6 +47,8 @@ protected:
 			memdelete(engine);
 		}
 	}
+	// Fixtures that check server arguments make a recording subclass.
+	virtual RecordingVisualServer *make_visual_server() { return memnew(RecordingVisualServer); }
 	Node *root() { return tree->get_root(); }
 	std::vector<std::string> take_log() {
 		std::vector<std::string> out = scene_log();
