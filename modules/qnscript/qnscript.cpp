@@ -9,7 +9,9 @@
 #include "core/script_debugger.h"
 #include "core/sort_array.h"
 #include "modules/qnscript/qnscript_compiler.h"
+#include "modules/qnscript/qnscript_function_state.h"
 #include "modules/qnscript/qnscript_parser.h"
+#include "modules/qnscript/qnscript_tokenizer.h"
 
 #include "script_encryption_key.gen.h"
 
@@ -74,10 +76,24 @@ QNScript::~QNScript() {
 	}
 }
 
+// Abandons the suspended calls of a list: each is unlinked, then its saved
+// stack is released, which may free the state itself.
+static void _abandon_func_states(SelfList<QNScriptFunctionState>::List &p_list) {
+	while (SelfList<QNScriptFunctionState> *E = p_list.first()) {
+		QNScriptFunctionState *state = E->self();
+		p_list.remove(E);
+		state->_clear_stack();
+	}
+}
+
 void QNScript::_clear_pending_func_states() {
-	// Stand-in until QNScript function states: under the language lock each
-	// state of pending_func_states is unlinked and its saved stack cleared
-	// (QNScriptFunctionState::_clear_stack).
+	QNScriptLanguage *lang = QNScriptLanguage::get_singleton();
+	if (lang) {
+		MutexLock<Mutex> guard(lang->lock);
+		_abandon_func_states(pending_func_states);
+	} else {
+		_abandon_func_states(pending_func_states);
+	}
 }
 
 void QNScript::_save_orphaned_subclasses() {
@@ -1053,11 +1069,15 @@ void QNScriptInstance::reload_members() {
 
 QNScriptInstance::~QNScriptInstance() {
 	QNScriptLanguage *lang = QNScriptLanguage::get_singleton();
-	if (script.is_valid() && owner) {
-		if (lang) {
-			MutexLock<Mutex> guard(lang->lock);
+	if (lang) {
+		MutexLock<Mutex> guard(lang->lock);
+		_abandon_func_states(pending_func_states);
+		if (script.is_valid() && owner) {
 			script->instances.erase(owner);
-		} else {
+		}
+	} else {
+		_abandon_func_states(pending_func_states);
+		if (script.is_valid() && owner) {
 			script->instances.erase(owner);
 		}
 	}
