@@ -120,7 +120,7 @@ void QNScript::_save_orphaned_subclasses() {
 
 void QNScript::_bind_methods() {
 	ClassDB::bind_vararg_method(METHOD_FLAGS_DEFAULT, "new", &QNScript::_new, MethodInfo("new"));
-	// Stand-in until QNScript token buffer: the method "get_as_byte_code".
+	ClassDB::bind_method(D_METHOD("get_as_byte_code"), &QNScript::get_as_byte_code);
 	// "script/source" is served by the property hooks.
 }
 
@@ -601,13 +601,32 @@ Error QNScript::load_byte_code(const String &p_path) {
 	path = p_path;
 	valid = false;
 
-	// Stand-in until QNScript token buffer: QNScriptParser::parse_bytecode
-	// reads the buffer (with _get_base_dir() and the resource path) and the
-	// compiler compiles it, each failure reported as a script error of
-	// "QNScript::load_byte_code" ("Parse Error: ", ERR_PARSE_ERROR;
-	// "Compile Error: ", ERR_COMPILATION_FAILED); on success the script turns
-	// valid and its inner classes take its path. Until then no buffer loads.
-	return ERR_UNAVAILABLE;
+	const String basedir = _get_base_dir();
+	valid = false;
+
+	QNScriptParser parser;
+	Error err = parser.parse_bytecode(bytecode, basedir, get_path());
+	if (err) {
+		_script_error("QNScript::load_byte_code", this, parser.get_error_line(), "Parse Error: " + parser.get_error());
+		ERR_FAIL_V(ERR_PARSE_ERROR);
+	}
+
+	QNScriptCompiler compiler;
+	err = compiler.compile(&parser, this);
+	if (err) {
+		_script_error("QNScript::load_byte_code", this, compiler.get_error_line(), "Compile Error: " + compiler.get_error());
+		ERR_FAIL_V(ERR_COMPILATION_FAILED);
+	}
+
+	valid = true;
+	for (Map<StringName, Ref<QNScript>>::Element *E = subclasses.front(); E; E = E->next()) {
+		_set_subclass_path(E->get(), path);
+	}
+	return OK;
+}
+
+Vector<uint8_t> QNScript::get_as_byte_code() const {
+	return QNScriptTokenizerBuffer::parse_code_string(source);
 }
 
 bool QNScript::has_method(const StringName &p_method) const {

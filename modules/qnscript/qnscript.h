@@ -132,6 +132,9 @@ public:
 	Error load_source_code(const String &p_path);
 	// Reads a token buffer (".qnc", or ".qne" encrypted) and compiles it.
 	Error load_byte_code(const String &p_path);
+	// The token buffer of the current source; empty when it does not
+	// tokenize.
+	Vector<uint8_t> get_as_byte_code() const;
 	// The name of the script in debugger and error messages.
 	String _get_debug_path() const;
 
