@@ -2,11 +2,15 @@
 // (while i < 10000000: i = i + 1), beside Lua 5.4 running the same loop as a
 // precompiled chunk. Both keep the counter in a local and compare and add
 // with constants. Then recursive fib(30): a static script function calling
-// itself through its script object, beside a Lua local function.
+// itself through its script object, beside a Lua local function. Then 10^6
+// yield/resume pairs of a function that yields in an endless loop, beside a
+// Lua coroutine doing the same.
 
+#include "core/class_db.h"
 #include "core/pool_vector.h"
 #include "core/string_name.h"
 #include "modules/qnscript/qnscript.h"
+#include "modules/qnscript/qnscript_function_state.h"
 
 #include <benchmark/benchmark.h>
 
@@ -35,6 +39,33 @@ void setup_engine() {
 
 int addr(int p_kind, int p_index) {
 	return (p_kind << QNScriptFunction::ADDR_BITS) | p_index;
+}
+
+// Runs a Lua chunk that returns an integer, once per iteration, and checks
+// its result; p_items counts the work of one run (0: none).
+void run_lua(benchmark::State &state, const char *p_chunk, lua_Integer p_expected, int64_t p_items) {
+	lua_State *L = luaL_newstate();
+	luaL_openlibs(L);
+	if (luaL_loadstring(L, p_chunk) != LUA_OK) {
+		state.SkipWithError("load failed");
+		lua_close(L);
+		return;
+	}
+	const int chunk = luaL_ref(L, LUA_REGISTRYINDEX);
+	lua_Integer result = 0;
+	for (auto _ : state) {
+		lua_rawgeti(L, LUA_REGISTRYINDEX, chunk);
+		lua_call(L, 0, 1);
+		result = lua_tointeger(L, -1);
+		lua_pop(L, 1);
+	}
+	if (result != p_expected) {
+		state.SkipWithError("wrong result");
+	}
+	if (p_items) {
+		state.SetItemsProcessed(state.iterations() * p_items);
+	}
+	lua_close(L);
 }
 
 void BM_QNScriptLoop10M_Quarn(benchmark::State &state) {
@@ -92,26 +123,7 @@ void BM_QNScriptLoop10M_Quarn(benchmark::State &state) {
 BENCHMARK(BM_QNScriptLoop10M_Quarn)->Unit(benchmark::kMillisecond);
 
 void BM_QNScriptLoop10M_Lua54(benchmark::State &state) {
-	lua_State *L = luaL_newstate();
-	luaL_openlibs(L);
-	if (luaL_loadstring(L, "local i = 0 while i < 10000000 do i = i + 1 end return i") != LUA_OK) {
-		state.SkipWithError("load failed");
-		lua_close(L);
-		return;
-	}
-	const int chunk = luaL_ref(L, LUA_REGISTRYINDEX);
-	lua_Integer result = 0;
-	for (auto _ : state) {
-		lua_rawgeti(L, LUA_REGISTRYINDEX, chunk);
-		lua_call(L, 0, 1);
-		result = lua_tointeger(L, -1);
-		lua_pop(L, 1);
-	}
-	if (result != STEPS) {
-		state.SkipWithError("wrong result");
-	}
-	state.SetItemsProcessed(state.iterations() * STEPS);
-	lua_close(L);
+	run_lua(state, "local i = 0 while i < 10000000 do i = i + 1 end return i", STEPS, STEPS);
 }
 BENCHMARK(BM_QNScriptLoop10M_Lua54)->Unit(benchmark::kMillisecond);
 
@@ -202,26 +214,64 @@ void BM_QNScriptFib30_Quarn(benchmark::State &state) {
 BENCHMARK(BM_QNScriptFib30_Quarn)->Unit(benchmark::kMillisecond);
 
 void BM_QNScriptFib30_Lua54(benchmark::State &state) {
-	lua_State *L = luaL_newstate();
-	luaL_openlibs(L);
-	if (luaL_loadstring(L, "local function fib(n) if n < 2 then return n end return fib(n - 1) + fib(n - 2) end return fib(30)") != LUA_OK) {
-		state.SkipWithError("load failed");
-		lua_close(L);
-		return;
-	}
-	const int chunk = luaL_ref(L, LUA_REGISTRYINDEX);
-	lua_Integer result = 0;
-	for (auto _ : state) {
-		lua_rawgeti(L, LUA_REGISTRYINDEX, chunk);
-		lua_call(L, 0, 1);
-		result = lua_tointeger(L, -1);
-		lua_pop(L, 1);
-	}
-	if (result != FIB_RESULT) {
-		state.SkipWithError("wrong result");
-	}
-	lua_close(L);
+	run_lua(state, "local function fib(n) if n < 2 then return n end return fib(n - 1) + fib(n - 2) end return fib(30)", FIB_RESULT, 0);
 }
 BENCHMARK(BM_QNScriptFib30_Lua54)->Unit(benchmark::kMillisecond);
+
+constexpr int YIELDS = 1000000;
+
+// func gen(): while true: yield()
+void BM_QNScriptYield1M_Quarn(benchmark::State &state) {
+	setup_engine();
+	typedef QNScriptFunction F;
+	ClassDB::register_virtual_class<QNScriptFunctionState>();
+	Ref<QNScript> script;
+	script.instance();
+	F *f = memnew(F);
+	f->name = "gen";
+	const int t = addr(F::ADDR_TYPE_STACK, 0);
+	const int code[] = {
+		F::OPCODE_YIELD, // 0
+		F::OPCODE_YIELD_RESUME,
+		t, // 1
+		F::OPCODE_JUMP,
+		0, // 3
+		F::OPCODE_END,
+	};
+	for (int word : code) {
+		f->code.push_back(word);
+	}
+	f->_stack_size = 1;
+	f->_script = script.ptr();
+	f->_update_tables();
+	script->member_functions[StringName("gen")] = f; // The script owns it.
+	int resumed = 0;
+	for (auto _ : state) {
+		Variant::CallError err;
+		Ref<QNScriptFunctionState> s(Object::cast_to<QNScriptFunctionState>(f->call(nullptr, nullptr, 0, err).operator Object *()));
+		resumed = 0;
+		for (int i = 0; i < YIELDS && s.is_valid(); i++) {
+			// Each resume yields again and gives the next state.
+			s = Ref<QNScriptFunctionState>(Object::cast_to<QNScriptFunctionState>(s->resume().operator Object *()));
+			resumed += s.is_valid();
+		}
+		if (s.is_null()) {
+			break;
+		}
+	}
+	if (resumed != YIELDS) {
+		state.SkipWithError("wrong result");
+	}
+	state.SetItemsProcessed(state.iterations() * YIELDS);
+}
+BENCHMARK(BM_QNScriptYield1M_Quarn)->Unit(benchmark::kMillisecond);
+
+void BM_QNScriptYield1M_Lua54(benchmark::State &state) {
+	run_lua(state,
+	    "local co = coroutine.wrap(function() while true do coroutine.yield() end end) "
+	    "local n = 0 for i = 1, 1000000 do co() n = n + 1 end return n",
+	    YIELDS, YIELDS);
+}
+BENCHMARK(BM_QNScriptYield1M_Lua54)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -9,7 +9,9 @@
 #include "core/script_debugger.h"
 #include "core/sort_array.h"
 #include "modules/qnscript/qnscript_compiler.h"
+#include "modules/qnscript/qnscript_function_state.h"
 #include "modules/qnscript/qnscript_parser.h"
+#include "modules/qnscript/qnscript_tokenizer.h"
 
 #include "script_encryption_key.gen.h"
 
@@ -74,10 +76,24 @@ QNScript::~QNScript() {
 	}
 }
 
+// Abandons the suspended calls of a list: each is unlinked, then its saved
+// stack is released, which may free the state itself.
+static void _abandon_func_states(SelfList<QNScriptFunctionState>::List &p_list) {
+	while (SelfList<QNScriptFunctionState> *E = p_list.first()) {
+		QNScriptFunctionState *state = E->self();
+		p_list.remove(E);
+		state->_clear_stack();
+	}
+}
+
 void QNScript::_clear_pending_func_states() {
-	// Stand-in until QNScript function states: under the language lock each
-	// state of pending_func_states is unlinked and its saved stack cleared
-	// (QNScriptFunctionState::_clear_stack).
+	QNScriptLanguage *lang = QNScriptLanguage::get_singleton();
+	if (lang) {
+		MutexLock<Mutex> guard(lang->lock);
+		_abandon_func_states(pending_func_states);
+	} else {
+		_abandon_func_states(pending_func_states);
+	}
 }
 
 void QNScript::_save_orphaned_subclasses() {
@@ -104,7 +120,7 @@ void QNScript::_save_orphaned_subclasses() {
 
 void QNScript::_bind_methods() {
 	ClassDB::bind_vararg_method(METHOD_FLAGS_DEFAULT, "new", &QNScript::_new, MethodInfo("new"));
-	// Stand-in until QNScript token buffer: the method "get_as_byte_code".
+	ClassDB::bind_method(D_METHOD("get_as_byte_code"), &QNScript::get_as_byte_code);
 	// "script/source" is served by the property hooks.
 }
 
@@ -585,13 +601,32 @@ Error QNScript::load_byte_code(const String &p_path) {
 	path = p_path;
 	valid = false;
 
-	// Stand-in until QNScript token buffer: QNScriptParser::parse_bytecode
-	// reads the buffer (with _get_base_dir() and the resource path) and the
-	// compiler compiles it, each failure reported as a script error of
-	// "QNScript::load_byte_code" ("Parse Error: ", ERR_PARSE_ERROR;
-	// "Compile Error: ", ERR_COMPILATION_FAILED); on success the script turns
-	// valid and its inner classes take its path. Until then no buffer loads.
-	return ERR_UNAVAILABLE;
+	const String basedir = _get_base_dir();
+	valid = false;
+
+	QNScriptParser parser;
+	Error err = parser.parse_bytecode(bytecode, basedir, get_path());
+	if (err) {
+		_script_error("QNScript::load_byte_code", this, parser.get_error_line(), "Parse Error: " + parser.get_error());
+		ERR_FAIL_V(ERR_PARSE_ERROR);
+	}
+
+	QNScriptCompiler compiler;
+	err = compiler.compile(&parser, this);
+	if (err) {
+		_script_error("QNScript::load_byte_code", this, compiler.get_error_line(), "Compile Error: " + compiler.get_error());
+		ERR_FAIL_V(ERR_COMPILATION_FAILED);
+	}
+
+	valid = true;
+	for (Map<StringName, Ref<QNScript>>::Element *E = subclasses.front(); E; E = E->next()) {
+		_set_subclass_path(E->get(), path);
+	}
+	return OK;
+}
+
+Vector<uint8_t> QNScript::get_as_byte_code() const {
+	return QNScriptTokenizerBuffer::parse_code_string(source);
 }
 
 bool QNScript::has_method(const StringName &p_method) const {
@@ -1053,11 +1088,15 @@ void QNScriptInstance::reload_members() {
 
 QNScriptInstance::~QNScriptInstance() {
 	QNScriptLanguage *lang = QNScriptLanguage::get_singleton();
-	if (script.is_valid() && owner) {
-		if (lang) {
-			MutexLock<Mutex> guard(lang->lock);
+	if (lang) {
+		MutexLock<Mutex> guard(lang->lock);
+		_abandon_func_states(pending_func_states);
+		if (script.is_valid() && owner) {
 			script->instances.erase(owner);
-		} else {
+		}
+	} else {
+		_abandon_func_states(pending_func_states);
+		if (script.is_valid() && owner) {
 			script->instances.erase(owner);
 		}
 	}

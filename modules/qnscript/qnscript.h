@@ -132,6 +132,9 @@ public:
 	Error load_source_code(const String &p_path);
 	// Reads a token buffer (".qnc", or ".qne" encrypted) and compiles it.
 	Error load_byte_code(const String &p_path);
+	// The token buffer of the current source; empty when it does not
+	// tokenize.
+	Vector<uint8_t> get_as_byte_code() const;
 	// The name of the script in debugger and error messages.
 	String _get_debug_path() const;
 
@@ -183,9 +186,9 @@ public:
 	Map<StringName, int> member_index_cache;
 	Vector<Variant> member_values;
 	bool owner_is_reference = false;
-	// Stand-in until QNScript function states: the suspended calls that run
-	// on this instance (pending_func_states) are unlinked and cleared when
-	// it is destroyed.
+	// The suspended calls that ran on this instance; under the language
+	// lock.
+	SelfList<QNScriptFunctionState>::List pending_func_states;
 
 	virtual bool set(const StringName &p_name, const Variant &p_value) override;
 	virtual bool get(const StringName &p_name, Variant &r_ret) const override;

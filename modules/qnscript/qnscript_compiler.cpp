@@ -1328,6 +1328,9 @@ Error QNScriptCompiler::_parse_class_level(QNScript *p_script, const QP::ClassNo
 	p_script->base_direct = nullptr;
 	p_script->members.clear();
 	p_script->constants.clear();
+	// Suspended calls point at the functions about to go, also when this
+	// compile fails or rebuilds an inner class kept from before.
+	p_script->_clear_pending_func_states();
 	for (Map<StringName, QNScriptFunction *>::Element *E = p_script->member_functions.front(); E; E = E->next()) {
 		memdelete(E->get());
 	}

@@ -10,6 +10,7 @@
 #include "core/sort_array.h"
 #include "core/variant_internal.h"
 #include "modules/qnscript/qnscript.h"
+#include "modules/qnscript/qnscript_function_state.h"
 #include "modules/qnscript/qnscript_functions.h"
 
 #include <alloca.h>
@@ -623,6 +624,90 @@ static _NO_INLINE_ void _report_runtime_error(const QNScriptFunction *p_function
 	if (!lang || !lang->debug_break(p_err_text, false)) {
 		_err_print_error(err_func.utf8().get_data(), err_file.utf8().get_data(), p_line, p_err_text, ERR_HANDLER_SCRIPT);
 	}
+}
+
+// Out of line: the dispatch loop's frame, which every nested call pays
+// for, stays as it was.
+_NO_INLINE_ bool QNScriptFunction::_yield(bool p_signal_form, const Variant *const p_signal_args[2], QNScriptInstance *p_instance, Variant *p_stack, const Variant &p_self, uint32_t p_alloca_size, int p_ip, int p_line, int p_defarg, Variant &r_retvalue, String &r_err_text) {
+	// Read before the stack slots they may lie in move into the state.
+	const bool resolved = !p_signal_form || (p_signal_args[0] && p_signal_args[1]);
+	Variant object;
+	Variant signal_name;
+	if (p_signal_form && resolved) {
+		object = *p_signal_args[0];
+		signal_name = *p_signal_args[1];
+	}
+
+	Ref<QNScriptFunctionState> fs(memnew(QNScriptFunctionState));
+	fs->function = this;
+	CallState &cs = fs->state;
+	cs.script = _script;
+	cs.stack.resize(p_alloca_size);
+	// Moved, not copied: the call's exit then finds its slots empty, also
+	// when they lie in the buffer of the state that this call resumed.
+	Variant *saved = (Variant *)cs.stack.ptrw();
+	for (int i = 0; i < _stack_size; i++) {
+		memnew_placement(&saved[i], Variant(std::move(p_stack[i])));
+	}
+	cs.stack_size = _stack_size;
+	cs.self = p_self;
+	cs.alloca_size = p_alloca_size;
+	cs.ip = p_ip + (p_signal_form ? 3 : 1);
+	cs.line = p_line;
+
+	QNScriptLanguage *lang = QNScriptLanguage::get_singleton();
+	if (lang && _script) {
+		MutexLock<Mutex> guard(lang->lock);
+		_script->pending_func_states.add(&fs->scripts_list);
+		if (p_instance) {
+			cs.instance = p_instance;
+			p_instance->pending_func_states.add(&fs->instances_list);
+		} else {
+			cs.instance = nullptr;
+		}
+	}
+
+	cs.function_name = name;
+	cs.script_path = _script ? _script->get_path() : String();
+	cs.defarg = p_defarg;
+	r_retvalue = Variant(RefPtr(fs));
+
+	if (!p_signal_form) {
+		return true;
+	}
+	if (!resolved) {
+		return false;
+	}
+	if (object.get_type() != Variant::OBJECT) {
+		r_err_text = "First argument of yield() not of type object.";
+		return false;
+	}
+	if (signal_name.get_type() != Variant::STRING) {
+		r_err_text = "Second argument of yield() not a string (for signal name).";
+		return false;
+	}
+	if (object.is_invalid_object()) {
+		r_err_text = "First argument of yield() is a previously freed instance.";
+		return false;
+	}
+	Object *obj = object;
+	if (!obj) {
+		r_err_text = "First argument of yield() is null.";
+		return false;
+	}
+	const String signal = signal_name;
+	if (signal.length() == 0) {
+		r_err_text = "Second argument of yield() is an empty string (for signal name).";
+		return false;
+	}
+	// The binding holds the state while the connection lasts.
+	Vector<Variant> binds;
+	binds.push_back(r_retvalue);
+	if (obj->connect(signal, fs.ptr(), "_signal_callback", binds, Object::CONNECT_ONESHOT) != OK) {
+		r_err_text = "Error connecting to signal: " + signal + " during yield().";
+		return false;
+	}
+	return true;
 }
 
 Variant QNScriptFunction::call(QNScriptInstance *p_instance, const Variant **p_args, int p_argcount, Variant::CallError &r_err, CallState *p_state) {
@@ -1414,12 +1499,39 @@ Variant QNScriptFunction::call(QNScriptInstance *p_instance, const Variant **p_a
 	}
 	DISPATCH_OPCODE;
 
-	// Stand-in until QNScript function states: yield and resume.
 	OPCODE(OPCODE_YIELD)
-	OPCODE(OPCODE_YIELD_SIGNAL)
-	OPCODE(OPCODE_YIELD_RESUME) {
-		OPCODE_BREAK;
+	OPCODE(OPCODE_YIELD_SIGNAL) {
+		if (last_opcode == OPCODE_YIELD_SIGNAL) {
+			CHECK_SPACE(4);
+		} else {
+			CHECK_SPACE(2);
+		}
+		ip_live = ip;
+		// The signal operands; a failed resolution still ends the call with
+		// the state made.
+		const Variant *yield_args[2] = { nullptr, nullptr };
+		if (last_opcode == OPCODE_YIELD_SIGNAL) {
+			yield_args[0] = _resolve_address(_code_ptr[ip + 1], frame, err_text);
+			yield_args[1] = yield_args[0] ? _resolve_address(_code_ptr[ip + 2], frame, err_text) : nullptr;
+		}
+		if (!_yield(last_opcode == OPCODE_YIELD_SIGNAL, yield_args, instance, stack, self, alloca_size, ip, line, defarg, retvalue, err_text)) {
+			OPCODE_BREAK;
+		}
+		yielded = true;
+		OPCODE_OUT;
 	}
+
+	OPCODE(OPCODE_YIELD_RESUME) {
+		CHECK_SPACE(2);
+		if (unlikely(!p_state)) {
+			err_text = "Invalid Resume (bug?)";
+			OPCODE_BREAK;
+		}
+		GET_VARIANT_PTR(result, 1);
+		*result = p_state->result;
+		ip += 2;
+	}
+	DISPATCH_OPCODE;
 
 	OPCODE(OPCODE_ITERATE_BEGIN) {
 		CHECK_SPACE(8); // Space for the ITERATE that follows.
@@ -1585,7 +1697,8 @@ Variant QNScriptFunction::call(QNScriptInstance *p_instance, const Variant **p_a
 on_error:
 	ip_live = ip;
 	_report_runtime_error(this, instance, owner_id, script, line, err_text, last_opcode);
-	retvalue.clear();
+	// Nil, except after a failed signal yield: its caller still gets the
+	// state it made.
 
 on_exit:
 	if (unlikely(profiling)) {

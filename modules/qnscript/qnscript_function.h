@@ -14,6 +14,7 @@
 #include <utility>
 
 class QNScript;
+class QNScriptFunctionState;
 class QNScriptInstance;
 
 // The runtime type of an argument, a return value or a typed variable.
@@ -206,6 +207,13 @@ public:
 	int get_argument_count() const { return _argument_count; }
 	QNScript *get_script() const { return _script; }
 	StringName get_source() const { return source; }
+
+	// A yield: moves the running call's stack slots and position into a
+	// new function state, links it into the pending lists of the script
+	// and the instance and makes it r_retvalue; the signal form also
+	// connects the signal. False, with r_err_text, when the call must end
+	// through the error exit.
+	bool _yield(bool p_signal_form, const Variant *const p_signal_args[2], QNScriptInstance *p_instance, Variant *p_stack, const Variant &p_self, uint32_t p_alloca_size, int p_ip, int p_line, int p_defarg, Variant &r_retvalue, String &r_err_text);
 
 	// The local variables in scope before p_line, as (name, stack slot).
 	void debug_get_stack_member_state(int p_line, List<std::pair<StringName, int>> *r_stackvars) const;

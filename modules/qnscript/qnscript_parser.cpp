@@ -116,6 +116,25 @@ Error QNScriptParser::parse(const String &p_code, const String &p_base_path, boo
 	return ret;
 }
 
+Error QNScriptParser::parse_bytecode(const Vector<uint8_t> &p_bytecode, const String &p_base_path, const String &p_self_path) {
+	clear();
+	self_path = p_self_path;
+
+	QNScriptTokenizerBuffer *tb = memnew(QNScriptTokenizerBuffer);
+	if (tb->set_code_buffer(p_bytecode) != OK) {
+		memdelete(tb);
+		_set_error("Invalid or unsupported token buffer.", 0, 0);
+		return ERR_PARSE_ERROR;
+	}
+	tokenizer = tb;
+
+	const Error ret = _parse(p_base_path);
+
+	memdelete(tb);
+	tokenizer = nullptr;
+	return ret;
+}
+
 Error QNScriptParser::_parse(const String &p_base_path) {
 	base_path = p_base_path;
 

@@ -689,6 +689,9 @@ public:
 	bool _reduce_export_var_type(const Variant &p_value, int p_line = 0);
 
 	Error parse(const String &p_code, const String &p_base_path = "", bool p_just_validate = false, const String &p_self_path = "", bool p_for_completion = false, Set<int> *r_safe_lines = nullptr, bool p_dependencies_only = false);
+	// As parse, over a token buffer. A buffer that does not load is a parse
+	// error: it is no script, not an empty one.
+	Error parse_bytecode(const Vector<uint8_t> &p_bytecode, const String &p_base_path = "", const String &p_self_path = "");
 
 	bool has_error() const { return error_set; }
 	const String &get_error() const { return error; }

@@ -6,6 +6,7 @@
 #include "core/ustring.h"
 #include "core/variant.h"
 #include "core/vector.h"
+#include "core/vmap.h"
 #include "modules/qnscript/qnscript_functions.h"
 
 // The token stream the parser reads. The parser never sees characters: it
@@ -219,6 +220,57 @@ public:
 	virtual const Vector<WarningSkip> &get_warning_skips() const override { return warning_skips; }
 	virtual const Set<String> &get_warning_global_skips() const override { return warning_global_skips; }
 	virtual bool is_ignoring_warnings() const override { return ignore_warnings; }
+};
+
+// Reads a token buffer: the token stream of a source text stored with its
+// identifiers and constants pooled and its line numbers in a side table
+// (comments, spacing and tab structure dropped). An exported project may
+// carry its scripts in this form; the parser reads it like source text.
+class QNScriptTokenizerBuffer : public QNScriptTokenizer {
+	enum {
+		TOKEN_BYTE_MASK = 0x80,
+		TOKEN_BITS = 8,
+		TOKEN_MASK = (1 << TOKEN_BITS) - 1,
+		TOKEN_LINE_BITS = 24,
+		TOKEN_LINE_MASK = (1 << TOKEN_LINE_BITS) - 1,
+	};
+
+	Vector<StringName> identifiers;
+	Vector<Variant> constants;
+	VMap<uint32_t, uint32_t> lines; // First token of a line -> its line word.
+	Vector<uint32_t> tokens;
+	Variant nil;
+	int token = 0;
+
+	// The line word of the line that holds token p_index; -1 without lines.
+	int64_t _line_word(int p_index) const;
+
+public:
+	// The format version that this engine writes and the newest it reads.
+	static const int BYTECODE_VERSION = 13;
+
+	// Loads a buffer and sets the position to its first token. On failure
+	// the tokenizer must not be parsed from.
+	Error set_code_buffer(const Vector<uint8_t> &p_buffer);
+	// The buffer of a source text; empty when the text does not tokenize.
+	static Vector<uint8_t> parse_code_string(const String &p_code);
+
+	virtual const Variant &get_token_constant(int p_offset = 0) const override;
+	virtual Token get_token(int p_offset = 0) const override;
+	virtual StringName get_token_identifier(int p_offset = 0) const override;
+	virtual QNScriptFunctions::Function get_token_built_in_func(int p_offset = 0) const override;
+	virtual Variant::Type get_token_type(int p_offset = 0) const override;
+	virtual int get_token_line(int p_offset = 0) const override;
+	virtual int get_token_column(int p_offset = 0) const override;
+	virtual int get_token_line_indent(int p_offset = 0) const override;
+	virtual int get_token_line_tab_indent(int p_offset = 0) const override { return 0; }
+	virtual String get_token_error(int p_offset = 0) const override;
+	virtual void advance(int p_amount = 1) override;
+	virtual const Vector<WarningSkip> &get_warning_skips() const override;
+	virtual const Set<String> &get_warning_global_skips() const override;
+	// A buffer keeps no warning directives: its scripts were checked when
+	// they were written.
+	virtual bool is_ignoring_warnings() const override { return true; }
 };
 
 #endif // QNSCRIPT_TOKENIZER_H

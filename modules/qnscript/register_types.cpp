@@ -3,6 +3,7 @@
 #include "core/class_db.h"
 #include "core/script_language.h"
 #include "modules/qnscript/qnscript.h"
+#include "modules/qnscript/qnscript_function_state.h"
 #include "modules/qnscript/qnscript_resource_format.h"
 
 static QNScriptLanguage *script_language_qn = nullptr;
@@ -11,8 +12,7 @@ static Ref<ResourceFormatSaverQNScript> resource_saver_qn;
 
 void register_qnscript_types() {
 	ClassDB::register_class<QNScript>();
-	// Stand-in until QNScript function states: QNScriptFunctionState is
-	// registered as a virtual class here.
+	ClassDB::register_virtual_class<QNScriptFunctionState>();
 
 	script_language_qn = memnew(QNScriptLanguage);
 	ScriptServer::register_language(script_language_qn);

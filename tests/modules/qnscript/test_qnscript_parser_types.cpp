@@ -174,6 +174,31 @@ TEST_F(QNScriptParserTypes, TypesFromValuesAndProperties) {
 	EXPECT_EQ(u8(parser._type_from_property(obj).native_type), "Node");
 }
 
+TEST_F(QNScriptParserTypes, ScriptValuesAndTheClassNamesTheyRecorded) {
+	ClassDB::register_class<QNScript>();
+	Ref<QNScript> s;
+	s.instance();
+	s->set_path("res://enemy.qn");
+	DT t = parser._type_from_variant(Variant(RefPtr(s)));
+	EXPECT_TRUE(t.has_type && t.is_constant && t.is_meta_type);
+	EXPECT_EQ(t.kind, DT::QNSCRIPT);
+	EXPECT_EQ(t.script_type.ptr(), s.ptr());
+	EXPECT_EQ(t.native_type, s->get_instance_base_type());
+	EXPECT_EQ(u8(t.to_string()), "QNScript");
+
+	// Once compiled with a class name, the name is what prints.
+	DT instance_type = t;
+	instance_type.is_meta_type = false;
+	EXPECT_EQ(u8(instance_type.to_string()), "enemy.qn");
+	s->name = "Enemy";
+	EXPECT_EQ(u8(t.to_string()), "Enemy");
+	EXPECT_EQ(u8(instance_type.to_string()), "Enemy");
+	// Another language's script has no recorded name.
+	DT other = instance_type;
+	other.kind = DT::SCRIPT;
+	EXPECT_EQ(u8(other.to_string()), "enemy.qn");
+}
+
 TEST_F(QNScriptParserTypes, TypesFromRuntimeTypes) {
 	EXPECT_FALSE(parser._type_from_qntype(QNScriptDataType()).has_type);
 	QNScriptDataType rt;

@@ -285,8 +285,6 @@ TEST_F(QNScriptVMTest, BadOpcodeWordsAndTruncatedCode) {
 		// OPCODE_RETURN without its operand.
 		{ { F::OPCODE_RETURN }, "Condition ' (ip + 2) > _code_size ' is true. Breaking..:", "Internal script error! Opcode: 33 (please report)." },
 		{ { F::OPCODE_ASSIGN, stk(0) }, "Condition ' (ip + 3) > _code_size ' is true. Breaking..:", "Internal script error! Opcode: 9 (please report)." },
-		// Not yet runnable opcodes end the call the same way.
-		{ { F::OPCODE_YIELD, F::OPCODE_YIELD_RESUME, stk(0) }, "", "Internal script error! Opcode: 26 (please report)." },
 	};
 	for (const Case &c : cases) {
 		Asm a;
