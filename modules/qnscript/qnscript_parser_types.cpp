@@ -1,5 +1,6 @@
 #include "core/class_db.h"
 #include "core/reference.h"
+#include "modules/qnscript/qnscript.h"
 #include "modules/qnscript/qnscript_function.h"
 #include "modules/qnscript/qnscript_parser.h"
 #include "modules/qnscript/qnscript_tokenizer.h"
@@ -25,8 +26,13 @@ String QNScriptParser::DataType::to_string() const {
 			}
 			return native_type.operator String();
 		}
-		case QNSCRIPT:
-			// Stand-in until QNScript script resource: a QNScript type prints the class name its script recorded when compiled.
+		case QNSCRIPT: {
+			const QNScript *qns = Object::cast_to<QNScript>(script_type.ptr());
+			if (qns && !qns->name.empty()) {
+				return qns->name;
+			}
+		}
+			[[fallthrough]];
 		case SCRIPT: {
 			if (script_type.is_null()) {
 				return native_type.operator String();
@@ -205,8 +211,7 @@ QNScriptParser::DataType QNScriptParser::_type_from_variant(const Variant &p_val
 		}
 		if (scr.is_valid()) {
 			result.script_type = scr;
-			// Stand-in until QNScript script resource: a QNScript value gives kind QNSCRIPT.
-			result.kind = DataType::SCRIPT;
+			result.kind = Object::cast_to<QNScript>(scr.ptr()) ? DataType::QNSCRIPT : DataType::SCRIPT;
 			result.native_type = scr->get_instance_base_type();
 		} else {
 			result.kind = DataType::NATIVE;
