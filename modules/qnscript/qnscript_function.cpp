@@ -238,6 +238,8 @@ static const uint32_t QN_MAX_STACK_AREA = 8192;
 			m_v = &stack[index_];                                                                              \
 		} else if (kind_ == ADDR_TYPE_LOCAL_CONSTANT && index_ < _constant_count) {                            \
 			m_v = &_constants_ptr[index_];                                                                     \
+		} else if (kind_ == ADDR_TYPE_MEMBER && instance && index_ < instance->member_values.size()) {         \
+			m_v = &instance->member_values.write[index_];                                                      \
 		} else {                                                                                               \
 			m_v = _resolve_address(address_, frame, err_text);                                                 \
 			if (unlikely(!m_v)) {                                                                              \
