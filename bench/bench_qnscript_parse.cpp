@@ -2,6 +2,7 @@
 // program written in Lua. Lua's loader also builds bytecode, so the ratio is
 // an upper bound on what our front end may cost once it parses too.
 
+#include "bench/qnscript_bench_setup.h"
 #include "core/string_name.h"
 #include "core/ustring.h"
 #include "modules/qnscript/qnscript_tokenizer.h"
@@ -97,5 +98,23 @@ void BM_QNScriptTokenize_LuaLoadString(benchmark::State &state) {
 	state.SetBytesProcessed(state.iterations() * int64_t(script_text().size()));
 }
 BENCHMARK(BM_QNScriptTokenize_LuaLoadString)->Unit(benchmark::kMillisecond);
+
+// The whole front end on the same script: tokenize, parse, type-check and
+// compile to bytecode, beside Lua's loader, which also builds bytecode.
+void BM_QNScriptParseCompile(benchmark::State &state) {
+	std::string text = script_text();
+	// The bench registers no scene classes.
+	text.replace(0, std::string("extends Node").size(), "extends Reference");
+	const String code = String::utf8(text.c_str());
+	qnscript_bench_setup();
+	for (auto _ : state) {
+		if (qnscript_bench_compile(code).is_null()) {
+			state.SkipWithError("compile error");
+			return;
+		}
+	}
+	state.SetBytesProcessed(state.iterations() * int64_t(text.size()));
+}
+BENCHMARK(BM_QNScriptParseCompile)->Unit(benchmark::kMillisecond);
 
 } // namespace

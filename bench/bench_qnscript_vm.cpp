@@ -1,16 +1,14 @@
-// The QNScript interpreter on a hand-assembled counting loop of 10^7 steps
-// (while i < 10000000: i = i + 1), beside Lua 5.4 running the same loop as a
-// precompiled chunk. Both keep the counter in a local and compare and add
-// with constants. Then recursive fib(30): a static script function calling
-// itself through its script object, beside a Lua local function. Then 10^6
-// yield/resume pairs of a function that yields in an endless loop, beside a
-// Lua coroutine doing the same.
+// Six small programs written in QNScript (compiled from source by the
+// real parser and compiler), beside the same programs in Lua 5.4 (in this
+// process), LuaJIT with its compiler off and Python 3 (child processes
+// that time their own work and print the best of five runs, in seconds).
+// Each benchmark reports the best of five repetitions ("_min"): fib(30);
+// a 10^7-step loop; a string of 10^5 numbers; a dictionary of 10^6 string
+// keys filled and read; 10^7 method calls; 10^6 yield/resume pairs
+// (function states, coroutines, generators). fib(30) and the method calls
+// run once more with the profiler on.
 
-#include "core/class_db.h"
-#include "core/pool_vector.h"
-#include "core/string_name.h"
-#include "modules/qnscript/qnscript.h"
-#include "modules/qnscript/qnscript_function_state.h"
+#include "bench/qnscript_bench_setup.h"
 
 #include <benchmark/benchmark.h>
 
@@ -18,260 +16,186 @@
 #include <lua5.4/lua.h>
 #include <lua5.4/lualib.h>
 
+#include <stdio.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
 namespace {
 
-constexpr int STEPS = 10000000;
+struct Program {
+	const char *name;
+	const char *qn;     // Body of a QNScript function returning its result.
+	const char *lua;    // Lua chunk body returning its result.
+	const char *python; // Python function body returning its result.
+	const char *result; // The result as text, the same in every language.
+};
 
-void setup_engine() {
-	static bool done = false;
-	if (!done) {
-		done = true;
-		if (!MemoryPool::allocs) {
-			MemoryPool::setup();
-		}
-		if (!StringName::is_configured()) {
-			StringName::setup();
-		}
-		// Lives for the process: the interpreter reads its settings.
-		memnew(QNScriptLanguage);
+// Lua's and Python's numbers print as integers here.
+const Program programs[] = {
+	{ "Fib30",
+	    "\treturn fib(30)\n",
+	    "return fib(30)",
+	    "    return fib(30)",
+	    "832040" },
+	{ "Loop10M",
+	    "\tvar t = 0\n\tfor i in range(10000000):\n\t\tt += i\n\treturn t\n",
+	    "local t = 0 for i = 0, 10000000 - 1 do t = t + i end return t",
+	    "    t = 0\n    for i in range(10000000):\n        t += i\n    return t",
+	    "49999995000000" },
+	{ "NumberString100K",
+	    "\tvar parts = PoolStringArray()\n\tfor i in range(100000):\n\t\tparts.append(str(i))\n\treturn parts.join(\",\").length()\n",
+	    "local t = {} for i = 0, 100000 - 1 do t[#t + 1] = tostring(i) end return #table.concat(t, \",\")",
+	    "    t = []\n    for i in range(100000):\n        t.append(str(i))\n    return len(\",\".join(t))",
+	    "588889" },
+	{ "StringKeyDict1M",
+	    "\tvar d = {}\n\tfor i in range(1000000):\n\t\td[\"k\" + str(i)] = i\n\tvar t = 0\n\tfor i in range(1000000):\n\t\tt += d[\"k\" + str(i)]\n\treturn t\n",
+	    "local d = {} for i = 0, 1000000 - 1 do d[\"k\" .. i] = i end local t = 0 for i = 0, 1000000 - 1 do t = t + d[\"k\" .. i] end return t",
+	    "    d = {}\n    for i in range(1000000):\n        d[\"k\" + str(i)] = i\n    t = 0\n    for i in range(1000000):\n        t += d[\"k\" + str(i)]\n    return t",
+	    "499999500000" },
+	{ "MethodCalls10M",
+	    "\tvar c = Counter.new()\n\tfor i in range(10000000):\n\t\tc.bump(1)\n\treturn c.n\n",
+	    "local c = Counter.new() for i = 1, 10000000 do c:bump(1) end return c.n",
+	    "    c = Counter()\n    for i in range(10000000):\n        c.bump(1)\n    return c.n",
+	    "10000000" },
+	{ "YieldResume1M",
+	    "\tvar s = spin()\n\tfor i in range(1000000):\n\t\ts = s.resume()\n\treturn 1000000\n",
+	    "local co = coroutine.wrap(function() while true do coroutine.yield() end end) for i = 1, 1000000 do co() end return 1000000",
+	    "    g = spin()\n    for i in range(1000000):\n        next(g)\n    return 1000000",
+	    "1000000" },
+};
+
+// What the programs share in each language: fib and a counter class.
+const char *const qn_prelude = "extends Reference\n\n"
+                               "class Counter:\n\tvar n = 0\n\tfunc bump(d):\n\t\tn += d\n\n"
+                               "func fib(n):\n\tif n < 2:\n\t\treturn n\n\treturn fib(n - 1) + fib(n - 2)\n\n"
+                               "func spin():\n\twhile true:\n\t\tyield()\n\n";
+const char *const lua_prelude = "local function fib(n) if n < 2 then return n end return fib(n - 1) + fib(n - 2) end "
+                                "local Counter = {} Counter.__index = Counter "
+                                "function Counter.new() return setmetatable({n = 0}, Counter) end "
+                                "function Counter:bump(d) self.n = self.n + d end ";
+const char *const python_prelude = "import sys, time\n"
+                                   "sys.setrecursionlimit(10000)\n"
+                                   "def fib(n):\n    if n < 2:\n        return n\n    return fib(n - 1) + fib(n - 2)\n"
+                                   "class Counter:\n    def __init__(self):\n        self.n = 0\n    def bump(self, d):\n        self.n += d\n"
+                                   "def spin():\n    while True:\n        yield\n";
+
+double min_of(const std::vector<double> &p_values) {
+	return *std::min_element(p_values.begin(), p_values.end());
+}
+
+// The QNScript program compiled from source on a fresh object; null on a
+// compile error.
+Ref<Reference> compile(const Program &p_program) {
+	Ref<QNScript> script = qnscript_bench_compile(String::utf8((std::string(qn_prelude) + "func run():\n" + p_program.qn).c_str()));
+	if (script.is_null()) {
+		return Ref<Reference>();
+	}
+	Ref<Reference> obj;
+	obj.instance();
+	obj->set_script(RefPtr(script));
+	return obj;
+}
+
+void run_qnscript(benchmark::State &state, const Program &p_program, bool p_profile) {
+	Ref<Reference> obj = compile(p_program);
+	if (obj.is_null()) {
+		state.SkipWithError("compile error");
+		return;
+	}
+	QNScriptLanguage *lang = QNScriptLanguage::get_singleton();
+	if (p_profile) {
+		lang->profiling_start();
+	}
+	String result;
+	for (auto _ : state) {
+		result = obj->call("run");
+	}
+	if (p_profile) {
+		lang->profiling_stop();
+	}
+	if (result != String(p_program.result)) {
+		state.SkipWithError(("wrong result " + std::string(result.utf8().get_data())).c_str());
 	}
 }
 
-int addr(int p_kind, int p_index) {
-	return (p_kind << QNScriptFunction::ADDR_BITS) | p_index;
-}
-
-// Runs a Lua chunk that returns an integer, once per iteration, and checks
-// its result; p_items counts the work of one run (0: none).
-void run_lua(benchmark::State &state, const char *p_chunk, lua_Integer p_expected, int64_t p_items) {
+void run_lua54(benchmark::State &state, const Program &p_program) {
 	lua_State *L = luaL_newstate();
 	luaL_openlibs(L);
-	if (luaL_loadstring(L, p_chunk) != LUA_OK) {
+	if (luaL_loadstring(L, (std::string(lua_prelude) + p_program.lua).c_str()) != LUA_OK) {
 		state.SkipWithError("load failed");
 		lua_close(L);
 		return;
 	}
 	const int chunk = luaL_ref(L, LUA_REGISTRYINDEX);
-	lua_Integer result = 0;
+	std::string result;
 	for (auto _ : state) {
 		lua_rawgeti(L, LUA_REGISTRYINDEX, chunk);
 		lua_call(L, 0, 1);
-		result = lua_tointeger(L, -1);
+		result = std::to_string(lua_tointeger(L, -1));
 		lua_pop(L, 1);
 	}
-	if (result != p_expected) {
+	if (result != p_program.result) {
 		state.SkipWithError("wrong result");
-	}
-	if (p_items) {
-		state.SetItemsProcessed(state.iterations() * p_items);
 	}
 	lua_close(L);
 }
 
-void BM_QNScriptLoop10M_Quarn(benchmark::State &state) {
-	setup_engine();
-	typedef QNScriptFunction F;
-	F f;
-	f.name = "loop";
-	f.constants.push_back(0);
-	f.constants.push_back(1);
-	f.constants.push_back(STEPS);
-	const int k0 = addr(F::ADDR_TYPE_LOCAL_CONSTANT, 0);
-	const int k1 = addr(F::ADDR_TYPE_LOCAL_CONSTANT, 1);
-	const int kn = addr(F::ADDR_TYPE_LOCAL_CONSTANT, 2);
-	const int i = addr(F::ADDR_TYPE_STACK_VARIABLE, 0);
-	const int t = addr(F::ADDR_TYPE_STACK, 1);
-	const int code[] = {
-		F::OPCODE_ASSIGN,
-		i,
-		k0, // 0
-		F::OPCODE_OPERATOR,
-		Variant::OP_LESS,
-		i,
-		kn,
-		t, // 3
-		F::OPCODE_JUMP_IF_NOT,
-		t,
-		19, // 8
-		F::OPCODE_OPERATOR,
-		Variant::OP_ADD,
-		i,
-		k1,
-		i, // 11
-		F::OPCODE_JUMP,
-		3,             // 16
-		F::OPCODE_END, // 18 (never reached)
-		F::OPCODE_RETURN,
-		i, // 19
-		F::OPCODE_END,
-	};
-	for (int word : code) {
-		f.code.push_back(word);
-	}
-	f._stack_size = 2;
-	f._update_tables();
-	int64_t result = 0;
+// Runs p_command, which prints the best of five runs of the program in
+// seconds and then its result; that time is the iteration's time.
+void run_child(benchmark::State &state, const std::string &p_command, const Program &p_program) {
 	for (auto _ : state) {
-		Variant::CallError err;
-		result = f.call(nullptr, nullptr, 0, err);
-	}
-	if (result != STEPS) {
-		state.SkipWithError("wrong result");
-	}
-	state.SetItemsProcessed(state.iterations() * STEPS);
-}
-BENCHMARK(BM_QNScriptLoop10M_Quarn)->Unit(benchmark::kMillisecond);
-
-void BM_QNScriptLoop10M_Lua54(benchmark::State &state) {
-	run_lua(state, "local i = 0 while i < 10000000 do i = i + 1 end return i", STEPS, STEPS);
-}
-BENCHMARK(BM_QNScriptLoop10M_Lua54)->Unit(benchmark::kMillisecond);
-
-constexpr int FIB_N = 30;
-constexpr int FIB_RESULT = 832040;
-
-// static func fib(n): if n < 2: return n; return fib(n - 1) + fib(n - 2)
-void BM_QNScriptFib30_Quarn(benchmark::State &state) {
-	setup_engine();
-	typedef QNScriptFunction F;
-	Ref<QNScript> script;
-	script.instance();
-	F *f = memnew(F);
-	f->name = "fib";
-	f->constants.push_back(1);
-	f->constants.push_back(2);
-	f->global_names.push_back("fib");
-	const int k1 = addr(F::ADDR_TYPE_LOCAL_CONSTANT, 0);
-	const int k2 = addr(F::ADDR_TYPE_LOCAL_CONSTANT, 1);
-	const int n = addr(F::ADDR_TYPE_STACK_VARIABLE, 0);
-	const int t = addr(F::ADDR_TYPE_STACK, 1);
-	const int a = addr(F::ADDR_TYPE_STACK, 2);
-	const int b = addr(F::ADDR_TYPE_STACK, 3);
-	const int cls = addr(F::ADDR_TYPE_CLASS, 0);
-	const int code[] = {
-		F::OPCODE_OPERATOR,
-		Variant::OP_LESS,
-		n,
-		k2,
-		t, // 0
-		F::OPCODE_JUMP_IF_NOT,
-		t,
-		10, // 5
-		F::OPCODE_RETURN,
-		n, // 8
-		F::OPCODE_OPERATOR,
-		Variant::OP_SUBTRACT,
-		n,
-		k1,
-		t, // 10
-		F::OPCODE_CALL_RETURN,
-		1,
-		cls,
-		0,
-		t,
-		a, // 15
-		F::OPCODE_OPERATOR,
-		Variant::OP_SUBTRACT,
-		n,
-		k2,
-		t, // 21
-		F::OPCODE_CALL_RETURN,
-		1,
-		cls,
-		0,
-		t,
-		b, // 26
-		F::OPCODE_OPERATOR,
-		Variant::OP_ADD,
-		a,
-		b,
-		a, // 32
-		F::OPCODE_RETURN,
-		a, // 37
-		F::OPCODE_END,
-	};
-	for (int word : code) {
-		f->code.push_back(word);
-	}
-	f->_stack_size = 4;
-	f->_call_size = 1;
-	f->_argument_count = 1;
-	f->_static = true;
-	f->_script = script.ptr();
-	f->_update_tables();
-	script->member_functions[StringName("fib")] = f; // The script owns it.
-	const Variant arg = FIB_N;
-	const Variant *args[] = { &arg };
-	int64_t result = 0;
-	for (auto _ : state) {
-		Variant::CallError err;
-		result = f->call(nullptr, args, 1, err);
-	}
-	if (result != FIB_RESULT) {
-		state.SkipWithError("wrong result");
-	}
-}
-BENCHMARK(BM_QNScriptFib30_Quarn)->Unit(benchmark::kMillisecond);
-
-void BM_QNScriptFib30_Lua54(benchmark::State &state) {
-	run_lua(state, "local function fib(n) if n < 2 then return n end return fib(n - 1) + fib(n - 2) end return fib(30)", FIB_RESULT, 0);
-}
-BENCHMARK(BM_QNScriptFib30_Lua54)->Unit(benchmark::kMillisecond);
-
-constexpr int YIELDS = 1000000;
-
-// func gen(): while true: yield()
-void BM_QNScriptYield1M_Quarn(benchmark::State &state) {
-	setup_engine();
-	typedef QNScriptFunction F;
-	ClassDB::register_virtual_class<QNScriptFunctionState>();
-	Ref<QNScript> script;
-	script.instance();
-	F *f = memnew(F);
-	f->name = "gen";
-	const int t = addr(F::ADDR_TYPE_STACK, 0);
-	const int code[] = {
-		F::OPCODE_YIELD, // 0
-		F::OPCODE_YIELD_RESUME,
-		t, // 1
-		F::OPCODE_JUMP,
-		0, // 3
-		F::OPCODE_END,
-	};
-	for (int word : code) {
-		f->code.push_back(word);
-	}
-	f->_stack_size = 1;
-	f->_script = script.ptr();
-	f->_update_tables();
-	script->member_functions[StringName("gen")] = f; // The script owns it.
-	int resumed = 0;
-	for (auto _ : state) {
-		Variant::CallError err;
-		Ref<QNScriptFunctionState> s(Object::cast_to<QNScriptFunctionState>(f->call(nullptr, nullptr, 0, err).operator Object *()));
-		resumed = 0;
-		for (int i = 0; i < YIELDS && s.is_valid(); i++) {
-			// Each resume yields again and gives the next state.
-			s = Ref<QNScriptFunctionState>(Object::cast_to<QNScriptFunctionState>(s->resume().operator Object *()));
-			resumed += s.is_valid();
+		FILE *p = popen(p_command.c_str(), "r");
+		double seconds = -1;
+		char result[64] = {};
+		if (!p || fscanf(p, "%lf %63s", &seconds, result) != 2 || pclose(p) != 0 || std::string(result) != p_program.result) {
+			state.SkipWithError("peer missing or wrong result");
+			return;
 		}
-		if (s.is_null()) {
-			break;
+		state.SetIterationTime(seconds);
+	}
+}
+
+std::string shell_quote(const std::string &p_text) {
+	std::string out = "'";
+	for (char c : p_text) {
+		out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+	}
+	return out + "'";
+}
+
+void run_luajit(benchmark::State &state, const Program &p_program) {
+	const std::string code = std::string(lua_prelude) + "local function work() " + p_program.lua + " end " +
+	                         "local best, r = 1e9 for _ = 1, 5 do local t0 = os.clock() r = work() local dt = os.clock() - t0 " +
+	                         "if dt < best then best = dt end end print(string.format('%.6f %d', best, r))";
+	run_child(state, "luajit -joff -e " + shell_quote(code) + " 2>/dev/null", p_program);
+}
+
+void run_python(benchmark::State &state, const Program &p_program) {
+	const std::string code = std::string(python_prelude) + "def work():\n" + p_program.python + "\n" +
+	                         "best = 1e9\nfor _ in range(5):\n    t0 = time.process_time()\n    r = work()\n" +
+	                         "    best = min(best, time.process_time() - t0)\nprint('%.6f %d' % (best, r))\n";
+	run_child(state, "python3 -c " + shell_quote(code) + " 2>/dev/null", p_program);
+}
+
+void register_benchmarks() {
+	for (const Program &p : programs) {
+		const std::string n = std::string("BM_QNScriptVM_") + p.name;
+		const auto best = [](benchmark::internal::Benchmark *b) {
+			b->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5)->ComputeStatistics("min", min_of)->ReportAggregatesOnly(true);
+		};
+		best(benchmark::RegisterBenchmark((n + "_Quarn").c_str(), [&p](benchmark::State &s) { run_qnscript(s, p, false); }));
+		best(benchmark::RegisterBenchmark((n + "_Lua54").c_str(), [&p](benchmark::State &s) { run_lua54(s, p); }));
+		// The children already take the best of five.
+		benchmark::RegisterBenchmark((n + "_LuaJIT_joff").c_str(), [&p](benchmark::State &s) { run_luajit(s, p); })->Unit(benchmark::kMillisecond)->Iterations(1)->UseManualTime();
+		benchmark::RegisterBenchmark((n + "_Python3").c_str(), [&p](benchmark::State &s) { run_python(s, p); })->Unit(benchmark::kMillisecond)->Iterations(1)->UseManualTime();
+		if (std::string(p.name) == "Fib30" || std::string(p.name) == "MethodCalls10M") {
+			best(benchmark::RegisterBenchmark((n + "_QuarnProfiling").c_str(), [&p](benchmark::State &s) { run_qnscript(s, p, true); }));
 		}
 	}
-	if (resumed != YIELDS) {
-		state.SkipWithError("wrong result");
-	}
-	state.SetItemsProcessed(state.iterations() * YIELDS);
 }
-BENCHMARK(BM_QNScriptYield1M_Quarn)->Unit(benchmark::kMillisecond);
 
-void BM_QNScriptYield1M_Lua54(benchmark::State &state) {
-	run_lua(state,
-	    "local co = coroutine.wrap(function() while true do coroutine.yield() end end) "
-	    "local n = 0 for i = 1, 1000000 do co() n = n + 1 end return n",
-	    YIELDS, YIELDS);
-}
-BENCHMARK(BM_QNScriptYield1M_Lua54)->Unit(benchmark::kMillisecond);
+const int registered = (register_benchmarks(), 0);
 
 } // namespace

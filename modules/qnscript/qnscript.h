@@ -328,6 +328,11 @@ public:
 	// that extend it.
 	List<Ref<QNScript>> _get_file_scripts_in_dependency_order(bool p_verbose);
 
+	// What every script reaches without naming a class: the built-in
+	// functions, the keywords that read like calls, the named numbers.
+	virtual void get_public_functions(List<MethodInfo> *p_functions) const override;
+	virtual void get_public_constants(List<std::pair<String, Variant>> *p_constants) const override;
+
 	virtual bool handles_global_class_type(const String &p_type) const override;
 	virtual String get_global_class_name(const String &p_path, String *r_base_type = nullptr, String *r_icon_path = nullptr) const override;
 

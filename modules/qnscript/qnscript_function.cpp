@@ -239,6 +239,8 @@ static const uint32_t QN_MAX_STACK_AREA = 8192;
 			m_v = &stack[index_];                                                                              \
 		} else if (kind_ == ADDR_TYPE_LOCAL_CONSTANT && index_ < _constant_count) {                            \
 			m_v = &_constants_ptr[index_];                                                                     \
+		} else if (kind_ == ADDR_TYPE_MEMBER && instance && index_ < instance->member_values.size()) {         \
+			m_v = &instance->member_values.write[index_];                                                      \
 		} else {                                                                                               \
 			m_v = _resolve_address(address_, frame, err_text);                                                 \
 			if (unlikely(!m_v)) {                                                                              \
@@ -564,6 +566,15 @@ static _NO_INLINE_ String _iterate_error(const Variant &p_container, bool p_obta
 	return "Unable to iterate on object of type '" + type + (p_next ? "' (type changed since first iteration?)." : "'.");
 }
 
+// The running call's self. Whether the owner is counted is known since the
+// instance was made: no type test of the owner on every call.
+static _NO_INLINE_ void _make_self(const QNScriptInstance *p_instance, Variant &r_self) {
+	if (p_instance->owner_is_reference) {
+		r_self = Variant(RefPtr(Ref<Reference>(static_cast<Reference *>(p_instance->owner))));
+	} else {
+		r_self = p_instance->owner;
+	}
+}
 // The parent call: the nearest base of p_own_script with a function of that
 // name, else the engine class at the root of the chain.
 static _NO_INLINE_ void _call_base(const QNScript *p_own_script, QNScriptInstance *p_instance, const StringName &p_method, const Variant **p_args, int p_argc, Variant &r_dst, Variant::CallError &r_err) {
@@ -837,7 +848,7 @@ Variant QNScriptFunction::call(QNScriptInstance *p_instance, const Variant **p_a
 			}
 		}
 		if (p_instance) {
-			self = p_instance->owner;
+			_make_self(p_instance, self);
 			script = p_instance->script.ptr();
 		}
 		instance = p_instance;
@@ -1177,7 +1188,14 @@ Variant QNScriptFunction::call(QNScriptInstance *p_instance, const Variant **p_a
 		CHECK_SPACE(3);
 		GET_VARIANT_PTR(dst, 1);
 		GET_VARIANT_PTR(src, 2);
-		*dst = *src;
+		// Numbers over numbers of the same type are copied in place.
+		if (src->get_type() == Variant::INT && dst->get_type() == Variant::INT) {
+			*VariantInternal::get<int64_t>(*dst) = *VariantInternal::get<int64_t>(*src);
+		} else if (src->get_type() == Variant::REAL && dst->get_type() == Variant::REAL) {
+			*VariantInternal::get<double>(*dst) = *VariantInternal::get<double>(*src);
+		} else {
+			*dst = *src;
+		}
 		ip += 3;
 	}
 	DISPATCH_OPCODE;
@@ -1564,8 +1582,22 @@ Variant QNScriptFunction::call(QNScriptInstance *p_instance, const Variant **p_a
 		CHECK_SPACE(5);
 		GET_VARIANT_PTR(counter, 1);
 		GET_VARIANT_PTR(container, 2);
-		bool valid;
-		if (!container->iter_next(*counter, valid)) {
+		bool valid = true;
+		bool more;
+		// A loop over range(n) counts an int: stepped in place, as the
+		// generic step would do it (ending before the counter overflows).
+		const bool int_loop = container->get_type() == Variant::INT && counter->get_type() == Variant::INT;
+		if (int_loop) {
+			int64_t *count = VariantInternal::get<int64_t>(*counter);
+			int64_t next;
+			more = !__builtin_add_overflow(*count, int64_t(1), &next) && next < *VariantInternal::get<int64_t>(*container);
+			if (more) {
+				*count = next;
+			}
+		} else {
+			more = container->iter_next(*counter, valid);
+		}
+		if (!more) {
 			if (!valid) {
 				err_text = _iterate_error(*container, false, true);
 				OPCODE_BREAK;
@@ -1578,7 +1610,9 @@ Variant QNScriptFunction::call(QNScriptInstance *p_instance, const Variant **p_a
 			ip = jumpto;
 		} else {
 			GET_VARIANT_PTR(iterator, 4);
-			if (!_iter_get_into(*container, *counter, *iterator)) {
+			if (int_loop) {
+				_store_int_fast(*iterator, *VariantInternal::get<int64_t>(*counter));
+			} else if (!_iter_get_into(*container, *counter, *iterator)) {
 				err_text = _iterate_error(*container, true, true);
 				OPCODE_BREAK;
 			}

@@ -12,6 +12,7 @@
 #include "core/script_debugger.h"
 #include "modules/qnscript/qnscript_functions.h"
 #include "modules/qnscript/qnscript_parser.h"
+#include "modules/qnscript/qnscript_warning.h"
 
 #include <cmath>
 #include <limits>
@@ -54,8 +55,11 @@ QNScriptLanguage::QNScriptLanguage() {
 	GLOBAL_DEF("debug/qnscript/warnings/treat_warnings_as_errors", false);
 	GLOBAL_DEF("debug/qnscript/warnings/exclude_addons", true);
 	GLOBAL_DEF("debug/qnscript/completion/autocomplete_setters_and_getters", false);
-	// Stand-in until QNScript warnings: one boolean setting per warning code,
-	// "debug/qnscript/warnings/" and the code's name in lower case.
+	for (int i = 0; i < QNScriptWarning::WARNING_MAX; i++) {
+		const String name = QNScriptWarning::get_name_from_code(QNScriptWarning::Code(i)).to_lower();
+		const bool on = !name.begins_with("unsafe_") && i != QNScriptWarning::UNUSED_CLASS_VARIABLE;
+		GLOBAL_DEF("debug/qnscript/warnings/" + name, on);
+	}
 }
 
 QNScriptLanguage::~QNScriptLanguage() {
@@ -450,6 +454,44 @@ void QNScriptLanguage::reload_tool_script(const Ref<Script> &p_script, bool p_so
 			scr->reload_saved_state.erase(F->key());
 		}
 	}
+}
+
+void QNScriptLanguage::get_public_functions(List<MethodInfo> *p_functions) const {
+	for (int i = 0; i < QNScriptFunctions::FUNC_MAX; i++) {
+		p_functions->push_back(QNScriptFunctions::get_info(QNScriptFunctions::Function(i)));
+	}
+	{
+		MethodInfo mi;
+		mi.name = "preload";
+		mi.arguments.push_back(PropertyInfo(Variant::STRING, "path"));
+		mi.return_info = PropertyInfo(Variant::OBJECT, "", PROPERTY_HINT_RESOURCE_TYPE, "Resource");
+		p_functions->push_back(mi);
+	}
+	{
+		MethodInfo mi;
+		mi.name = "yield";
+		mi.arguments.push_back(PropertyInfo(Variant::OBJECT, "object"));
+		mi.arguments.push_back(PropertyInfo(Variant::STRING, "signal"));
+		mi.default_arguments.push_back(Variant());
+		mi.default_arguments.push_back(String());
+		mi.return_info = PropertyInfo(Variant::OBJECT, "", PROPERTY_HINT_RESOURCE_TYPE, "QNScriptFunctionState");
+		p_functions->push_back(mi);
+	}
+	{
+		MethodInfo mi;
+		mi.name = "assert";
+		mi.arguments.push_back(PropertyInfo(Variant::BOOL, "condition"));
+		mi.arguments.push_back(PropertyInfo(Variant::STRING, "message"));
+		mi.default_arguments.push_back(String());
+		p_functions->push_back(mi);
+	}
+}
+
+void QNScriptLanguage::get_public_constants(List<std::pair<String, Variant>> *p_constants) const {
+	p_constants->push_back(std::make_pair(String("PI"), double(3.141592653589793)));
+	p_constants->push_back(std::make_pair(String("TAU"), double(6.283185307179586)));
+	p_constants->push_back(std::make_pair(String("INF"), double(std::numeric_limits<double>::infinity())));
+	p_constants->push_back(std::make_pair(String("NAN"), double(std::numeric_limits<double>::quiet_NaN())));
 }
 
 bool QNScriptLanguage::handles_global_class_type(const String &p_type) const {

@@ -3,6 +3,7 @@
 #include "core/engine.h"
 #include "core/global_constants.h"
 #include "core/script_debugger.h"
+#include "modules/qnscript/qnscript_functions.h"
 #include "modules/qnscript/register_types.h"
 
 #include <gtest/gtest.h>
@@ -56,6 +57,13 @@ TEST_F(QNScriptLanguageTest, IdentityAndSettings) {
 		{ "debug/qnscript/warnings/treat_warnings_as_errors", false },
 		{ "debug/qnscript/warnings/exclude_addons", true },
 		{ "debug/qnscript/completion/autocomplete_setters_and_getters", false },
+		// One per warning code: the unsafe ones and unused class variables off.
+		{ "debug/qnscript/warnings/unassigned_variable", true },
+		{ "debug/qnscript/warnings/unused_class_variable", false },
+		{ "debug/qnscript/warnings/unused_argument", true },
+		{ "debug/qnscript/warnings/unsafe_property_access", false },
+		{ "debug/qnscript/warnings/unsafe_call_argument", false },
+		{ "debug/qnscript/warnings/export_hint_type_mistmatch", true },
 	};
 	for (const auto &d : defaults) {
 		EXPECT_EQ(settings->get_setting(d.name), d.value) << d.name;
@@ -197,6 +205,58 @@ TEST_F(QNScriptLanguageTest, KeywordLists) {
 	for (const char *w : { "If", "whiles", "func", "", "yield" }) {
 		EXPECT_FALSE(lang->is_control_flow_keyword(w)) << w;
 	}
+}
+
+TEST_F(QNScriptLanguageTest, PublicFunctionsAndConstants) {
+	List<MethodInfo> funcs;
+	lang->get_public_functions(&funcs);
+	ASSERT_EQ(funcs.size(), 94);
+	EXPECT_EQ(u8(funcs.front()->get().name), "sin");
+	EXPECT_EQ(u8(funcs.front()->get().name), u8(QNScriptFunctions::get_info(QNScriptFunctions::Function(0)).name));
+	const MethodInfo &preload = funcs.back()->prev()->prev()->get();
+	const MethodInfo &yield = funcs.back()->prev()->get();
+	const MethodInfo &assert_info = funcs.back()->get();
+	EXPECT_EQ(u8(preload.name), "preload");
+	ASSERT_EQ(preload.arguments.size(), 1);
+	EXPECT_EQ(preload.arguments.front()->get().type, Variant::STRING);
+	EXPECT_EQ(u8(preload.arguments.front()->get().name), "path");
+	EXPECT_EQ(preload.return_info.type, Variant::OBJECT);
+	EXPECT_EQ(preload.return_info.hint, PROPERTY_HINT_RESOURCE_TYPE);
+	EXPECT_EQ(u8(preload.return_info.hint_string), "Resource");
+	EXPECT_TRUE(preload.default_arguments.empty());
+
+	EXPECT_EQ(u8(yield.name), "yield");
+	ASSERT_EQ(yield.arguments.size(), 2);
+	EXPECT_EQ(yield.arguments.front()->get().type, Variant::OBJECT);
+	EXPECT_EQ(u8(yield.arguments.back()->get().name), "signal");
+	ASSERT_EQ(yield.default_arguments.size(), 2);
+	EXPECT_EQ(yield.default_arguments[0].get_type(), Variant::NIL);
+	EXPECT_EQ(yield.default_arguments[1], Variant(String()));
+	EXPECT_EQ(u8(yield.return_info.hint_string), "QNScriptFunctionState");
+
+	EXPECT_EQ(u8(assert_info.name), "assert");
+	ASSERT_EQ(assert_info.arguments.size(), 2);
+	EXPECT_EQ(assert_info.arguments.front()->get().type, Variant::BOOL);
+	EXPECT_EQ(assert_info.default_arguments.size(), 1);
+	EXPECT_EQ(assert_info.return_info.type, Variant::NIL);
+	EXPECT_EQ(assert_info.return_info.usage, uint32_t(PROPERTY_USAGE_DEFAULT));
+
+	// Appends only: two calls give both lists.
+	List<std::pair<String, Variant>> consts;
+	lang->get_public_constants(&consts);
+	lang->get_public_constants(&consts);
+	ASSERT_EQ(consts.size(), 8);
+	std::vector<std::string> names;
+	for (const List<std::pair<String, Variant>>::Element *E = consts.front(); E; E = E->next()) {
+		names.push_back(u8(E->get().first));
+		EXPECT_EQ(E->get().second.get_type(), Variant::REAL);
+	}
+	EXPECT_EQ(names, (std::vector<std::string>{ "PI", "TAU", "INF", "NAN", "PI", "TAU", "INF", "NAN" }));
+	EXPECT_EQ(double(consts.front()->get().second), 3.141592653589793);
+	EXPECT_EQ(double(consts.front()->next()->get().second), 6.283185307179586);
+	EXPECT_TRUE(std::isinf(double(consts.front()->next()->next()->get().second)));
+	const double nan = consts.back()->get().second;
+	EXPECT_NE(nan, nan);
 }
 
 TEST_F(QNScriptLanguageTest, OrphanSubclassesAreTakenOnce) {
