@@ -15,7 +15,7 @@ StaticCString StaticCString::create(const char *p_ptr) {
 
 StringName::_Data *StringName::_table[STRING_TABLE_LEN];
 bool StringName::configured = false;
-Mutex StringName::lock;
+BinaryMutex StringName::lock;
 
 // Text comparisons against a record without building its String.
 
@@ -63,25 +63,32 @@ void StringName::setup() {
 // handles: the last release frees them. Freeing them here would leave those
 // handles pointing at freed memory.
 void StringName::cleanup() {
-	MutexLock<Mutex> guard(lock);
-
+	// The orphans are reported after the table lock is released: a print
+	// handler may intern names.
+	Vector<String> orphans;
 	int lost_strings = 0;
 	const bool verbose = OS::get_singleton() && OS::get_singleton()->is_stdout_verbose();
-	for (int i = 0; i < STRING_TABLE_LEN; i++) {
-		while (_table[i]) {
-			_Data *d = _table[i];
-			lost_strings++;
-			if (verbose) {
-				print_line("Orphan StringName: " + d->get_name());
+	{
+		MutexLock<BinaryMutex> guard(lock);
+		for (int i = 0; i < STRING_TABLE_LEN; i++) {
+			while (_table[i]) {
+				_Data *d = _table[i];
+				lost_strings++;
+				if (verbose) {
+					orphans.push_back(d->get_name());
+				}
+				_table[i] = d->next;
+				if (d->next) {
+					d->next->prev = nullptr;
+				}
+				d->prev = nullptr;
+				d->next = nullptr;
+				d->orphaned = true;
 			}
-			_table[i] = d->next;
-			if (d->next) {
-				d->next->prev = nullptr;
-			}
-			d->prev = nullptr;
-			d->next = nullptr;
-			d->orphaned = true;
 		}
+	}
+	for (int i = 0; i < orphans.size(); i++) {
+		print_line("Orphan StringName: " + orphans[i]);
 	}
 	if (lost_strings) {
 		print_verbose("StringName: " + itos(lost_strings) + " unclaimed string names at exit.");
@@ -92,26 +99,31 @@ void StringName::unref() {
 	ERR_FAIL_COND(!configured);
 
 	if (_data && _data->refcount.unref()) {
-		MutexLock<Mutex> guard(lock);
+		bool unreachable = false;
+		{
+			MutexLock<BinaryMutex> guard(lock);
 
-		if (_data->orphaned) {
-			// Already out of the table (see cleanup).
-		} else if (_data->prev) {
-			_data->prev->next = _data->next;
-		} else {
-			if (_table[_data->idx] != _data) {
+			if (_data->orphaned) {
+				// Already out of the table (see cleanup).
+			} else if (_data->prev) {
+				_data->prev->next = _data->next;
+			} else if (_table[_data->idx] != _data) {
 				// Not reachable from its bucket: moving the head would drop
 				// the records that are.
-				ERR_PRINT("BUG!");
+				unreachable = true;
 			} else {
 				_table[_data->idx] = _data->next;
 			}
-		}
 
-		if (!_data->orphaned && _data->next) {
-			_data->next->prev = _data->prev;
+			if (!_data->orphaned && _data->next) {
+				_data->next->prev = _data->prev;
+			}
 		}
+		// Freed and reported outside the lock: neither needs the table.
 		memdelete(_data);
+		if (unreachable) {
+			ERR_PRINT("BUG!");
+		}
 	}
 
 	_data = nullptr;
@@ -179,7 +191,7 @@ StringName::StringName(const char *p_name) {
 	// The hash depends on the text alone: computed before the lock, which
 	// then covers only the walk and the link.
 	const uint32_t hash = String::hash(p_name);
-	MutexLock<Mutex> guard(lock);
+	MutexLock<BinaryMutex> guard(lock);
 	const uint32_t idx = hash & STRING_TABLE_MASK;
 
 	for (_Data *d = _table[idx]; d; d = d->next) {
@@ -209,7 +221,7 @@ StringName::StringName(const StaticCString &p_static_string) {
 	ERR_FAIL_COND(!p_static_string.ptr || !p_static_string.ptr[0]);
 
 	const uint32_t hash = String::hash(p_static_string.ptr);
-	MutexLock<Mutex> guard(lock);
+	MutexLock<BinaryMutex> guard(lock);
 	const uint32_t idx = hash & STRING_TABLE_MASK;
 
 	for (_Data *d = _table[idx]; d; d = d->next) {
@@ -240,7 +252,7 @@ StringName::StringName(const String &p_name) {
 	}
 
 	const uint32_t hash = p_name.hash();
-	MutexLock<Mutex> guard(lock);
+	MutexLock<BinaryMutex> guard(lock);
 	const uint32_t idx = hash & STRING_TABLE_MASK;
 
 	for (_Data *d = _table[idx]; d; d = d->next) {
@@ -273,7 +285,7 @@ StringName StringName::search(const char *p_name) {
 	// The hash depends on the text alone: computed before the lock, which
 	// then covers only the walk and the link.
 	const uint32_t hash = String::hash(p_name);
-	MutexLock<Mutex> guard(lock);
+	MutexLock<BinaryMutex> guard(lock);
 	const uint32_t idx = hash & STRING_TABLE_MASK;
 
 	for (_Data *d = _table[idx]; d; d = d->next) {
@@ -297,7 +309,7 @@ StringName StringName::search(const CharType *p_name) {
 	// The hash depends on the text alone: computed before the lock, which
 	// then covers only the walk and the link.
 	const uint32_t hash = String::hash(p_name);
-	MutexLock<Mutex> guard(lock);
+	MutexLock<BinaryMutex> guard(lock);
 	const uint32_t idx = hash & STRING_TABLE_MASK;
 
 	for (_Data *d = _table[idx]; d; d = d->next) {
@@ -313,7 +325,7 @@ StringName StringName::search(const String &p_name) {
 	ERR_FAIL_COND_V(p_name == "", StringName());
 
 	const uint32_t hash = p_name.hash();
-	MutexLock<Mutex> guard(lock);
+	MutexLock<BinaryMutex> guard(lock);
 	const uint32_t idx = hash & STRING_TABLE_MASK;
 
 	for (_Data *d = _table[idx]; d; d = d->next) {

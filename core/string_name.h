@@ -4,7 +4,7 @@
 #include "core/safe_refcount.h"
 #include "core/ustring.h"
 
-class Mutex;
+class BinaryMutex;
 
 // Wraps a pointer to 8-bit text with static storage so that a name can be
 // interned from it without copying the text.
@@ -53,7 +53,9 @@ class StringName {
 	explicit StringName(_Data *p_data) { _data = p_data; }
 
 public:
-	static Mutex lock;
+	// Guards the table. Never held while anything that may intern a name
+	// runs (error and print handlers): it does not re-enter.
+	static BinaryMutex lock;
 
 	// Orders names by their text, character code by character code, a
 	// proper prefix first (for lists shown to people).

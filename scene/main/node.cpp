@@ -191,35 +191,42 @@ void Node::_notification(int p_notification) {
 }
 
 void Node::propagate_notification(int p_notification) {
-	BlockGuard guard(this);
-	notification(p_notification);
-	// By index, re-reading the count: a handler may delete a child.
-	for (int i = 0; i < data.children.size(); i++) {
-		data.children[i]->propagate_notification(p_notification);
-	}
+	_walk_branch<false>(
+	    [p_notification](Node *n) {
+		    n->data.blocked++;
+		    n->notification(p_notification);
+		    return true;
+	    },
+	    [](Node *n) { n->data.blocked--; });
 }
 
 void Node::_propagate_reverse_notification(int p_notification) {
-	BlockGuard guard(this);
-	for (int i = data.children.size() - 1; i >= 0; i--) {
-		if (i < data.children.size()) {
-			data.children[i]->_propagate_reverse_notification(p_notification);
-		}
-	}
-	notification(p_notification, true);
+	_walk_branch<true>(
+	    [](Node *n) {
+		    n->data.blocked++;
+		    return true;
+	    },
+	    [p_notification](Node *n) {
+		    n->notification(p_notification, true);
+		    n->data.blocked--;
+	    });
 }
 
 void Node::propagate_call(const StringName &p_method, const Array &p_args, bool p_parent_first) {
-	BlockGuard guard(this);
-	if (p_parent_first && has_method(p_method)) {
-		callv(p_method, p_args);
-	}
-	for (int i = 0; i < data.children.size(); i++) {
-		data.children[i]->propagate_call(p_method, p_args, p_parent_first);
-	}
-	if (!p_parent_first && has_method(p_method)) {
-		callv(p_method, p_args);
-	}
+	_walk_branch<false>(
+	    [&](Node *n) {
+		    n->data.blocked++;
+		    if (p_parent_first && n->has_method(p_method)) {
+			    n->callv(p_method, p_args);
+		    }
+		    return true;
+	    },
+	    [&](Node *n) {
+		    if (!p_parent_first && n->has_method(p_method)) {
+			    n->callv(p_method, p_args);
+		    }
+		    n->data.blocked--;
+	    });
 }
 
 // Drops owners that are no longer ancestors; iterative, so that a deep
@@ -270,7 +277,9 @@ void Node::add_child(Node *p_child, bool p_legible_unique_name) {
 	ERR_FAIL_NULL(p_child);
 	ERR_FAIL_COND_MSG(p_child == this, vformat("Can't add child '%s' to itself.", p_child->get_name()));
 	ERR_FAIL_COND_MSG(p_child->data.parent, vformat("Can't add child '%s' to '%s', already has a parent '%s'.", p_child->get_name(), get_name(), p_child->data.parent->get_name()));
-	for (const Node *p = data.parent; p; p = p->data.parent) {
+	// Only a node with children can be an ancestor of this one: a new leaf
+	// (how a branch is usually built) skips the walk up.
+	for (const Node *p = p_child->data.children.empty() ? nullptr : data.parent; p; p = p->data.parent) {
 		ERR_FAIL_COND_MSG(p == p_child, vformat("Can't add child '%s' to '%s' as it would result in a cyclic dependency since '%s' is already a parent of '%s'.", p_child->get_name(), get_name(), p_child->get_name(), get_name()));
 	}
 	ERR_FAIL_COND_MSG(data.blocked > 0, "Parent node is busy setting up children, add_node() failed. Consider using call_deferred(\"add_child\", child) instead.");
@@ -1122,13 +1131,15 @@ void Node::set_pause_mode(PauseMode p_mode) {
 }
 
 void Node::_propagate_pause_owner(Node *p_owner) {
-	if (this != p_owner && data.pause_mode != PAUSE_MODE_INHERIT) {
-		return;
-	}
-	data.pause_mode_source = p_owner;
-	for (int i = 0; i < data.children.size(); i++) {
-		data.children[i]->_propagate_pause_owner(p_owner);
-	}
+	_walk_branch<false>(
+	    [p_owner](Node *n) {
+		    if (n != p_owner && n->data.pause_mode != PAUSE_MODE_INHERIT) {
+			    return false;
+		    }
+		    n->data.pause_mode_source = p_owner;
+		    return true;
+	    },
+	    [](Node *) {});
 }
 
 void Node::set_physics_interpolation_mode(PhysicsInterpolationMode p_mode) {
@@ -1159,26 +1170,29 @@ void Node::set_physics_interpolation_mode(PhysicsInterpolationMode p_mode) {
 }
 
 void Node::_propagate_physics_interpolated(bool p_interpolated) {
-	switch (data.physics_interpolation_mode) {
-		case PHYSICS_INTERPOLATION_MODE_OFF:
-			p_interpolated = false;
-			break;
-		case PHYSICS_INTERPOLATION_MODE_ON:
-			p_interpolated = true;
-			break;
-		default:
-			break;
-	}
-	if (bool(data.physics_interpolated) == p_interpolated) {
-		return; // Descendants already follow this state.
-	}
-	data.physics_interpolated = p_interpolated;
-	_physics_interpolated_changed();
-
-	BlockGuard guard(this);
-	for (int i = 0; i < data.children.size(); i++) {
-		data.children[i]->_propagate_physics_interpolated(p_interpolated);
-	}
+	// Each node below the first takes its parent's new state.
+	_walk_branch<false>(
+	    [this, p_interpolated](Node *n) {
+		    bool interpolated = n == this ? p_interpolated : bool(n->data.parent->data.physics_interpolated);
+		    switch (n->data.physics_interpolation_mode) {
+			    case PHYSICS_INTERPOLATION_MODE_OFF:
+				    interpolated = false;
+				    break;
+			    case PHYSICS_INTERPOLATION_MODE_ON:
+				    interpolated = true;
+				    break;
+			    default:
+				    break;
+		    }
+		    if (bool(n->data.physics_interpolated) == interpolated) {
+			    return false; // Descendants already follow this state.
+		    }
+		    n->data.physics_interpolated = interpolated;
+		    n->_physics_interpolated_changed();
+		    n->data.blocked++;
+		    return true;
+	    },
+	    [](Node *n) { n->data.blocked--; });
 }
 
 bool Node::is_physics_interpolated_and_enabled() const {
@@ -1192,13 +1206,15 @@ void Node::reset_physics_interpolation() {
 }
 
 void Node::_propagate_physics_interpolation_reset_requested() {
-	if (is_physics_interpolated()) {
-		data.physics_interpolation_reset_requested = true;
-	}
-	BlockGuard guard(this);
-	for (int i = 0; i < data.children.size(); i++) {
-		data.children[i]->_propagate_physics_interpolation_reset_requested();
-	}
+	_walk_branch<false>(
+	    [](Node *n) {
+		    if (n->is_physics_interpolated()) {
+			    n->data.physics_interpolation_reset_requested = true;
+		    }
+		    n->data.blocked++;
+		    return true;
+	    },
+	    [](Node *n) { n->data.blocked--; });
 }
 
 // --- groups ---
@@ -1299,22 +1315,26 @@ void Node::_set_owner_nocheck(Node *p_owner) {
 }
 
 void Node::get_owned_by(Node *p_by, List<Node *> *p_owned) {
-	if (data.owner == p_by) {
-		p_owned->push_back(this);
-	}
-	for (int i = 0; i < get_child_count(); i++) {
-		get_child(i)->get_owned_by(p_by, p_owned);
-	}
+	_walk_branch<false>(
+	    [p_by, p_owned](Node *n) {
+		    if (n->data.owner == p_by) {
+			    p_owned->push_back(n);
+		    }
+		    return true;
+	    },
+	    [](Node *) {});
 }
 
 void Node::_propagate_replace_owner(Node *p_owner, Node *p_by_owner) {
-	if (get_owner() == p_owner) {
-		set_owner(p_by_owner);
-	}
-	BlockGuard guard(this);
-	for (int i = 0; i < data.children.size(); i++) {
-		data.children[i]->_propagate_replace_owner(p_owner, p_by_owner);
-	}
+	_walk_branch<false>(
+	    [p_owner, p_by_owner](Node *n) {
+		    if (n->get_owner() == p_owner) {
+			    n->set_owner(p_by_owner);
+		    }
+		    n->data.blocked++;
+		    return true;
+	    },
+	    [](Node *n) { n->data.blocked--; });
 }
 
 // --- unique names ---

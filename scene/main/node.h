@@ -4,6 +4,7 @@
 #include "core/class_db.h"
 #include "core/io/multiplayer_api.h"
 #include "core/list.h"
+#include "core/local_vector.h"
 #include "core/map.h"
 #include "core/node_path.h"
 #include "core/object.h"
@@ -179,6 +180,14 @@ private:
 	Variant _rpc_unreliable_bind(const Variant **p_args, int p_argcount, Variant::CallError &r_error);
 	Variant _rpc_id_bind(const Variant **p_args, int p_argcount, Variant::CallError &r_error);
 	Variant _rpc_unreliable_id_bind(const Variant **p_args, int p_argcount, Variant::CallError &r_error);
+
+	// Walks this node's branch in tree order without recursion (a deep
+	// branch would overflow the stack). `p_pre(Node *)` returns whether to
+	// go into the node's children, read by index as they are at each step
+	// (a handler may delete one); `p_post(Node *)` runs once the children of
+	// a node gone into are done. REVERSE takes the children last first.
+	template <bool REVERSE, class Pre, class Post>
+	void _walk_branch(Pre p_pre, Post p_post);
 
 protected:
 	// Raises `blocked` for a walk over the children.
@@ -390,6 +399,44 @@ public:
 	Node();
 	~Node();
 };
+
+template <bool REVERSE, class Pre, class Post>
+void Node::_walk_branch(Pre p_pre, Post p_post) {
+	struct Frame {
+		Node *node;
+		int next; // Forward: the next index; reversed: the next index down.
+	};
+	if (!p_pre(this)) {
+		return;
+	}
+	LocalVector<Frame> stack;
+	stack.push_back({ this, REVERSE ? data.children.size() - 1 : 0 });
+	while (stack.size()) {
+		Frame &f = stack[stack.size() - 1];
+		const Vector<Node *> &children = f.node->data.children;
+		Node *child = nullptr;
+		if (REVERSE) {
+			// Indexes past a shrunk list are passed over.
+			while (!child && f.next >= 0) {
+				const int i = f.next--;
+				if (i < children.size()) {
+					child = children[i];
+				}
+			}
+		} else if (f.next < children.size()) {
+			child = children[f.next++];
+		}
+		if (!child) {
+			Node *done = f.node;
+			stack.resize(stack.size() - 1);
+			p_post(done);
+			continue;
+		}
+		if (p_pre(child)) {
+			stack.push_back({ child, REVERSE ? child->data.children.size() - 1 : 0 });
+		}
+	}
+}
 
 VARIANT_ENUM_CAST(Node::PauseMode)
 VARIANT_ENUM_CAST(Node::PhysicsInterpolationMode)

@@ -7,22 +7,6 @@
 // Putting one node in another's place, and resolving a path's subnames to
 // the resources they name.
 
-// Every node of p_node's branch in tree order (a node before its children),
-// with an explicit stack so that a deep branch cannot exhaust the call stack.
-template <class F>
-static void _walk_branch(Node *p_node, F p_visit) {
-	LocalVector<Node *> stack;
-	stack.push_back(p_node);
-	while (stack.size()) {
-		Node *n = stack[stack.size() - 1];
-		stack.resize(stack.size() - 1);
-		p_visit(n);
-		for (int i = n->get_child_count() - 1; i >= 0; i--) {
-			stack.push_back(n->get_child(i));
-		}
-	}
-}
-
 void Node::replace_by(Node *p_node, bool p_keep_data) {
 	ERR_FAIL_NULL(p_node);
 	ERR_FAIL_COND(p_node->data.parent);
@@ -52,11 +36,14 @@ void Node::replace_by(Node *p_node, bool p_keep_data) {
 	if (data.owner) {
 		Node *by = data.owner;
 		for (int i = 0; i < get_child_count(); i++) {
-			_walk_branch(get_child(i), [by, &owned_by_owner](Node *p_n) {
-				if (p_n->get_owner() == by) {
-					owned_by_owner.push_back(p_n);
-				}
-			});
+			get_child(i)->_walk_branch<false>(
+			    [by, &owned_by_owner](Node *p_n) {
+				    if (p_n->get_owner() == by) {
+					    owned_by_owner.push_back(p_n);
+				    }
+				    return true;
+			    },
+			    [](Node *) {});
 		}
 	}
 
@@ -190,5 +177,10 @@ Array Node::_get_node_and_resource(const NodePath &p_path) {
 }
 
 void Node::clear_internal_tree_resource_paths() {
-	_walk_branch(this, [](Node *p_n) { p_n->clear_internal_resource_paths(); });
+	_walk_branch<false>(
+	    [](Node *p_n) {
+		    p_n->clear_internal_resource_paths();
+		    return true;
+	    },
+	    [](Node *) {});
 }

@@ -184,6 +184,14 @@ private:
 	void _update_group_order(Group &g, bool p_use_priority = false);
 	void _sweep_group(Group &g);
 	void _walk_done();
+	// The group named, or null when it is absent or has no live member.
+	Group *_live_group(const StringName &p_group);
+	// Visits a group's members in its present order (last first when
+	// reversed) over a private copy, so members joining or leaving mid-walk
+	// do not change which nodes are visited; members freed mid-walk are
+	// skipped. `p_visit(Node *)` returns false to end the walk.
+	template <class F>
+	void _walk_group(Group &g, bool p_reverse, F p_visit);
 
 	Variant _call_group_flags(const Variant **p_args, int p_argcount, Variant::CallError &r_error);
 	Variant _call_group(const Variant **p_args, int p_argcount, Variant::CallError &r_error);

@@ -163,17 +163,41 @@ void SceneTree::_walk_done() {
 	}
 }
 
+SceneTree::Group *SceneTree::_live_group(const StringName &p_group) {
+	Map<StringName, Group>::Element *E = groups.find(p_group);
+	if (!E || E->get().live_count() == 0) {
+		return nullptr;
+	}
+	return &E->get();
+}
+
+template <class F>
+void SceneTree::_walk_group(Group &g, bool p_reverse, F p_visit) {
+	const Vector<Node *> nodes_copy = g.nodes;
+	const int count = nodes_copy.size();
+	Node *const *nodes = nodes_copy.ptr();
+
+	group_call_depth++;
+	for (int k = 0; k < count; k++) {
+		Node *node = nodes[p_reverse ? count - 1 - k : k];
+		if (!group_call_skip.empty() && group_call_skip.has(node)) {
+			continue;
+		}
+		if (!p_visit(node)) {
+			break;
+		}
+	}
+	_walk_done();
+}
+
 // --- group calls ---
 
 void SceneTree::call_group_flags(uint32_t p_call_flags, const StringName &p_group, const StringName &p_function, const Variant &p_arg1, const Variant &p_arg2, const Variant &p_arg3, const Variant &p_arg4, const Variant &p_arg5, const Variant &p_arg6, const Variant &p_arg7, const Variant &p_arg8) {
-	Map<StringName, Group>::Element *E = groups.find(p_group);
-	if (!E) {
+	Group *group = _live_group(p_group);
+	if (!group) {
 		return;
 	}
-	Group &g = E->get();
-	if (g.live_count() == 0) {
-		return;
-	}
+	Group &g = *group;
 
 	const Variant *args[8] = { &p_arg1, &p_arg2, &p_arg3, &p_arg4, &p_arg5, &p_arg6, &p_arg7, &p_arg8 };
 	// The arguments end at the first NIL one.
@@ -199,19 +223,7 @@ void SceneTree::call_group_flags(uint32_t p_call_flags, const StringName &p_grou
 	}
 
 	_update_group_order(g);
-	// A private copy: members joining or leaving during the walk do not
-	// change which nodes it visits.
-	Vector<Node *> nodes_copy = g.nodes;
-	const int count = nodes_copy.size();
-	Node *const *nodes = nodes_copy.ptr();
-
-	group_call_depth++;
-	for (int k = 0; k < count; k++) {
-		const int i = (p_call_flags & GROUP_CALL_REVERSE) ? count - 1 - k : k;
-		Node *node = nodes[i];
-		if (!group_call_skip.empty() && group_call_skip.has(node)) {
-			continue;
-		}
+	_walk_group(g, p_call_flags & GROUP_CALL_REVERSE, [&](Node *node) {
 		if (p_call_flags & GROUP_CALL_REALTIME) {
 			if (p_call_flags & GROUP_CALL_MULTILEVEL) {
 				node->call_multilevel(p_function, args, argc);
@@ -222,69 +234,43 @@ void SceneTree::call_group_flags(uint32_t p_call_flags, const StringName &p_grou
 		} else {
 			MessageQueue::get_singleton()->push_call(node->get_instance_id(), p_function, args, argc);
 		}
-	}
-	_walk_done();
+		return true;
+	});
 }
 
 void SceneTree::notify_group_flags(uint32_t p_call_flags, const StringName &p_group, int p_notification) {
-	Map<StringName, Group>::Element *E = groups.find(p_group);
-	if (!E) {
+	Group *group = _live_group(p_group);
+	if (!group) {
 		return;
 	}
-	Group &g = E->get();
-	if (g.live_count() == 0) {
-		return;
-	}
+	Group &g = *group;
 	_update_group_order(g);
-	Vector<Node *> nodes_copy = g.nodes;
-	const int count = nodes_copy.size();
-	Node *const *nodes = nodes_copy.ptr();
-
-	group_call_depth++;
-	for (int k = 0; k < count; k++) {
-		const int i = (p_call_flags & GROUP_CALL_REVERSE) ? count - 1 - k : k;
-		Node *node = nodes[i];
-		if (!group_call_skip.empty() && group_call_skip.has(node)) {
-			continue;
-		}
+	_walk_group(g, p_call_flags & GROUP_CALL_REVERSE, [&](Node *node) {
 		if (p_call_flags & GROUP_CALL_REALTIME) {
 			node->notification(p_notification);
 		} else {
 			MessageQueue::get_singleton()->push_notification(node->get_instance_id(), p_notification);
 		}
-	}
-	_walk_done();
+		return true;
+	});
 }
 
 void SceneTree::set_group_flags(uint32_t p_call_flags, const StringName &p_group, const String &p_name, const Variant &p_value) {
-	Map<StringName, Group>::Element *E = groups.find(p_group);
-	if (!E) {
+	Group *group = _live_group(p_group);
+	if (!group) {
 		return;
 	}
-	Group &g = E->get();
-	if (g.live_count() == 0) {
-		return;
-	}
+	Group &g = *group;
 	_update_group_order(g);
-	Vector<Node *> nodes_copy = g.nodes;
-	const int count = nodes_copy.size();
-	Node *const *nodes = nodes_copy.ptr();
 	const StringName name = p_name;
-
-	group_call_depth++;
-	for (int k = 0; k < count; k++) {
-		const int i = (p_call_flags & GROUP_CALL_REVERSE) ? count - 1 - k : k;
-		Node *node = nodes[i];
-		if (!group_call_skip.empty() && group_call_skip.has(node)) {
-			continue;
-		}
+	_walk_group(g, p_call_flags & GROUP_CALL_REVERSE, [&](Node *node) {
 		if (p_call_flags & GROUP_CALL_REALTIME) {
 			node->set(name, p_value);
 		} else {
 			MessageQueue::get_singleton()->push_set(node->get_instance_id(), name, p_value);
 		}
-	}
-	_walk_done();
+		return true;
+	});
 }
 
 void SceneTree::call_group(const StringName &p_group, const StringName &p_function, const Variant &p_arg1, const Variant &p_arg2, const Variant &p_arg3, const Variant &p_arg4, const Variant &p_arg5, const Variant &p_arg6, const Variant &p_arg7, const Variant &p_arg8) {
@@ -416,66 +402,40 @@ void SceneTree::input_text(const String &p_text) {
 }
 
 void SceneTree::_call_input_pause(const StringName &p_group, const StringName &p_method, const Ref<InputEvent> &p_input) {
-	Map<StringName, Group>::Element *E = groups.find(p_group);
-	if (!E) {
+	Group *group = _live_group(p_group);
+	if (!group) {
 		return;
 	}
-	Group &g = E->get();
-	if (g.live_count() == 0) {
-		return;
-	}
+	Group &g = *group;
 	_update_group_order(g);
-	Vector<Node *> nodes_copy = g.nodes;
-	const int count = nodes_copy.size();
-	Node *const *nodes = nodes_copy.ptr();
 	const Variant arg = Variant(RefPtr(p_input));
 	const Variant *v[1] = { &arg };
-
-	group_call_depth++;
 	// Last first: later siblings and children before their parents.
-	for (int i = count - 1; i >= 0; i--) {
+	_walk_group(g, true, [&](Node *n) {
 		if (input_handled) {
-			break;
+			return false;
 		}
-		Node *n = nodes[i];
-		if (!group_call_skip.empty() && group_call_skip.has(n)) {
-			continue;
+		if (n->can_process()) {
+			n->call_multilevel(p_method, v, 1);
 		}
-		if (!n->can_process()) {
-			continue;
-		}
-		n->call_multilevel(p_method, v, 1);
-	}
-	_walk_done();
+		return true;
+	});
 }
 
 void SceneTree::_notify_group_pause(const StringName &p_group, int p_notification) {
-	Map<StringName, Group>::Element *E = groups.find(p_group);
-	if (!E) {
+	Group *group = _live_group(p_group);
+	if (!group) {
 		return;
 	}
-	Group &g = E->get();
-	if (g.live_count() == 0) {
-		return;
-	}
+	Group &g = *group;
 	const bool process_order = p_notification == Node::NOTIFICATION_PHYSICS_PROCESS || p_notification == Node::NOTIFICATION_PROCESS || p_notification == Node::NOTIFICATION_INTERNAL_PROCESS || p_notification == Node::NOTIFICATION_INTERNAL_PHYSICS_PROCESS;
 	_update_group_order(g, process_order);
-	Vector<Node *> nodes_copy = g.nodes;
-	const int count = nodes_copy.size();
-	Node *const *nodes = nodes_copy.ptr();
-
-	group_call_depth++;
-	for (int i = 0; i < count; i++) {
-		Node *n = nodes[i];
-		if (!group_call_skip.empty() && group_call_skip.has(n)) {
-			continue;
+	_walk_group(g, false, [&](Node *n) {
+		if (n->can_process() && n->can_process_notification(p_notification)) {
+			n->notification(p_notification);
 		}
-		if (!n->can_process() || !n->can_process_notification(p_notification)) {
-			continue;
-		}
-		n->notification(p_notification);
-	}
-	_walk_done();
+		return true;
+	});
 }
 
 void SceneTree::set_pause(bool p_enabled) {

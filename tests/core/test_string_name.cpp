@@ -431,7 +431,16 @@ TEST(StringNameDeathTest, HandlesOutliveCleanupSafely) {
 		    const void *old_record = outliving->data_unique_pointer();
 
 		    PrintCapture prints;
+		    // A print handler that interns a name: the report comes after
+		    // the table lock is released, so this must not hang.
+		    PrintHandlerList interning;
+		    interning.printfunc = [](void *, const String &p_string, bool) {
+			    StringName touched(String("printed: ") + p_string);
+			    (void)touched;
+		    };
+		    add_print_handler(&interning);
 		    StringName::cleanup();
+		    remove_print_handler(&interning);
 
 		    // One line per record, in bucket order, then the summary.
 		    std::vector<std::string> lines = prints.lines;

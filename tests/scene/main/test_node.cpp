@@ -607,4 +607,78 @@ TEST(NodeDeep, DetachingAVeryDeepBranchDropsOuterOwners) {
 	memdelete(root);
 }
 
+class DeepCounter : public Node {
+	QNCLASS(DeepCounter, Node);
+
+public:
+	static int seen;
+	static int seen_reversed;
+	void _notification(int p_what) {
+		if (p_what == 4545) {
+			seen++;
+		}
+		if (p_what == 4646 && get_child_count() == 0) {
+			seen_reversed = seen; // The deepest node comes first.
+		}
+		if (p_what == 4646) {
+			seen++;
+		}
+	}
+};
+int DeepCounter::seen = 0;
+int DeepCounter::seen_reversed = -1;
+
+// Built top-down with add_child (each new node a leaf, so no ancestor walk),
+// then walked by every branch-wide operation: none may recurse per level.
+TEST(NodeDeep, BranchWideWalksOfAVeryDeepChainDoNotRecurse) {
+	const int depth = 100000;
+	std::vector<Node *> chain;
+	chain.reserve(depth);
+	chain.push_back(memnew(DeepCounter));
+	for (int i = 1; i < depth; i++) {
+		chain.push_back(memnew(DeepCounter));
+		chain[i - 1]->add_child(chain[i]);
+		chain[i]->set_owner(chain[i - 1]); // A cheap check: the parent.
+	}
+	Node *top = chain[0];
+
+	DeepCounter::seen = 0;
+	top->propagate_notification(4545);
+	EXPECT_EQ(DeepCounter::seen, depth);
+
+	DeepCounter::seen = 0;
+	top->_propagate_reverse_notification(4646);
+	EXPECT_EQ(DeepCounter::seen, depth);
+	EXPECT_EQ(DeepCounter::seen_reversed, 0);
+
+	List<Node *> owned;
+	top->get_owned_by(chain[depth - 2], &owned);
+	ASSERT_EQ(owned.size(), 1);
+	EXPECT_EQ(owned.front()->get(), chain.back());
+
+	// Interpolation off at the top reaches the bottom; a node switched on
+	// keeps its own branch on.
+	chain[depth / 2]->set_physics_interpolation_mode(Node::PHYSICS_INTERPOLATION_MODE_ON);
+	top->set_physics_interpolation_mode(Node::PHYSICS_INTERPOLATION_MODE_OFF);
+	EXPECT_FALSE(chain[depth / 2 - 1]->is_physics_interpolated());
+	EXPECT_TRUE(chain[depth / 2]->is_physics_interpolated());
+	EXPECT_TRUE(chain.back()->is_physics_interpolated());
+	// Back to inheriting, the whole chain follows the top.
+	chain[depth / 2]->set_physics_interpolation_mode(Node::PHYSICS_INTERPOLATION_MODE_INHERIT);
+	top->set_physics_interpolation_mode(Node::PHYSICS_INTERPOLATION_MODE_ON);
+	EXPECT_TRUE(chain[depth / 2 - 1]->is_physics_interpolated());
+	top->set_physics_interpolation_mode(Node::PHYSICS_INTERPOLATION_MODE_OFF);
+	EXPECT_FALSE(chain.back()->is_physics_interpolated());
+
+	// A cycle is still refused for a node with children.
+	ErrorCapture errors;
+	chain.back()->add_child(top);
+	EXPECT_EQ(errors.count(), 1);
+	EXPECT_EQ(top->get_parent(), nullptr);
+
+	for (int i = depth - 1; i >= 0; i--) {
+		memdelete(chain[i]);
+	}
+}
+
 } // namespace
