@@ -30,9 +30,9 @@ void Container::add_child_notify(Node *p_child) {
 	if (!control) {
 		return;
 	}
-	control->connect(SceneStringNames::singleton->size_flags_changed, this, _queue_sort_name());
-	control->connect(SceneStringNames::singleton->minimum_size_changed, this, _child_minsize_changed_name());
-	control->connect(SceneStringNames::singleton->visibility_changed, this, _child_minsize_changed_name());
+	control->connect(SceneStringNames::get_singleton()->size_flags_changed, this, _queue_sort_name());
+	control->connect(SceneStringNames::get_singleton()->minimum_size_changed, this, _child_minsize_changed_name());
+	control->connect(SceneStringNames::get_singleton()->visibility_changed, this, _child_minsize_changed_name());
 	minimum_size_changed();
 	queue_sort();
 }
@@ -52,9 +52,9 @@ void Container::remove_child_notify(Node *p_child) {
 	if (!control) {
 		return;
 	}
-	control->disconnect(SceneStringNames::singleton->size_flags_changed, this, _queue_sort_name());
-	control->disconnect(SceneStringNames::singleton->minimum_size_changed, this, _child_minsize_changed_name());
-	control->disconnect(SceneStringNames::singleton->visibility_changed, this, _child_minsize_changed_name());
+	control->disconnect(SceneStringNames::get_singleton()->size_flags_changed, this, _queue_sort_name());
+	control->disconnect(SceneStringNames::get_singleton()->minimum_size_changed, this, _child_minsize_changed_name());
+	control->disconnect(SceneStringNames::get_singleton()->visibility_changed, this, _child_minsize_changed_name());
 	minimum_size_changed();
 	queue_sort();
 }
@@ -64,7 +64,7 @@ void Container::_sort_children() {
 		return;
 	}
 	notification(NOTIFICATION_SORT_CHILDREN);
-	emit_signal(SceneStringNames::singleton->sort_children);
+	emit_signal(SceneStringNames::get_singleton()->sort_children);
 	pending_sort = false;
 }
 

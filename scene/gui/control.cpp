@@ -313,7 +313,7 @@ Size2 Control::get_minimum_size() const {
 	ScriptInstance *si = const_cast<Control *>(this)->get_script_instance();
 	if (si) {
 		Variant::CallError ce;
-		const Variant s = si->call(SceneStringNames::singleton->_get_minimum_size, nullptr, 0, ce);
+		const Variant s = si->call(SceneStringNames::get_singleton()->_get_minimum_size, nullptr, 0, ce);
 		if (ce.error == Variant::CallError::CALL_OK) {
 			return s;
 		}
@@ -374,7 +374,7 @@ void Control::_update_minimum_size() {
 	}
 	data.last_minimum_size = minsize;
 	_size_changed();
-	emit_signal(SceneStringNames::singleton->minimum_size_changed);
+	emit_signal(SceneStringNames::get_singleton()->minimum_size_changed);
 }
 
 void Control::set_custom_minimum_size(const Size2 &p_custom) {
@@ -393,7 +393,7 @@ void Control::set_h_size_flags(int p_flags) {
 		return;
 	}
 	data.h_size_flags = p_flags;
-	emit_signal(SceneStringNames::singleton->size_flags_changed);
+	emit_signal(SceneStringNames::get_singleton()->size_flags_changed);
 }
 
 void Control::set_v_size_flags(int p_flags) {
@@ -401,7 +401,7 @@ void Control::set_v_size_flags(int p_flags) {
 		return;
 	}
 	data.v_size_flags = p_flags;
-	emit_signal(SceneStringNames::singleton->size_flags_changed);
+	emit_signal(SceneStringNames::get_singleton()->size_flags_changed);
 }
 
 void Control::set_stretch_ratio(float p_ratio) {
@@ -409,7 +409,7 @@ void Control::set_stretch_ratio(float p_ratio) {
 		return;
 	}
 	data.stretch_ratio = p_ratio;
-	emit_signal(SceneStringNames::singleton->size_flags_changed);
+	emit_signal(SceneStringNames::get_singleton()->size_flags_changed);
 }
 
 void Control::set_h_grow_direction(GrowDirection p_direction) {

@@ -57,7 +57,7 @@ void Control::_enter_canvas_registration() {
 
 	data.parent_canvas_item = get_parent_item();
 	if (data.parent_canvas_item) {
-		data.parent_canvas_item->connect(SceneStringNames::singleton->item_rect_changed, this, _control_size_changed_name());
+		data.parent_canvas_item->connect(SceneStringNames::get_singleton()->item_rect_changed, this, _control_size_changed_name());
 	} else {
 		Viewport *viewport = get_viewport();
 		ERR_FAIL_COND(!viewport);
@@ -67,7 +67,7 @@ void Control::_enter_canvas_registration() {
 
 void Control::_exit_canvas_registration() {
 	if (data.parent_canvas_item) {
-		data.parent_canvas_item->disconnect(SceneStringNames::singleton->item_rect_changed, this, _control_size_changed_name());
+		data.parent_canvas_item->disconnect(SceneStringNames::get_singleton()->item_rect_changed, this, _control_size_changed_name());
 		data.parent_canvas_item = nullptr;
 	} else if (!is_set_as_toplevel()) {
 		Viewport *viewport = get_viewport();
@@ -134,20 +134,20 @@ void Control::_notification(int p_notification) {
 			_exit_canvas_registration();
 		} break;
 		case NOTIFICATION_RESIZED: {
-			emit_signal(SceneStringNames::singleton->resized);
+			emit_signal(SceneStringNames::get_singleton()->resized);
 		} break;
 		case NOTIFICATION_MOUSE_ENTER: {
-			emit_signal(SceneStringNames::singleton->mouse_entered);
+			emit_signal(SceneStringNames::get_singleton()->mouse_entered);
 		} break;
 		case NOTIFICATION_MOUSE_EXIT: {
-			emit_signal(SceneStringNames::singleton->mouse_exited);
+			emit_signal(SceneStringNames::get_singleton()->mouse_exited);
 		} break;
 		case NOTIFICATION_FOCUS_ENTER: {
-			emit_signal(SceneStringNames::singleton->focus_entered);
+			emit_signal(SceneStringNames::get_singleton()->focus_entered);
 			update();
 		} break;
 		case NOTIFICATION_FOCUS_EXIT: {
-			emit_signal(SceneStringNames::singleton->focus_exited);
+			emit_signal(SceneStringNames::get_singleton()->focus_exited);
 			update();
 		} break;
 		case NOTIFICATION_THEME_CHANGED: {

@@ -506,7 +506,7 @@ void Viewport::input(const Ref<InputEvent> &p_event) {
 	ERR_FAIL_COND(!is_inside_tree());
 	handled_locally = false;
 	if (!is_input_handled()) {
-		get_tree()->_call_input_pause(input_group, SceneStringNames::singleton->_input, p_event);
+		get_tree()->_call_input_pause(input_group, SceneStringNames::get_singleton()->_input, p_event);
 	}
 	if (is_input_handled()) {
 		// Stand-in until GUI layer: _gui_cleanup_internal_state(p_event).
@@ -518,10 +518,10 @@ void Viewport::input(const Ref<InputEvent> &p_event) {
 void Viewport::unhandled_input(const Ref<InputEvent> &p_event) {
 	ERR_FAIL_COND(!is_inside_tree());
 	SceneTree *tree = get_tree();
-	tree->_call_input_pause(unhandled_input_group, SceneStringNames::singleton->_unhandled_input, p_event);
+	tree->_call_input_pause(unhandled_input_group, SceneStringNames::get_singleton()->_unhandled_input, p_event);
 	// The tree's flag, not the local one, decides the rest.
 	if (!tree->is_input_handled() && Object::cast_to<InputEventKey>(p_event.ptr())) {
-		tree->_call_input_pause(unhandled_key_input_group, SceneStringNames::singleton->_unhandled_key_input, p_event);
+		tree->_call_input_pause(unhandled_key_input_group, SceneStringNames::get_singleton()->_unhandled_key_input, p_event);
 	}
 	// Stand-in until physics picking layer: with physics_object_picking on,
 	// the tree's flag clear and the mouse not captured, append a mouse
