@@ -120,6 +120,11 @@ struct PropertyInfo {
 	explicit PropertyInfo(const StringName &p_class_name);
 };
 
+// Orders property descriptions by name (lists written sorted).
+struct PropertyInfoNameLess {
+	bool operator()(const PropertyInfo &p_a, const PropertyInfo &p_b) const { return p_a.name < p_b.name; }
+};
+
 // One Dictionary per element, in list order.
 Array convert_property_list(const List<PropertyInfo> *p_list);
 

@@ -25,10 +25,6 @@ bool _is_relative(const String &p_path) {
 	return p_path.find("://") == -1 && p_path.is_rel_path();
 }
 
-struct PropertyNameLess {
-	bool operator()(const PropertyInfo &p_a, const PropertyInfo &p_b) const { return p_a.name < p_b.name; }
-};
-
 } // namespace
 
 // --- loader ---
@@ -840,7 +836,7 @@ void ResourceFormatSaverTextInstance::_find_resources(const Variant &p_variant, 
 
 			List<PropertyInfo> property_list;
 			res->get_property_list(&property_list);
-			property_list.sort_custom<PropertyNameLess>();
+			property_list.sort_custom<PropertyInfoNameLess>();
 
 			for (const List<PropertyInfo>::Element *E = property_list.front(); E; E = E->next()) {
 				if (!(E->get().usage & PROPERTY_USAGE_STORAGE)) {

@@ -977,14 +977,6 @@ bool Theme::_get(const StringName &p_name, Variant &r_ret) const {
 	return true;
 }
 
-namespace {
-struct PropertyNameLess {
-	bool operator()(const PropertyInfo &p_a, const PropertyInfo &p_b) const {
-		return p_a.name < p_b.name;
-	}
-};
-} // namespace
-
 void Theme::_get_property_list(List<PropertyInfo> *p_list) const {
 	List<PropertyInfo> list;
 
@@ -1010,7 +1002,7 @@ void Theme::_get_property_list(List<PropertyInfo> *p_list) const {
 	add_items(color_map, "colors", Variant::COLOR, nullptr, PROPERTY_USAGE_DEFAULT);
 	add_items(constant_map, "constants", Variant::INT, nullptr, PROPERTY_USAGE_DEFAULT);
 
-	list.sort_custom<PropertyNameLess>();
+	list.sort_custom<PropertyInfoNameLess>();
 
 	// A group entry heads each type's entries for the inspector.
 	String current_type;
