@@ -155,6 +155,10 @@ protected:
 		}
 		tree = memnew(SceneTree);
 		tree->init();
+		// A plain root of 800 × 600: the window's stretch override (set
+		// when the tree is made) is dropped, so the root's own size is what
+		// its controls see.
+		root()->set_size_override(false);
 		root()->set_size(Size2(800, 600));
 		gui_log().clear();
 	}

@@ -105,6 +105,9 @@ protected:
 		TreeFixture::SetUp();
 		input = memnew(WarpInput);
 		Viewport *r = tree->get_root();
+		// A plain root of 640 × 480 on the screen, without the window's
+		// stretch override (set when the tree is made).
+		r->set_size_override(false);
 		r->set_size(Size2(640, 480));
 		r->set_attach_to_screen_rect(Rect2(0, 0, 640, 480));
 	}
