@@ -274,6 +274,7 @@ public:
 		StringName _get;
 		StringName _get_property_list;
 		StringName _script_source;
+		StringName _ready;
 	} strings;
 
 	_FORCE_INLINE_ static QNScriptLanguage *get_singleton() { return singleton; }

@@ -1200,7 +1200,9 @@ Error QNScriptCompiler::_parse_function(QNScript *p_script, const QP::ClassNode 
 		}
 	}
 
-	static const StringName ready_name = StaticCString::create("_ready");
+	// The language owns the name: a function-local static would outlive the
+	// name table.
+	const StringName &ready_name = QNScriptLanguage::get_singleton()->strings._ready;
 	if ((p_for_ready || (p_func && p_func->name == ready_name)) && p_class->ready && p_class->ready->statements.size()) {
 		Error err = _parse_block(codegen, p_class->ready, stack_level);
 		if (err) {
@@ -1455,7 +1457,9 @@ Error QNScriptCompiler::_parse_class_level(QNScript *p_script, const QP::ClassNo
 }
 
 Error QNScriptCompiler::_parse_class_blocks(QNScript *p_script, const QP::ClassNode *p_class, bool p_keep_state) {
-	static const StringName ready_name = StaticCString::create("_ready");
+	// The language owns the name: a function-local static would outlive the
+	// name table.
+	const StringName &ready_name = QNScriptLanguage::get_singleton()->strings._ready;
 	const StringName &init_name = QNScriptLanguage::get_singleton()->strings._init;
 	bool has_initializer = false;
 	bool has_ready = false;

@@ -24,6 +24,7 @@ QNScriptLanguage::QNScriptLanguage() {
 	singleton = this;
 	strings._init = StaticCString::create("_init");
 	strings._notification = StaticCString::create("_notification");
+	strings._ready = StaticCString::create("_ready");
 	strings._set = StaticCString::create("_set");
 	strings._get = StaticCString::create("_get");
 	strings._get_property_list = StaticCString::create("_get_property_list");
