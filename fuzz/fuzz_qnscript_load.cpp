@@ -52,7 +52,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *p_data, size_t p_size) {
 	Ref<QNScript> script = loader->load(String::utf8(path.c_str()), String("res://fuzz") + suffix, &err);
 	FUZZ_CHECK(script.is_valid() == (err == OK));
 	if (script.is_valid()) {
-		FUZZ_CHECK(script->path == String("res://fuzz") + suffix);
+		// The resource keeps the path it was asked for; a token buffer's
+		// script records the file it was read from.
+		FUZZ_CHECK(script->get_path() == String("res://fuzz") + suffix);
+		FUZZ_CHECK(script->path == (suffix[3] == 0 ? String("res://fuzz") + suffix : String::utf8(path.c_str())));
 		if (script->is_valid()) {
 			FUZZ_CHECK(script->initializer != nullptr);
 		}
