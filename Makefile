@@ -6,7 +6,10 @@
 # uses) hits what an earlier build cached.
 export CCACHE_BASEDIR := $(CURDIR)
 export CCACHE_NOHASHDIR := 1
-export CCACHE_SLOPPINESS := time_macros,include_file_mtime,include_file_ctime
+export CCACHE_SLOPPINESS := time_macros,include_file_mtime,include_file_ctime,pch_defines
+# Objects that use the tests' precompiled header are cached against the
+# clone-independent checksum beside it (tools/ccache-launch).
+export CCACHE_PCH_EXTSUM := 1
 export CCACHE_MAXSIZE := 10G
 
 # Parallel jobs for the build and for ctest: `make test NPROC=2`.
