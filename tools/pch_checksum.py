@@ -31,7 +31,9 @@ def main():
             # Spaces in a path are escaped as "\ ".
             words = rule.split(":", 1)[1].replace("\\ ", "\0").split()
             inputs.update(word.replace("\0", " ") for word in words)
-    for path in sorted(os.path.abspath(p) for p in inputs):
+    # Sorted without the root: clones under different folders must list the
+    # tree's files and the system's in the same order.
+    for path in sorted((os.path.abspath(p) for p in inputs), key=portable):
         digest.update(portable(path).encode() + b"\0")
         with open(path, "rb") as f:
             digest.update(hashlib.sha256(f.read()).digest())
