@@ -6,7 +6,10 @@
 # uses) hits what an earlier build cached.
 export CCACHE_BASEDIR := $(CURDIR)
 export CCACHE_NOHASHDIR := 1
-export CCACHE_SLOPPINESS := time_macros,include_file_mtime,include_file_ctime
+export CCACHE_SLOPPINESS := time_macros,include_file_mtime,include_file_ctime,pch_defines
+# Objects that use the tests' precompiled header are cached against the
+# clone-independent checksum beside it (tools/ccache-launch).
+export CCACHE_PCH_EXTSUM := 1
 export CCACHE_MAXSIZE := 10G
 
 # Parallel jobs for the build and for ctest: `make test NPROC=2`.
@@ -29,36 +32,39 @@ setup:
 # -O0 (CMakeLists.txt), as they are most of the compile time. clang, because
 # its UBSan checks more than g++'s (enumeration ranges, calls through
 # mistyped function pointers); gcc-check keeps the engine building with g++.
+# The same build also holds the fuzz targets (make fuzz-smoke): the engine
+# carries libFuzzer's coverage instrumentation, so it is compiled once for both.
+CONFIGURE_TEST := $(CMAKE_CONFIGURE) -B build/test \
+	-DCMAKE_CXX_COMPILER=clang++ \
+	-DCMAKE_BUILD_TYPE=Debug \
+	-DCMAKE_CXX_FLAGS_DEBUG="-O1 -g" \
+	-DQUARN_SANITIZE=ON \
+	-DQUARN_FUZZ=ON
+
 test: setup
-	@$(CMAKE_CONFIGURE) -B build/test \
-		-DCMAKE_CXX_COMPILER=clang++ \
-		-DCMAKE_BUILD_TYPE=Debug \
-		-DCMAKE_CXX_FLAGS_DEBUG="-O1 -g" \
-		-DQUARN_SANITIZE=ON
+	@$(CONFIGURE_TEST)
 	cmake --build build/test -j $(NPROC)
 	ctest --test-dir build/test --output-on-failure -j $(NPROC)
 
 # The engine libraries compiled with g++ (no sanitizers, no tests): its
 # warnings and its reading of the language differ from clang's. -O1 as in
-# the tests: at -O0 g++ cannot see that the error macros return.
+# the tests: at -O0 g++ cannot see that the error macros return. Without
+# unity batches: the one build that compiles every source on its own, so a
+# missing include shows here.
 gcc-check: setup
 	@$(CMAKE_CONFIGURE) -B build/gcc \
 		-DCMAKE_CXX_COMPILER=g++ \
 		-DCMAKE_BUILD_TYPE=Debug \
-		-DCMAKE_CXX_FLAGS_DEBUG="-O1"
+		-DCMAKE_CXX_FLAGS_DEBUG="-O1" \
+		-DQUARN_UNITY=OFF
 	cmake --build build/gcc -j $(NPROC) --target engine_libs
 
-# Without unity batches: the one build that compiles every source on its own,
-# so a missing include shows here.
+# The fuzz targets live in the test build (configured here too, so this runs
+# on its own); after `make test` only they are left to build.
 fuzz-smoke: setup
-	@$(CMAKE_CONFIGURE) -B build/fuzz \
-		-DCMAKE_CXX_COMPILER=clang++ \
-		-DCMAKE_BUILD_TYPE=Debug \
-		-DCMAKE_CXX_FLAGS_DEBUG="-O1 -g" \
-		-DQUARN_FUZZ=ON \
-		-DQUARN_UNITY=OFF
-	cmake --build build/fuzz -j $(NPROC)
-	tools/fuzz-smoke build/fuzz
+	@$(CONFIGURE_TEST)
+	cmake --build build/test -j $(NPROC) --target fuzz_targets
+	tools/fuzz-smoke build/test
 
 bench: setup
 	@$(CMAKE_CONFIGURE) -B build/bench \

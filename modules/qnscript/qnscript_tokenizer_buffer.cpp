@@ -261,6 +261,12 @@ Error QNScriptTokenizerBuffer::set_code_buffer(const Vector<uint8_t> &p_buffer) 
 		ERR_FAIL_COND_V(kind == TK_BUILT_IN_FUNC && (word >> TOKEN_BITS) >= QNScriptFunctions::FUNC_MAX, ERR_INVALID_DATA);
 		tokens.write[i] = word;
 	}
+	// A written buffer ends with the end token. One that lacks it gets it
+	// here: the parser would otherwise stand on the last token for ever
+	// (advancing past the last token is refused).
+	if (token_count == 0 || Token(tokens[token_count - 1] & TOKEN_MASK) != TK_EOF) {
+		tokens.push_back(uint32_t(TK_EOF));
+	}
 
 	token = 0;
 	return OK;

@@ -167,6 +167,26 @@ TEST(QNScriptTokenizerBufferTest, ReadsBackWhatTheTextTokenizerSaw) {
 	EXPECT_EQ(cap.records[0].function, "advance");
 }
 
+TEST(QNScriptTokenizerBufferTest, AStreamWithoutItsEndTokenStillEnds) {
+	// The end token cut off a real buffer (the token count lowered to
+	// match): the stream reads as if it were there, and the parser finishes
+	// instead of standing on the last newline for ever.
+	std::vector<uint8_t> b = bytes_of(QNScriptTokenizerBuffer::parse_code_string("func f(x):\n\tmatch x:\n\t\t1:\n\t\t\tpass\n"));
+	ASSERT_EQ(b.back(), uint8_t(T::TK_EOF));
+	b.pop_back();
+	b[20]--;
+	QNScriptTokenizerBuffer tb;
+	ASSERT_EQ(tb.set_code_buffer(buffer_of(b)), OK);
+	int steps = 0;
+	while (tb.get_token() != T::TK_EOF && steps < 1000) {
+		tb.advance();
+		steps++;
+	}
+	EXPECT_EQ(tb.get_token(-1), T::TK_NEWLINE);
+	QNScriptParser parser;
+	EXPECT_EQ(parser.parse_bytecode(buffer_of(b), "res://", "res://cut.qnc"), OK);
+}
+
 TEST(QNScriptTokenizerBufferTest, LinesComeFromTheLineTable) {
 	// Line entries (token 0, line 2), (token 3, line 5 in column 7); a
 	// repeated token index keeps the last pair.

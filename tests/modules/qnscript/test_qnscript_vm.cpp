@@ -9,6 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <pthread.h>
+
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -333,13 +336,38 @@ TEST_F(QNScriptVMTest, RunawayRecursionEndsWithAScriptError) {
 	}
 }
 
+// Runs p_body on a thread with a stack of p_bytes and waits for it.
+void run_with_stack(size_t p_bytes, const std::function<void()> &p_body) {
+	pthread_attr_t attr;
+	pthread_attr_init(&attr);
+	pthread_attr_setstacksize(&attr, p_bytes);
+	pthread_t thread;
+	auto entry = [](void *p_ud) -> void * {
+		(*static_cast<const std::function<void()> *>(p_ud))();
+		return nullptr;
+	};
+	ASSERT_EQ(pthread_create(&thread, &attr, entry, const_cast<std::function<void()> *>(&p_body)), 0);
+	pthread_join(thread, nullptr);
+	pthread_attr_destroy(&attr);
+}
+
 TEST_F(QNScriptVMTest, DefaultRecursionBoundFitsTheMachineStack) {
 	Recurser *r = memnew(Recurser);
 	Asm a("recurse");
 	a.w({ F::OPCODE_GET_NAMED, a.k(r), a.name("again"), stk(0) }).end();
 	r->func = keep(a.done(1));
 	ErrorCapture cap;
-	run(r->func);
+	// The usual main-thread stack of 8 MiB; the sanitizers' redzones make
+	// every frame several times larger, so their builds get the same margin.
+	size_t stack = size_t(8) << 20;
+#if defined(__SANITIZE_ADDRESS__)
+	stack *= 4;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+	stack *= 4;
+#endif
+#endif
+	run_with_stack(stack, [&]() { run(r->func); });
 	EXPECT_EQ(r->deepest, 1024);
 	EXPECT_EQ(script_errors(cap).size(), 1u);
 	memdelete(r);
