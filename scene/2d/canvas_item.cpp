@@ -44,6 +44,8 @@ bool CanvasItem::is_visible_in_tree() const {
 	if (!is_inside_tree()) {
 		return false;
 	}
+	// Every ancestor of an item inside the tree is inside it too, so the
+	// kept parent pointers hold all the way up.
 	const CanvasItem *p = this;
 	while (p) {
 		if (!p->visible) {
@@ -52,7 +54,7 @@ bool CanvasItem::is_visible_in_tree() const {
 		if (p->toplevel) {
 			break;
 		}
-		p = Object::cast_to<CanvasItem>(p->get_parent());
+		p = p->parent_item_in_tree;
 	}
 	if (canvas_layer) {
 		return canvas_layer->is_visible();
@@ -267,6 +269,9 @@ CanvasItem *CanvasItem::get_parent_item() const {
 	if (toplevel) {
 		return nullptr;
 	}
+	if (is_inside_tree()) {
+		return parent_item_in_tree;
+	}
 	return Object::cast_to<CanvasItem>(get_parent());
 }
 
@@ -284,6 +289,7 @@ void CanvasItem::_notification(int p_what) {
 			ERR_FAIL_COND(!is_inside_tree());
 			first_draw_pending = true;
 			CanvasItem *parent = Object::cast_to<CanvasItem>(get_parent());
+			parent_item_in_tree = parent;
 			if (parent) {
 				if (!parent->child_items) {
 					parent->child_items = memnew(List<CanvasItem *>);
@@ -326,6 +332,7 @@ void CanvasItem::_notification(int p_what) {
 				}
 				parent_list_entry = nullptr;
 			}
+			parent_item_in_tree = nullptr;
 			global_transform_dirty = true;
 		} break;
 		case NOTIFICATION_VISIBILITY_CHANGED: {

@@ -56,6 +56,10 @@ private:
 	// Exists only while at least one CanvasItem child is inside the tree.
 	List<CanvasItem *> *child_items = nullptr;
 	List<CanvasItem *>::Element *parent_list_entry = nullptr;
+	// The parent when it is a CanvasItem, kept from entering the tree to
+	// leaving it: visibility and transform walks go up without a cast per
+	// level.
+	CanvasItem *parent_item_in_tree = nullptr;
 
 	int light_mask = 1;
 
