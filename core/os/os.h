@@ -303,7 +303,7 @@ public:
 
 	virtual bool _check_internal_feature_support(const String &p_feature) = 0;
 
-	virtual void global_menu_add_item(const String &p_menu, const String &p_label, const String &p_signal, const String &p_meta) {}
+	virtual void global_menu_add_item(const String &p_menu, const String &p_label, const Variant &p_id, const Variant &p_meta) {}
 	virtual void global_menu_add_separator(const String &p_menu) {}
 	virtual void global_menu_remove_item(const String &p_menu, int p_idx) {}
 	virtual void global_menu_clear(const String &p_menu) {}

@@ -69,6 +69,18 @@ public:
 		unsigned long text_uri_list = 0;
 	};
 
+protected:
+	// The global menus, kept as data: this platform has no menu bar or dock
+	// to show them in, so no item can be chosen either.
+	struct GlobalMenuItem {
+		String label; // Empty: a separator.
+		Variant id;
+		Variant meta;
+	};
+	Map<String, Vector<GlobalMenuItem>> global_menus;
+	// Menu names in the order they were first made ("_dock" never enters).
+	List<String> global_menu_order;
+
 private:
 	MainLoop *main_loop = nullptr;
 	// Made by initialize, deleted by finalize.
@@ -213,6 +225,11 @@ public:
 	virtual void finalize_core() override;
 
 	virtual bool _check_internal_feature_support(const String &p_feature) override;
+
+	virtual void global_menu_add_item(const String &p_menu, const String &p_label, const Variant &p_id, const Variant &p_meta) override;
+	virtual void global_menu_add_separator(const String &p_menu) override;
+	virtual void global_menu_remove_item(const String &p_menu, int p_idx) override;
+	virtual void global_menu_clear(const String &p_menu) override;
 
 	virtual void set_mouse_mode(MouseMode p_mode) override;
 	virtual MouseMode get_mouse_mode() const override;
