@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <string>
+#include <thread>
 #include <vector>
 
 using namespace qnscript_test;
@@ -246,6 +247,23 @@ TEST_F(QNScriptDebuggerTest, GlobalsLeaveOutClassesConstantsAndWrappers) {
 	memdelete(single);
 	ASSERT_EQ(capture.lines.size(), 5u) << ::testing::PrintToString(capture.lines);
 	EXPECT_EQ(sorted(capture.lines, 3, 4), (Lines{ "Global: 42", "Other: text" }));
+}
+
+TEST_F(QNScriptDebuggerTest, BreaksOffTheMainThreadAreRefused) {
+	run("outer", { 4 }, { "c" });
+	bool entered = true;
+	bool parse_entered = true;
+	std::thread other([&]() {
+		entered = lang->debug_break("Elsewhere", true);
+		parse_entered = lang->debug_break_parse("res://x.qn", 2, "Parser Error: x");
+	});
+	other.join();
+	EXPECT_FALSE(entered);
+	EXPECT_FALSE(parse_entered);
+	// Nothing was read from the terminal, and the last break's state stays.
+	EXPECT_EQ(os.reads, 1);
+	EXPECT_EQ(u8(lang->debug_get_error()), "Breakpoint Statement");
+	EXPECT_EQ(lang->_debug_parse_err_line, -1);
 }
 
 } // namespace
