@@ -311,6 +311,18 @@ public:
 	virtual void remove_named_global_constant(const StringName &p_name) override;
 
 	virtual String debug_get_error() const override { return _debug_error; }
+	// What the debugger shows of a break: the levels of the call stack (0 is
+	// the innermost), or the one level of a parse error.
+	virtual int debug_get_stack_level_count() const override;
+	virtual int debug_get_stack_level_line(int p_level) const override;
+	virtual String debug_get_stack_level_function(int p_level) const override;
+	virtual String debug_get_stack_level_source(int p_level) const override;
+	virtual void debug_get_stack_level_locals(int p_level, List<String> *p_locals, List<Variant> *p_values, int p_max_subitems = -1, int p_max_depth = -1) override;
+	virtual void debug_get_stack_level_members(int p_level, List<String> *p_members, List<Variant> *p_values, int p_max_subitems = -1, int p_max_depth = -1) override;
+	virtual ScriptInstance *debug_get_stack_level_instance(int p_level) override;
+	virtual void debug_get_globals(List<String> *p_globals, List<Variant> *p_values, int p_max_subitems = -1, int p_max_depth = -1) override;
+	// Expressions are not evaluated: always empty.
+	virtual String debug_parse_stack_level_expression(int p_level, const String &p_expression, int p_max_subitems = -1, int p_max_depth = -1) override { return String(); }
 	virtual Vector<StackInfo> debug_get_call_stack() override { return debug_get_current_stack_info(); }
 	Vector<StackInfo> debug_get_current_stack_info();
 

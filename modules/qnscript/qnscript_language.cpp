@@ -254,6 +254,129 @@ Vector<ScriptLanguage::StackInfo> QNScriptLanguage::debug_get_current_stack_info
 	return csi;
 }
 
+int QNScriptLanguage::debug_get_stack_level_count() const {
+	if (_debug_parse_err_line >= 0) {
+		return 1;
+	}
+	return _debug_call_stack_pos;
+}
+
+int QNScriptLanguage::debug_get_stack_level_line(int p_level) const {
+	if (_debug_parse_err_line >= 0) {
+		return _debug_parse_err_line;
+	}
+	ERR_FAIL_INDEX_V(p_level, _debug_call_stack_pos, -1);
+	const int l = _debug_call_stack_pos - p_level - 1;
+	return *(_call_stack[l].line);
+}
+
+String QNScriptLanguage::debug_get_stack_level_function(int p_level) const {
+	if (_debug_parse_err_line >= 0) {
+		return "";
+	}
+	ERR_FAIL_INDEX_V(p_level, _debug_call_stack_pos, "");
+	const int l = _debug_call_stack_pos - p_level - 1;
+	return _call_stack[l].function->get_name();
+}
+
+String QNScriptLanguage::debug_get_stack_level_source(int p_level) const {
+	if (_debug_parse_err_line >= 0) {
+		return _debug_parse_err_file;
+	}
+	ERR_FAIL_INDEX_V(p_level, _debug_call_stack_pos, "");
+	const int l = _debug_call_stack_pos - p_level - 1;
+	const QNScript *script = _call_stack[l].function->get_script();
+	return script ? script->path : String();
+}
+
+void QNScriptLanguage::debug_get_stack_level_locals(int p_level, List<String> *p_locals, List<Variant> *p_values, int p_max_subitems, int p_max_depth) {
+	if (_debug_parse_err_line >= 0) {
+		return;
+	}
+	ERR_FAIL_INDEX(p_level, _debug_call_stack_pos);
+	const int l = _debug_call_stack_pos - p_level - 1;
+	const StackLevel &level = _call_stack[l];
+
+	List<std::pair<StringName, int>> locals;
+	level.function->debug_get_stack_member_state(*level.line, &locals);
+	for (const List<std::pair<StringName, int>>::Element *E = locals.front(); E; E = E->next()) {
+		p_locals->push_back(E->get().first);
+		p_values->push_back(level.stack[E->get().second]);
+	}
+}
+
+void QNScriptLanguage::debug_get_stack_level_members(int p_level, List<String> *p_members, List<Variant> *p_values, int p_max_subitems, int p_max_depth) {
+	if (_debug_parse_err_line >= 0) {
+		return;
+	}
+	ERR_FAIL_INDEX(p_level, _debug_call_stack_pos);
+	const int l = _debug_call_stack_pos - p_level - 1;
+	QNScriptInstance *instance = _call_stack[l].instance;
+	if (!instance) {
+		return;
+	}
+	Ref<QNScript> script = instance->get_script();
+	ERR_FAIL_COND(script.is_null());
+
+	const Map<StringName, QNScript::MemberSlot> &mi = script->member_indices;
+	for (const Map<StringName, QNScript::MemberSlot>::Element *E = mi.front(); E; E = E->next()) {
+		// The slots and the values are kept in step; a break of that would
+		// read past the values, so such a member is left out.
+		ERR_CONTINUE(E->get().index < 0 || E->get().index >= instance->member_values.size());
+		p_members->push_back(E->key());
+		p_values->push_back(instance->member_values[E->get().index]);
+	}
+}
+
+ScriptInstance *QNScriptLanguage::debug_get_stack_level_instance(int p_level) {
+	if (_debug_parse_err_line >= 0) {
+		return nullptr;
+	}
+	ERR_FAIL_INDEX_V(p_level, _debug_call_stack_pos, nullptr);
+	const int l = _debug_call_stack_pos - p_level - 1;
+	return _call_stack[l].instance;
+}
+
+void QNScriptLanguage::debug_get_globals(List<String> *p_globals, List<Variant> *p_values, int p_max_subitems, int p_max_depth) {
+	List<std::pair<String, Variant>> cinfo;
+	get_public_constants(&cinfo);
+
+	for (const Map<StringName, int>::Element *E = globals.front(); E; E = E->next()) {
+		const String name = E->key();
+		if (ClassDB::class_exists(E->key()) || (Engine::get_singleton() && Engine::get_singleton()->has_singleton(name))) {
+			continue;
+		}
+		bool is_script_constant = false;
+		for (const List<std::pair<String, Variant>>::Element *CE = cinfo.front(); CE; CE = CE->next()) {
+			if (CE->get().first == name) {
+				is_script_constant = true;
+				break;
+			}
+		}
+		if (is_script_constant) {
+			continue;
+		}
+		const Variant &var = global_array[E->get()];
+		if (Object *obj = var) {
+			if (Object::cast_to<QNScriptNativeClass>(obj)) {
+				continue;
+			}
+		}
+		bool skip = false;
+		for (int i = 0; i < GlobalConstants::get_global_constant_count(); i++) {
+			if (name == GlobalConstants::get_global_constant_name(i)) {
+				skip = true;
+				break;
+			}
+		}
+		if (skip) {
+			continue;
+		}
+		p_globals->push_back(name);
+		p_values->push_back(var);
+	}
+}
+
 void QNScriptLanguage::profiling_start() {
 	MutexLock<Mutex> guard(lock);
 	for (SelfList<QNScriptFunction> *elem = function_list.first(); elem; elem = elem->next()) {

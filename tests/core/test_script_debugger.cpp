@@ -2,7 +2,7 @@
 #include "core/script_debugger_local.h"
 
 #include "core/script_language.h"
-#include "tests/core/test_os.h"
+#include "tests/core/test_console_os.h"
 #include "tests/core/test_utils.h"
 
 #include <gtest/gtest.h>
@@ -12,33 +12,6 @@
 #include <vector>
 
 namespace {
-
-// The terminal for the break loop: lines typed in advance, and a clock the
-// test sets. Once the typed lines run out it reports the end of input.
-class ConsoleOS : public TestOS {
-public:
-	std::deque<std::string> input;
-	uint64_t ticks = 0;
-	int reads = 0;
-
-	virtual String get_stdin_string(bool p_block) override {
-		reads++;
-		if (input.empty()) {
-			return String();
-		}
-		String line = String::utf8(input.front().c_str());
-		input.pop_front();
-		return line;
-	}
-	virtual uint64_t get_ticks_usec() const override { return ticks; }
-
-	void type(std::initializer_list<const char *> p_lines) {
-		for (const char *l : p_lines) {
-			// What a terminal hands over: the line with its line end.
-			input.push_back(std::string(l) + "\n");
-		}
-	}
-};
 
 struct TestFrame {
 	const char *source;
