@@ -94,23 +94,31 @@ public:
 };
 
 class TweenFixture : public TreeFixture {
+	template <class T>
+	static void _register() {
+		const StringName name = T::get_class_static();
+		if (!ClassDB::class_exists(name) || !ClassDB::is_class_exposed(name)) {
+			ClassDB::register_class<T>();
+		}
+	}
+
 protected:
 	TweenListener listener;
 	TweenTarget *target = nullptr;
 
 	void SetUp() override {
-		if (!ClassDB::class_exists("TweenTarget")) {
-			ClassDB::register_class<TweenTarget>();
-			ClassDB::register_class<TweenListener>();
-		}
-		if (!ClassDB::class_exists("SceneTreeTween")) {
-			ClassDB::register_class<SceneTreeTween>();
+		// Each on its own: a class is also entered when its first object is
+		// made, which another test may have done.
+		_register<TweenTarget>();
+		_register<TweenListener>();
+		_register<SceneTreeTween>();
+		if (!ClassDB::class_exists("Tweener") || !ClassDB::is_class_exposed("Tweener")) {
 			ClassDB::register_virtual_class<Tweener>();
-			ClassDB::register_class<PropertyTweener>();
-			ClassDB::register_class<IntervalTweener>();
-			ClassDB::register_class<CallbackTweener>();
-			ClassDB::register_class<MethodTweener>();
 		}
+		_register<PropertyTweener>();
+		_register<IntervalTweener>();
+		_register<CallbackTweener>();
+		_register<MethodTweener>();
 		TreeFixture::SetUp();
 		target = memnew(TweenTarget);
 		target->set_name("Target");
