@@ -8,6 +8,7 @@
 #include "core/engine.h"
 #include "core/message_queue.h"
 #include "core/project_settings.h"
+#include "scene/animation/scene_tree_tween.h"
 #include "scene/main/node.h"
 #include "scene/main/scene_tree.h"
 #include "scene/main/viewport.h"
@@ -303,6 +304,74 @@ void BM_PlainTimersFire(benchmark::State &state) {
 	state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 
+// An object with one float property for property tweens to move.
+class BenchTweenTarget : public Object {
+	QNCLASS(BenchTweenTarget, Object);
+
+public:
+	float value = 0;
+	void set_value(float p_value) { value = p_value; }
+	float get_value() const { return value; }
+
+	static void _bind_methods() {
+		ClassDB::bind_method(D_METHOD("set_value", "value"), &BenchTweenTarget::set_value);
+		ClassDB::bind_method(D_METHOD("get_value"), &BenchTweenTarget::get_value);
+		ADD_PROPERTY(PropertyInfo(Variant::REAL, "value"), "set_value", "get_value");
+	}
+};
+
+// One idle tween pass over 10^4 tweens, each moving one object's property
+// along a sine in-out curve that never ends within the run, against a plain
+// loop evaluating the same curve over a struct array.
+void BM_TreeTweensStep(benchmark::State &state) {
+	World &w = world();
+	if (!ClassDB::class_exists("BenchTweenTarget")) {
+		ClassDB::register_class<BenchTweenTarget>();
+	}
+	std::vector<BenchTweenTarget *> targets;
+	std::vector<Ref<SceneTreeTween>> tweens;
+	for (int i = 0; i < state.range(0); i++) {
+		BenchTweenTarget *t = memnew(BenchTweenTarget);
+		targets.push_back(t);
+		Ref<SceneTreeTween> tween = w.tree->create_tween();
+		tween->tween_property(t, NodePath("value"), float(i), 1e9)->set_trans(Tween::TRANS_SINE)->set_ease(Tween::EASE_IN_OUT);
+		tweens.push_back(tween);
+	}
+	for (auto _ : state) {
+		w.tree->process_tweens(0.016f, false);
+	}
+	for (Ref<SceneTreeTween> &t : tweens) {
+		t->kill();
+	}
+	w.tree->process_tweens(0.016f, false);
+	for (BenchTweenTarget *t : targets) {
+		memdelete(t);
+	}
+	state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+
+void BM_PlainTweensStep(benchmark::State &state) {
+	struct Plain {
+		float initial = 0;
+		float delta = 0;
+		float duration = 1e9f;
+		float elapsed = 0;
+		float value = 0;
+	};
+	std::vector<Plain> items(state.range(0));
+	for (int i = 0; i < state.range(0); i++) {
+		items[i].delta = float(i);
+	}
+	for (auto _ : state) {
+		for (Plain &p : items) {
+			p.elapsed += 0.016f;
+			p.value = Tween::run_equation(Tween::TRANS_SINE, Tween::EASE_IN_OUT, p.elapsed, p.initial, p.delta, p.duration);
+		}
+		benchmark::DoNotOptimize(items.data());
+	}
+	state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+
 } // namespace
 
 BENCHMARK(BM_TreeEnterExit)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
@@ -317,3 +386,5 @@ BENCHMARK(BM_TreeTimersCountdown)->Arg(10000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PlainTimersCountdown)->Arg(10000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_TreeTimersFire)->Arg(10000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PlainTimersFire)->Arg(10000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_TreeTweensStep)->Arg(10000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PlainTweensStep)->Arg(10000)->Unit(benchmark::kMicrosecond);

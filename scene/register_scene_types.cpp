@@ -6,6 +6,7 @@
 #include "core/os/os.h"
 #include "core/project_settings.h"
 #include "scene/2d/canvas_item.h"
+#include "scene/animation/scene_tree_tween.h"
 #include "scene/gui/container.h"
 #include "scene/gui/control.h"
 #include "scene/main/canvas_layer.h"
@@ -127,6 +128,12 @@ void register_scene_types() {
 	_yield(); // 55-81: lists, trees, text editing, dialogs, graphs.
 
 	_yield(); // 82-114: 3D base and animation.
+	_class<SceneTreeTween>(89);
+	_virtual_class<Tweener>(90);
+	_class<PropertyTweener>(91);
+	_class<IntervalTweener>(92);
+	_class<CallbackTweener>(93);
+	_class<MethodTweener>(94);
 
 	_yield(); // 115-152: 3D visual instances, lights, probes, rooms.
 	// Then RootMotionView is disabled: only the editor enables it.

@@ -6,6 +6,7 @@
 #include "core/project_settings.h"
 #include "core/script_language.h"
 #include "core/translation.h"
+#include "scene/animation/scene_tree_tween.h"
 #include "scene/main/scene_tree.h"
 #include "scene/main/viewport.h"
 #include "scene/resources/packed_scene.h"
@@ -867,6 +868,13 @@ bool Node::is_greater_than(const Node *p_node) const {
 SceneTree *Node::get_tree() const {
 	ERR_FAIL_COND_V(!data.tree, nullptr);
 	return data.tree;
+}
+
+Ref<SceneTreeTween> Node::create_tween() {
+	ERR_FAIL_COND_V_MSG(!data.tree, nullptr, "Can't create SceneTreeTween when not inside scene tree.");
+	Ref<SceneTreeTween> tween = data.tree->create_tween();
+	tween->bind_node(this);
+	return tween;
 }
 
 // --- printing ---

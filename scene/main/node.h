@@ -16,6 +16,7 @@
 class Resource;
 class SceneState;
 class SceneTree;
+class SceneTreeTween;
 class Viewport;
 
 // The element of the scene tree and the base of every scene class. A parent
@@ -256,6 +257,8 @@ public:
 	Node *_get_child_by_name(const StringName &p_name) const;
 
 	SceneTree *get_tree() const;
+	// A tween run by the tree and bound to this node.
+	Ref<SceneTreeTween> create_tween();
 	Viewport *get_viewport() const { return data.viewport; }
 	bool is_inside_tree() const { return data.inside_tree; }
 

@@ -1,6 +1,7 @@
 #include "scene/main/node.h"
 
 #include "core/project_settings.h"
+#include "scene/animation/scene_tree_tween.h"
 #include "scene/main/scene_tree.h"
 #include "scene/main/viewport.h"
 
@@ -87,7 +88,7 @@ void Node::_bind_methods() {
 	ClassDB::bind_method(D_METHOD("is_physics_interpolated_and_enabled"), &Node::is_physics_interpolated_and_enabled);
 	ClassDB::bind_method(D_METHOD("reset_physics_interpolation"), &Node::reset_physics_interpolation);
 	ClassDB::bind_method(D_METHOD("get_tree"), &Node::get_tree);
-	// Stand-in until tween layer: "create_tween" (a SceneTreeTween).
+	ClassDB::bind_method(D_METHOD("create_tween"), &Node::create_tween);
 	ClassDB::bind_method(D_METHOD("duplicate", "flags"), &Node::duplicate, DEFVAL(DUPLICATE_GROUPS | DUPLICATE_SIGNALS | DUPLICATE_SCRIPTS | DUPLICATE_USE_INSTANCING));
 	ClassDB::bind_method(D_METHOD("replace_by", "node", "keep_data"), &Node::replace_by, DEFVAL(false));
 	ClassDB::bind_method(D_METHOD("set_scene_instance_load_placeholder", "load_placeholder"), &Node::set_scene_instance_load_placeholder);

@@ -87,7 +87,7 @@ bool SceneTree::iteration(float p_time) {
 	_notify_group_pause("physics_process", Node::NOTIFICATION_PHYSICS_PROCESS);
 	_flush_ugc();
 	MessageQueue::get_singleton()->flush();
-	// Stand-in until tween layer: process_tweens(p_time, true).
+	process_tweens(p_time, true);
 	flush_transform_notifications();
 	call_group_flags(GROUP_CALL_REALTIME, "_viewports", "update_worlds");
 	_flush_delete_queue();
@@ -132,7 +132,7 @@ bool SceneTree::idle(float p_time) {
 	call_group_flags(GROUP_CALL_REALTIME, "_viewports", "update_worlds");
 	_flush_delete_queue();
 	_process_timers(p_time);
-	// Stand-in until tween layer: process_tweens(p_time, false).
+	process_tweens(p_time, false);
 	flush_transform_notifications();
 	_call_idle_callbacks();
 
@@ -172,7 +172,7 @@ void SceneTree::finish() {
 		E->get()->release_connections();
 	}
 	timers.clear();
-	// Stand-in until tween layer: clear every tween and empty `tweens`.
+	_clear_tweens();
 }
 
 void SceneTree::quit(int p_exit_code) {
@@ -439,6 +439,9 @@ SceneTree::~SceneTree() {
 	// queued more) are deleted, not leaked.
 	_flush_delete_queue();
 	_free_pending_scenes();
+	// A tween and its tweeners hold each other: without finish they would
+	// leak.
+	_clear_tweens();
 	// Nodes still on the list are its own to unlink: clear it quietly.
 	while (transform_change_list.first()) {
 		transform_change_list.remove(transform_change_list.first());

@@ -15,6 +15,7 @@
 
 class Node;
 class PackedScene;
+class SceneTreeTween;
 class Viewport;
 
 // A one-shot countdown the tree steps in its frame steps and drops once it
@@ -169,11 +170,10 @@ private:
 	SelfList<Node>::List transform_change_list;
 
 	List<Ref<SceneTreeTimer>> timers;
-	// Stand-in until tween layer: `tweens`, the list of Ref<SceneTreeTween>
-	// in creation order, with create_tween, get_processed_tweens and
-	// process_tweens.
+	List<Ref<SceneTreeTween>> tweens;
 
 	void _process_timers(float p_time);
+	void _clear_tweens();
 
 	static SceneTree *singleton;
 	static IdleCallback idle_callbacks[MAX_IDLE_CALLBACKS];
@@ -327,6 +327,12 @@ public:
 	// --- timers ---
 
 	Ref<SceneTreeTimer> create_timer(float p_delay_sec, bool p_process_pause = true);
+
+	// --- tweens ---
+
+	Ref<SceneTreeTween> create_tween();
+	Array get_processed_tweens();
+	void process_tweens(float p_delta, bool p_physics);
 
 	void get_argument_options(const StringName &p_function, int p_idx, List<String> *r_options) const override;
 

@@ -2,6 +2,7 @@
 
 #include "core/class_db.h"
 #include "core/engine.h"
+#include "scene/animation/scene_tree_tween.h"
 
 void SceneTreeTimer::_bind_methods() {
 	ClassDB::bind_method(D_METHOD("set_time_left", "time"), &SceneTreeTimer::set_time_left);
@@ -58,4 +59,51 @@ void SceneTree::_process_timers(float p_time) {
 		}
 		E = N;
 	}
+}
+
+Ref<SceneTreeTween> SceneTree::create_tween() {
+	Ref<SceneTreeTween> tween = memnew(SceneTreeTween(true));
+	tweens.push_back(tween);
+	return tween;
+}
+
+Array SceneTree::get_processed_tweens() {
+	Array out;
+	out.resize(tweens.size());
+	int i = 0;
+	for (List<Ref<SceneTreeTween>>::Element *E = tweens.front(); E; E = E->next()) {
+		out[i++] = Variant(RefPtr(E->get()));
+	}
+	return out;
+}
+
+// Tweens made while the walk runs wait for the next pass. A tween whose step
+// reports it done is cleared (which breaks its cycle with its tweeners) and
+// dropped.
+void SceneTree::process_tweens(float p_delta, bool p_physics) {
+	List<Ref<SceneTreeTween>>::Element *L = tweens.back();
+	List<Ref<SceneTreeTween>>::Element *E = tweens.front();
+	while (E) {
+		List<Ref<SceneTreeTween>>::Element *N = E->next();
+		const bool last = E == L;
+		SceneTreeTween *tween = E->get().ptr();
+		const bool idle_mode = tween->get_process_mode() == Tween::TWEEN_PROCESS_IDLE;
+		if (idle_mode != p_physics && tween->can_process(paused)) {
+			if (!tween->step(p_delta)) {
+				tween->clear();
+				tweens.erase(E);
+			}
+		}
+		if (last) {
+			break;
+		}
+		E = N;
+	}
+}
+
+void SceneTree::_clear_tweens() {
+	for (List<Ref<SceneTreeTween>>::Element *E = tweens.front(); E; E = E->next()) {
+		E->get()->clear();
+	}
+	tweens.clear();
 }

@@ -81,6 +81,7 @@ TEST(NodeBindings, MethodsInRegistrationOrder) {
 		{ "is_physics_interpolated_and_enabled", {}, {}, K },
 		{ "reset_physics_interpolation", {}, {}, N },
 		{ "get_tree", {}, {}, K },
+		{ "create_tween", {}, {}, N },
 		{ "duplicate", { "flags" }, { 15 }, K },
 		{ "replace_by", { "node", "keep_data" }, { false }, N },
 		{ "set_scene_instance_load_placeholder", { "load_placeholder" }, {}, N },

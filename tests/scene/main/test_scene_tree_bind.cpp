@@ -30,6 +30,8 @@ TEST(SceneTreeBindings, MethodsInRegistrationOrder) {
 		{ "set_input_as_handled", {}, {}, N },
 		{ "is_input_handled", {}, {}, N },
 		{ "create_timer", { "time_sec", "pause_mode_process" }, { true }, N },
+		{ "create_tween", {}, {}, N },
+		{ "get_processed_tweens", {}, {}, N },
 		{ "get_node_count", {}, {}, K },
 		{ "get_frame", {}, {}, K },
 		{ "quit", { "exit_code" }, { -1 }, N },
