@@ -10,6 +10,7 @@
 #include "scene/gui/container.h"
 #include "scene/gui/control.h"
 #include "scene/main/canvas_layer.h"
+#include "scene/main/http_request.h"
 #include "scene/main/instance_placeholder.h"
 #include "scene/main/node.h"
 #include "scene/main/resource_preloader.h"
@@ -115,6 +116,7 @@ void register_scene_types() {
 	_virtual_class<InstancePlaceholder>(3);
 	_class<Viewport>(4);
 	_class<ViewportTexture>(5);
+	_class<HTTPRequest>(6);
 	_class<Timer>(7);
 	_class<CanvasLayer>(8);
 	_class<ResourcePreloader>(10);

@@ -68,6 +68,71 @@ Node::~Node() {
 	}
 }
 
+// Freeing a branch deletes each child from its parent's pre-delete, so a
+// plain loop recurses once per level. Below a bounded nesting a child that its
+// parent deletes suspends its own deletion instead of freeing its children:
+// it goes on a stack that the innermost running loop drains (children last
+// first, each node destroyed once its children are gone), which is the order
+// of the recursion, on a stack of bounded depth.
+static constexpr int NODE_PREDELETE_MAX_NESTING = 128;
+// How far remove_child looks up for owners before it walks the branch.
+static constexpr int NODE_OWNER_SCAN_LIMIT = 32;
+static thread_local int node_predelete_nesting = 0;
+// The child a loop below is deleting: only that one may suspend, since only
+// such a loop drains what is suspended.
+static thread_local Node *node_predelete_next = nullptr;
+static thread_local LocalVector<Node *> *node_predelete_suspended = nullptr;
+
+void Node::_predelete_children() {
+	const bool may_suspend = node_predelete_next == this;
+	node_predelete_next = nullptr;
+	// A script hears the pre-delete after this handler returns, so a node
+	// with one keeps the plain order by recursing.
+	if (may_suspend && node_predelete_nesting >= NODE_PREDELETE_MAX_NESTING && !get_script_instance()) {
+		node_predelete_suspended->push_back(this);
+		// memdelete leaves it allocated; the loop below destroys it.
+		_refuse_deletion();
+		return;
+	}
+	if (data.children.empty()) {
+		return;
+	}
+	LocalVector<Node *> *outer = node_predelete_suspended;
+	LocalVector<Node *> suspended;
+	if (!outer) {
+		node_predelete_suspended = &suspended;
+	}
+	node_predelete_nesting++;
+	// Each child's own pre-delete unlinks it from here, so the list empties
+	// from the back.
+	while (data.children.size()) {
+		Node *child = data.children[data.children.size() - 1];
+		const uint32_t mark = node_predelete_suspended->size();
+		node_predelete_next = child;
+		memdelete(child);
+		// What the child suspended (itself, then its descendants) finishes
+		// before its next sibling goes.
+		LocalVector<Node *> &stack = *node_predelete_suspended;
+		while (stack.size() > mark) {
+			Node *n = stack[stack.size() - 1];
+			if (n->data.children.size()) {
+				Node *c = n->data.children[n->data.children.size() - 1];
+				node_predelete_next = c;
+				memdelete(c);
+				continue;
+			}
+			stack.resize(stack.size() - 1);
+			// The rest of memdelete: the most derived destructor, the memory.
+			n->~Node();
+			Memory::free_static(n, false);
+		}
+	}
+	node_predelete_nesting--;
+	if (!outer) {
+		node_predelete_suspended = nullptr;
+	}
+}
+
 void Node::_detach_destroyed_child(Node *p_child) {
 	int idx = p_child->data.position_in_parent;
 	if (idx < 0 || idx >= data.children.size() || data.children[idx] != p_child) {
@@ -94,12 +159,7 @@ void Node::_notification(int p_notification) {
 			if (data.parent) {
 				data.parent->remove_child(this);
 			}
-			// Each child's own pre-delete unlinks it from here, so the list
-			// empties from the back.
-			while (data.children.size()) {
-				Node *child = data.children[data.children.size() - 1];
-				memdelete(child);
-			}
+			_predelete_children();
 		} break;
 		case NOTIFICATION_PATH_CHANGED: {
 			if (data.cached_path) {
@@ -239,6 +299,10 @@ void Node::_propagate_after_exit_branch(bool p_exiting_tree) {
 		int next_child;
 	};
 	LocalVector<Frame> stack;
+	// The nodes of the walked path that own nodes: an owner is an ancestor
+	// when it is among them (or above this node), which spares each owned
+	// node a walk up a deep branch. Nearest first is the usual match.
+	LocalVector<Node *> owners;
 	stack.push_back({ this, 0 });
 	while (stack.size()) {
 		Frame &f = stack[stack.size() - 1];
@@ -246,15 +310,18 @@ void Node::_propagate_after_exit_branch(bool p_exiting_tree) {
 		if (f.next_child == 0) {
 			if (n->data.owner) {
 				bool found = false;
-				for (Node *p = n->data.parent; p; p = p->data.parent) {
-					if (p == n->data.owner) {
-						found = true;
-						break;
-					}
+				for (int i = int(owners.size()) - 1; i >= 0 && !found; i--) {
+					found = owners[i] == n->data.owner && owners[i] != n;
+				}
+				for (Node *p = data.parent; p && !found; p = p->data.parent) {
+					found = p == n->data.owner;
 				}
 				if (!found) {
 					n->_clear_owner_link();
 				}
+			}
+			if (!n->data.owned_nodes.empty()) {
+				owners.push_back(n);
 			}
 			n->data.blocked++;
 		}
@@ -265,6 +332,9 @@ void Node::_propagate_after_exit_branch(bool p_exiting_tree) {
 			continue;
 		}
 		n->data.blocked--;
+		if (owners.size() && owners[owners.size() - 1] == n) {
+			owners.resize(owners.size() - 1);
+		}
 		stack.resize(stack.size() - 1);
 		if (p_exiting_tree) {
 			n->emit_signal(SceneStringNames::get_singleton()->tree_exited);
@@ -349,7 +419,23 @@ void Node::remove_child(Node *p_child) {
 	p_child->data.parent = nullptr;
 	p_child->data.position_in_parent = -1;
 
-	p_child->_propagate_after_exit_branch(data.inside_tree);
+	if (data.inside_tree || _owners_up_to(NODE_OWNER_SCAN_LIMIT)) {
+		p_child->_propagate_after_exit_branch(data.inside_tree);
+	}
+	// Otherwise the pass would change nothing: outside a tree it only drops
+	// owners above the cut, and none up there owns a node. Freeing a branch
+	// from its top removes each level this way; walking the rest of the
+	// branch each time would make that quadratic.
+}
+
+bool Node::_owners_up_to(int p_limit) const {
+	int steps = 0;
+	for (const Node *a = this; a; a = a->data.parent) {
+		if (!a->data.owned_nodes.empty() || ++steps > p_limit) {
+			return true; // Or too far up to tell cheaply.
+		}
+	}
+	return false;
 }
 
 void Node::move_child(Node *p_child, int p_to_position) {

@@ -169,6 +169,11 @@ private:
 	Node *_duplicate(int p_flags, Map<const Node *, Node *> *r_duplimap = nullptr) const;
 	// The forced unlink of a node destroyed while its parent still held it.
 	void _detach_destroyed_child(Node *p_child);
+	// Pre-delete's part: deletes the children, last first (see node.cpp).
+	void _predelete_children();
+	// Whether this node or one of its ancestors owns nodes (true as well when
+	// the chain is longer than the limit).
+	bool _owners_up_to(int p_limit) const;
 
 	Array _get_children() const;
 	Array _get_groups() const;

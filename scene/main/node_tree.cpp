@@ -4,6 +4,7 @@
 // recursive one.
 
 #include "core/local_vector.h"
+#include "core/script_debugger.h"
 #include "core/script_language.h"
 #include "scene/main/node.h"
 #include "scene/main/scene_tree.h"
@@ -85,8 +86,10 @@ void Node::_propagate_enter_tree() {
 			continue;
 		}
 		n->data.blocked--;
-		// Stand-in until live edit layer: with a script debugger, a node with
-		// a scene file joins the tree's live-edit instances of that file.
+		if (ScriptDebugger::get_singleton() && !n->data.filename.empty()) {
+			// Live editing finds the running instances of a scene here.
+			n->data.tree->_live_edit_instance_entered(n);
+		}
 		stack.resize(stack.size() - 1);
 	}
 }
@@ -173,9 +176,10 @@ void Node::_propagate_exit_tree() {
 		Frame &f = stack[stack.size() - 1];
 		Node *n = f.node;
 		if (!f.started) {
-			// Stand-in until live edit layer: with a script debugger, a node
-			// with a scene file leaves the tree's live-edit instances, and the
-			// nodes held for it by live editing are deleted.
+			if (ScriptDebugger::get_singleton() && !n->data.filename.empty()) {
+				// Also deletes the nodes live editing held for it.
+				n->data.tree->_live_edit_instance_exited(n);
+			}
 			f.started = true;
 			n->data.blocked++;
 			f.next_child = n->data.children.size() - 1;

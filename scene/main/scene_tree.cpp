@@ -365,6 +365,8 @@ SceneTree::SceneTree() {
 	ps->set_custom_property_info("debug/shapes/collision/max_contacts_displayed", PropertyInfo(Variant::INT, "debug/shapes/collision/max_contacts_displayed", PROPERTY_HINT_RANGE, "0,20000,1"));
 	GLOBAL_DEF("debug/shapes/collision/draw_2d_outlines", true);
 
+	live_edit_root_path = NodePath("/root");
+
 	root = memnew(Viewport);
 	root->set_name("root");
 	root->set_handle_input_locally(false);
@@ -435,6 +437,13 @@ SceneTree::~SceneTree() {
 		singleton = nullptr;
 		ScriptDebuggerLocal::set_quit_request_function(nullptr);
 	}
+	// Nodes held by live editing for instances that never left the tree.
+	for (Map<Node *, Map<ObjectID, Node *>>::Element *E = live_edit_held_nodes.front(); E; E = E->next()) {
+		for (Map<ObjectID, Node *>::Element *F = E->get().front(); F; F = F->next()) {
+			memdelete(F->get());
+		}
+	}
+	live_edit_held_nodes.clear();
 	// Objects queued and never flushed (finish did not run, or a destructor
 	// queued more) are deleted, not leaked.
 	_flush_delete_queue();

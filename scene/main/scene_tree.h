@@ -169,6 +169,22 @@ private:
 
 	SelfList<Node>::List transform_change_list;
 
+	// Live editing from the editor's debugger; the instance sets are kept by
+	// Node while a script debugger exists.
+	Map<int, NodePath> live_edit_node_paths;
+	Map<int, String> live_edit_resource_paths;
+	NodePath live_edit_root_path;
+	String live_edit_scene_path;
+	Map<String, Set<Node *>> live_edit_scene_instances;
+	Map<Node *, Map<ObjectID, Node *>> live_edit_held_nodes;
+
+	// The running instances of the edited scene below the live-edit root, as
+	// ids: an edit may free any of them (or nodes holding several) mid-visit.
+	Vector<ObjectID> _live_edit_targets();
+	// The node at a path inside an instance, or null (also for a path that
+	// leads out of the instance: edits stay inside the edited scene).
+	static Node *_live_edit_node_in(Node *p_instance, const NodePath &p_path);
+
 	List<Ref<SceneTreeTimer>> timers;
 	List<Ref<SceneTreeTween>> tweens;
 
@@ -323,6 +339,33 @@ public:
 	int get_rpc_sender_id() const;
 	void set_refuse_new_network_connections(bool p_refuse);
 	bool is_refusing_new_network_connections() const;
+
+	// --- live editing ---
+
+	// Called by Node while a script debugger exists.
+	void _live_edit_instance_entered(Node *p_node);
+	void _live_edit_instance_exited(Node *p_node);
+
+	void _live_edit_node_path_func(const NodePath &p_path, int p_id);
+	void _live_edit_res_path_func(const String &p_path, int p_id);
+	void _live_edit_root_func(const NodePath &p_scene_path, const String &p_scene_from);
+
+	void _live_edit_node_set_func(int p_id, const StringName &p_prop, const Variant &p_value);
+	void _live_edit_node_set_res_func(int p_id, const StringName &p_prop, const String &p_value);
+	void _live_edit_node_call_func(int p_id, const StringName &p_method, const Variant &p_arg1, const Variant &p_arg2, const Variant &p_arg3, const Variant &p_arg4, const Variant &p_arg5, const Variant &p_arg6, const Variant &p_arg7, const Variant &p_arg8);
+	void _live_edit_res_set_func(int p_id, const StringName &p_prop, const Variant &p_value);
+	void _live_edit_res_set_res_func(int p_id, const StringName &p_prop, const String &p_value);
+	void _live_edit_res_call_func(int p_id, const StringName &p_method, const Variant &p_arg1, const Variant &p_arg2, const Variant &p_arg3, const Variant &p_arg4, const Variant &p_arg5, const Variant &p_arg6, const Variant &p_arg7, const Variant &p_arg8);
+
+	void _live_edit_create_node_func(const NodePath &p_parent, const String &p_type, const String &p_name);
+	void _live_edit_instance_node_func(const NodePath &p_parent, const String &p_path, const String &p_name);
+	void _live_edit_remove_node_func(const NodePath &p_at);
+	void _live_edit_remove_and_keep_node_func(const NodePath &p_at, ObjectID p_keep_id);
+	void _live_edit_restore_node_func(ObjectID p_id, const NodePath &p_at, int p_at_pos);
+	void _live_edit_duplicate_node_func(const NodePath &p_at, const String &p_new_name);
+	void _live_edit_reparent_node_func(const NodePath &p_at, const NodePath &p_new_place, const String &p_new_name, int p_at_pos);
+
+	void _debugger_request_tree();
 
 	// --- timers ---
 

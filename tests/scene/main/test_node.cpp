@@ -5,7 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <functional>
 #include <regex>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -678,6 +682,124 @@ TEST(NodeDeep, BranchWideWalksOfAVeryDeepChainDoNotRecurse) {
 
 	for (int i = depth - 1; i >= 0; i--) {
 		memdelete(chain[i]);
+	}
+}
+
+// Records what each node hears while a branch is freed.
+class FreeRecorder : public Node {
+	QNCLASS(FreeRecorder, Node);
+
+public:
+	static std::vector<std::string> *log;
+	int tag = 0;
+	void _notification(int p_what) {
+		if (!log) {
+			return;
+		}
+		if (p_what == NOTIFICATION_PREDELETE) {
+			log->push_back("pre " + std::to_string(tag));
+		} else if (p_what == NOTIFICATION_UNPARENTED) {
+			log->push_back("unparented " + std::to_string(tag));
+		}
+	}
+	~FreeRecorder() {
+		if (log) {
+			log->push_back("gone " + std::to_string(tag));
+		}
+	}
+};
+std::vector<std::string> *FreeRecorder::log = nullptr;
+
+// Freeing a branch far deeper than the nesting after which deletion stops
+// recursing keeps the order of a plain recursive free: a node's pre-delete,
+// its removal from its parent, its children last first (each whole), then
+// the node itself.
+TEST(NodeDeep, FreeingADeepBranchKeepsTheRecursiveOrder) {
+	struct Shape {
+		std::vector<std::vector<int>> children;
+	} shape;
+	std::vector<FreeRecorder *> nodes;
+	auto make = [&](int p_parent) {
+		FreeRecorder *n = memnew(FreeRecorder);
+		n->tag = int(nodes.size());
+		nodes.push_back(n);
+		shape.children.emplace_back();
+		if (p_parent >= 0) {
+			nodes[p_parent]->add_child(n);
+			shape.children[p_parent].push_back(n->tag);
+		}
+		return n->tag;
+	};
+	// A 400-level spine with two leaves and a small fork at every level.
+	int spine = make(-1);
+	for (int level = 0; level < 400; level++) {
+		make(spine);
+		int fork = make(spine);
+		make(fork);
+		make(spine);
+		// The spine continues through the middle child.
+		int next = make(spine);
+		nodes[spine]->move_child(nodes[next], 1);
+		std::vector<int> &c = shape.children[spine];
+		c.pop_back();
+		c.insert(c.begin() + 1, next);
+		spine = next;
+	}
+	std::vector<std::string> expected;
+	std::function<void(int, bool)> free_rec = [&](int p_tag, bool p_has_parent) {
+		expected.push_back("pre " + std::to_string(p_tag));
+		if (p_has_parent) {
+			expected.push_back("unparented " + std::to_string(p_tag));
+		}
+		const std::vector<int> &c = shape.children[p_tag];
+		for (int i = int(c.size()) - 1; i >= 0; i--) {
+			free_rec(c[i], true);
+		}
+		expected.push_back("gone " + std::to_string(p_tag));
+	};
+	free_rec(0, false);
+
+	std::vector<std::string> got;
+	const int32_t orphans = Node::orphan_node_count.get();
+	FreeRecorder::log = &got;
+	memdelete(nodes[0]);
+	FreeRecorder::log = nullptr;
+	EXPECT_EQ(Node::orphan_node_count.get(), orphans - int(nodes.size()));
+	ASSERT_EQ(got.size(), expected.size());
+	for (size_t i = 0; i < got.size(); i++) {
+		ASSERT_EQ(got[i], expected[i]) << "event " << i;
+	}
+}
+
+// A chain of 10^5 levels freed from its top: stack-safe, and linear (each
+// level's removal from the one above does not walk the rest of the chain),
+// also when the top owns the whole chain as a scene root does (the owner
+// links go in one walk, when the top's child leaves it).
+TEST(NodeDeep, FreeingAVeryDeepChainFromTheTopIsLinearAndStackSafe) {
+	const int depth = 100000;
+	for (bool owned : { false, true }) {
+		SCOPED_TRACE(owned ? "owned by the top" : "no owners");
+		Node *holder = memnew(Node);
+		Node *top = memnew(DeepCounter);
+		holder->add_child(top);
+		Node *last = top;
+		for (int i = 1; i < depth; i++) {
+			Node *n = memnew(DeepCounter);
+			last->add_child(n);
+			if (owned) {
+				n->_set_owner_nocheck(top); // set_owner's own check walks up.
+			}
+			last = n;
+		}
+		const int32_t orphans = Node::orphan_node_count.get();
+		const auto start = std::chrono::steady_clock::now();
+		memdelete(top);
+		const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+		EXPECT_EQ(Node::orphan_node_count.get(), orphans - depth);
+		EXPECT_EQ(holder->get_child_count(), 0);
+		// Quadratic work at this depth takes minutes under the sanitizers.
+		EXPECT_LT(seconds, 20.0);
+		memdelete(holder);
 	}
 }
 
