@@ -431,6 +431,18 @@ public:
 		_free_all();
 	}
 
+	// Calls p_visit(key, value) for every entry in order. The next entry is
+	// taken before the visit, as a cursor takes it; the visit must not
+	// erase that one.
+	template <class F>
+	void for_each(F p_visit) const {
+		for (uint32_t id = first; id != NONE;) {
+			const Node *n = pool.get(id);
+			id = n->next;
+			p_visit(n->key, n->value);
+		}
+	}
+
 	Element front() { return Element(this, _node(first)); }
 	Element back() { return Element(this, _node(last)); }
 	ConstElement front() const { return ConstElement(this, _node(first)); }
