@@ -247,10 +247,14 @@ Array Dictionary::values() const {
 	return varr;
 }
 
-void Dictionary::walk(void (*p_visit)(const Variant &p_key, const Variant &p_value, void *p_user), void *p_user) const {
-	for (DictConstElement E = _p->variant_map.front(); E; E = E.next()) {
-		p_visit(E.key(), E.value(), p_user);
+void Dictionary::reserve(int p_count) {
+	if (p_count > 0) {
+		_p->variant_map.reserve(uint32_t(p_count));
 	}
+}
+
+void Dictionary::walk(void (*p_visit)(const Variant &p_key, const Variant &p_value, void *p_user), void *p_user) const {
+	_p->variant_map.for_each([p_visit, p_user](const Variant &p_key, const Variant &p_value) { p_visit(p_key, p_value, p_user); });
 }
 
 const Variant *Dictionary::next(const Variant *p_key) const {

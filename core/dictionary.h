@@ -37,6 +37,8 @@ public:
 	Variant get_valid(const Variant &p_key) const;
 	Variant get(const Variant &p_key, const Variant &p_default) const;
 
+	// Makes room for p_count entries in all; changes nothing visible.
+	void reserve(int p_count);
 	int size() const;
 	bool empty() const;
 	void clear();

@@ -431,6 +431,31 @@ public:
 		_free_all();
 	}
 
+	// Sizes the index for p_count entries at once, so that filling the map
+	// up to that count never lays the index out again.
+	void reserve(uint32_t p_count) {
+		uint32_t power = MIN_INDEX_POWER;
+		while (power < 31 && (uint64_t(1) << power) * 3 < uint64_t(p_count) * 4) {
+			power++;
+		}
+		if (index && index_mask + 1 >= (uint32_t(1) << power)) {
+			return;
+		}
+		_resize_index(power);
+	}
+
+	// Calls p_visit(key, value) for every entry in order. The next entry is
+	// taken before the visit, as a cursor takes it; the visit must not
+	// erase that one.
+	template <class F>
+	void for_each(F p_visit) const {
+		for (uint32_t id = first; id != NONE;) {
+			const Node *n = pool.get(id);
+			id = n->next;
+			p_visit(n->key, n->value);
+		}
+	}
+
 	Element front() { return Element(this, _node(first)); }
 	Element back() { return Element(this, _node(last)); }
 	ConstElement front() const { return ConstElement(this, _node(first)); }

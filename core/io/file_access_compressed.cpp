@@ -339,6 +339,14 @@ bool FileAccessCompressed::eof_reached() const {
 	return read_eof;
 }
 
+int64_t FileAccessCompressed::_held_bytes(const uint8_t **r_bytes) const {
+	if (!f || writing || at_end || !block_loaded || read_pos + 1 >= read_block_size) {
+		return 0;
+	}
+	*r_bytes = block_buffer.ptr() + read_pos;
+	return read_block_size - read_pos - 1;
+}
+
 uint8_t FileAccessCompressed::get_8() const {
 	ERR_FAIL_COND_V_MSG(!f, 0, "File must be opened before use.");
 	ERR_FAIL_COND_V_MSG(writing, 0, "File has not been opened in read mode.");

@@ -47,6 +47,10 @@ class FileAccessCompressed : public FileAccess {
 	uint64_t _read_position() const;
 
 protected:
+	// The current block's bytes, short of its last (whose reading loads the
+	// next block or ends the file).
+	virtual int64_t _held_bytes(const uint8_t **r_bytes) const override;
+	virtual void _skip_held(int64_t p_count) const override { read_pos += int(p_count); }
 	virtual Error _open(const String &p_path, int p_mode_flags) override;
 	virtual uint64_t _get_modified_time(const String &p_file) override;
 	virtual uint32_t _get_unix_permissions(const String &p_file) override;

@@ -208,6 +208,14 @@ bool FileAccessEncrypted::eof_reached() const {
 	return eofn;
 }
 
+int64_t FileAccessEncrypted::_held_bytes(const uint8_t **r_bytes) const {
+	if (!file || writing || pos >= uint64_t(data.size())) {
+		return 0;
+	}
+	*r_bytes = data.ptr() + pos;
+	return int64_t(uint64_t(data.size()) - pos);
+}
+
 uint8_t FileAccessEncrypted::get_8() const {
 	ERR_FAIL_COND_V_MSG(!file, 0, "File must be opened before use.");
 	ERR_FAIL_COND_V_MSG(writing, 0, "File has not been opened in read mode.");

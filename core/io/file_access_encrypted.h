@@ -52,6 +52,8 @@ protected:
 	virtual uint64_t _get_modified_time(const String &p_file) override;
 	// Does nothing: an encrypted file opens only through open_and_parse.
 	virtual Error _open(const String &p_path, int p_mode_flags) override;
+	virtual int64_t _held_bytes(const uint8_t **r_bytes) const override;
+	virtual void _skip_held(int64_t p_count) const override { pos += uint64_t(p_count); }
 
 public:
 	// Opens over the already opened base file with a 32-byte key. In write

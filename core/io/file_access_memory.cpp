@@ -117,6 +117,14 @@ bool FileAccessMemory::eof_reached() const {
 	return pos > length;
 }
 
+int64_t FileAccessMemory::_held_bytes(const uint8_t **r_bytes) const {
+	if (!data || pos >= length) {
+		return 0;
+	}
+	*r_bytes = data + pos;
+	return int64_t(length - pos);
+}
+
 uint8_t FileAccessMemory::get_8() const {
 	ERR_FAIL_COND_V(!data, 0);
 

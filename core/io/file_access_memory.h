@@ -16,6 +16,8 @@ protected:
 	virtual uint64_t _get_modified_time(const String &p_file) override { return 0; }
 	virtual uint32_t _get_unix_permissions(const String &p_file) override { return 0; }
 	virtual Error _set_unix_permissions(const String &p_file, uint32_t p_permissions) override { return FAILED; }
+	virtual int64_t _held_bytes(const uint8_t **r_bytes) const override;
+	virtual void _skip_held(int64_t p_count) const override { pos += uint64_t(p_count); }
 
 public:
 	// Stores a copy of the bytes under the name, replacing an earlier entry.

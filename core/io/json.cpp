@@ -62,10 +62,18 @@ struct JSON::PrintMarkers {
 
 // One growing buffer for the whole text, turned into a String at the end.
 // Each piece asks for room once and is written through a plain pointer.
+// The text is kept a byte a character: nearly all of it is ASCII, and a
+// quarter of the bytes to write, grow and copy is what makes printing fast.
+// A character from 0x80 on is written as the byte WIDE and kept aside, in
+// order, to be put back when the String is made.
 struct JSON::PrintBuffer {
-	CharType *chars = nullptr;
+	enum : uint8_t {
+		WIDE = 0x80, // No ASCII character has this byte.
+	};
+	uint8_t *bytes = nullptr;
 	uint32_t size = 0;
 	uint32_t capacity = 0;
+	LocalVector<CharType> wide; // The characters written as WIDE.
 	// The entries of the dictionaries being printed, key then value, each
 	// dictionary's behind its parent's. Copies, not pointers: a value's text
 	// may run script code that changes the dictionary.
@@ -95,8 +103,8 @@ struct JSON::PrintBuffer {
 	PrintBuffer(const PrintBuffer &) = delete;
 	PrintBuffer &operator=(const PrintBuffer &) = delete;
 	~PrintBuffer() {
-		if (chars) {
-			memfree(chars);
+		if (bytes) {
+			memfree(bytes);
 		}
 	}
 
@@ -107,41 +115,56 @@ struct JSON::PrintBuffer {
 	}
 
 	void _grow(uint64_t p_needed) {
-		uint64_t new_capacity = capacity ? capacity : 256;
+		uint64_t new_capacity = capacity ? capacity : 1024;
 		while (new_capacity < p_needed) {
 			new_capacity <<= 1;
 		}
 		// A String holds no more; reaching it means memory is gone anyway.
 		CRASH_COND_MSG(p_needed > uint64_t(String::MAX_LENGTH), "Out of memory");
-		chars = (CharType *)memrealloc(chars, size_t(new_capacity) * sizeof(CharType));
-		CRASH_COND_MSG(!chars, "Out of memory");
+		bytes = (uint8_t *)memrealloc(bytes, size_t(new_capacity));
+		CRASH_COND_MSG(!bytes, "Out of memory");
 		capacity = uint32_t(new_capacity);
 	}
 
 	// Where the next p_count characters go; commit them with `size += n`.
-	_FORCE_INLINE_ CharType *room(uint32_t p_count) {
+	_FORCE_INLINE_ uint8_t *room(uint64_t p_count) {
 		if (unlikely(capacity - size < p_count)) {
 			_grow(uint64_t(size) + p_count);
 		}
-		return chars + size;
+		return bytes + size;
 	}
 
-	_FORCE_INLINE_ void push(CharType p_char) {
-		*room(1) = p_char;
+	// An ASCII character.
+	_FORCE_INLINE_ void push(char p_char) {
+		*room(1) = uint8_t(p_char);
 		size++;
 	}
 
+	// ASCII text.
 	void append(const char *p_ascii) {
-		const uint32_t len = uint32_t(strlen(p_ascii));
-		CharType *out = room(len);
-		for (uint32_t i = 0; i < len; i++) {
-			out[i] = CharType(p_ascii[i]);
+		append_ascii(p_ascii, p_ascii + strlen(p_ascii));
+	}
+
+	void append_ascii(const char *p_text, const char *p_end) {
+		const size_t len = size_t(p_end - p_text);
+		memcpy(room(len), p_text, len);
+		size += uint32_t(len);
+	}
+
+	// One character as it is: its byte, or WIDE with the character aside.
+	_FORCE_INLINE_ uint8_t _narrow(CharType c) {
+		if (likely(uint32_t(c) < WIDE)) {
+			return uint8_t(c);
 		}
-		size += len;
+		wide.push_back(c);
+		return WIDE;
 	}
 
 	void append(const CharType *p_chars, int p_len) {
-		memcpy(room(uint32_t(p_len)), p_chars, size_t(p_len) * sizeof(CharType));
+		uint8_t *out = room(uint32_t(p_len));
+		for (int i = 0; i < p_len; i++) {
+			out[i] = _narrow(p_chars[i]);
+		}
 		size += uint32_t(p_len);
 	}
 
@@ -151,9 +174,10 @@ struct JSON::PrintBuffer {
 		}
 	}
 
-	// Every character that needs an escape is '"' or below, or '\\'.
+	// Every character that needs an escape is '"' or below, or '\\'; every
+	// other one below 0x80 is written as its byte.
 	static _FORCE_INLINE_ bool _plain(CharType c) {
-		return c > '"' && c != '\\';
+		return uint32_t(c) - uint32_t('"' + 1) < uint32_t(WIDE - '"' - 1) && c != '\\';
 	}
 
 	// A JSON string: the text between double quotes, with backslash, the
@@ -163,14 +187,15 @@ struct JSON::PrintBuffer {
 	void append_quoted(const String &p_text) {
 		const CharType *src = p_text.ptr();
 		const int len = p_text.length();
-		// Most texts have nothing to escape: one copy between the quotes.
+		// Most texts are plain ASCII: copied in one pass between the quotes.
+		uint8_t *out = room(uint32_t(len) + 2);
+		out[0] = '"';
+		out++;
 		int i = 0;
 		while (i < len && _plain(src[i])) {
+			out[i] = uint8_t(src[i]);
 			i++;
 		}
-		CharType *out = room(uint32_t(len) + 2);
-		out[0] = '"';
-		memcpy(out + 1, src, size_t(i) * sizeof(CharType));
 		size += uint32_t(i) + 1;
 		if (i < len) {
 			_append_escaped(src, i, len);
@@ -178,13 +203,16 @@ struct JSON::PrintBuffer {
 		push('"');
 	}
 
-	// The rest of a quoted text from its first character that may need an
-	// escape (p_from) on.
+	// The rest of a quoted text from its first character that is not plain
+	// (p_from) on.
 	void _append_escaped(const CharType *src, int p_from, int len) {
-		int run = p_from; // Start of the characters not yet copied.
 		for (int i = p_from; i < len; i++) {
 			const CharType c = src[i];
+			// The longest form of one character is \u0000.
+			uint8_t *out = room(6);
 			if (_plain(c)) {
+				*out = uint8_t(c);
+				size++;
 				continue;
 			}
 			char esc;
@@ -216,27 +244,47 @@ struct JSON::PrintBuffer {
 				case 0:
 					// A raw zero would end the text for every reader, this
 					// one included.
-					esc = 'u';
-					break;
+					memcpy(out, "\\u0000", 6);
+					size += 6;
+					continue;
 				default:
+					*out = _narrow(c);
+					size++;
 					continue;
 			}
-			if (i > run) {
-				append(src + run, i - run);
-			}
-			if (esc == 'u') {
-				append("\\u0000");
-			} else {
-				CharType *out = room(2);
-				out[0] = '\\';
-				out[1] = CharType(esc);
-				size += 2;
-			}
-			run = i + 1;
+			out[0] = '\\';
+			out[1] = uint8_t(esc);
+			size += 2;
 		}
-		if (len > run) {
-			append(src + run, len - run);
+	}
+
+	// The finished text; the buffer is spent.
+	String take_string() {
+		String ret;
+		if (!size) {
+			return ret;
 		}
+		CRASH_COND_MSG(ret.resize(int(size) + 1) != OK, "Out of memory");
+		CharType *dst = ret.ptrw();
+		const CharType *aside = wide.ptr();
+		uint32_t at = 0;
+		uint32_t left = wide.size();
+		while (true) {
+			// Up to the next WIDE byte, every byte is its character.
+			const uint8_t *mark = left ? (const uint8_t *)memchr(bytes + at, WIDE, size - at) : nullptr;
+			const uint32_t run_end = mark ? uint32_t(mark - bytes) : size;
+			for (uint32_t i = at; i < run_end; i++) {
+				dst[i] = CharType(bytes[i]);
+			}
+			if (!mark) {
+				break;
+			}
+			dst[run_end] = *aside++;
+			left--;
+			at = run_end + 1;
+		}
+		dst[size] = 0;
+		return ret;
 	}
 
 	// Pretty printing only: a line break, the indent of a nesting level.
@@ -253,15 +301,6 @@ struct JSON::PrintBuffer {
 		for (int i = 0; i < p_level; i++) {
 			append(p_indent);
 		}
-	}
-
-	void append_ascii(const char *p_text, const char *p_end) {
-		const uint32_t len = uint32_t(p_end - p_text);
-		CharType *out = room(len);
-		for (uint32_t i = 0; i < len; i++) {
-			out[i] = CharType(p_text[i]);
-		}
-		size += len;
 	}
 
 	// Integral values keep rtos's form (fixed notation, no decimals), as do
@@ -292,7 +331,14 @@ struct JSON::PrintBuffer {
 	// back exactly, are tried in turn, and the first that the engine's
 	// reader takes back wins. When none does, the shortest form stays.
 	static const char *_readable(double p_value, char *r_text) {
+		const char *fixed = _short_fixed(p_value, r_text);
+		if (fixed) {
+			return fixed;
+		}
 		char *end = std::to_chars(r_text, r_text + 63, p_value).ptr;
+		if (_reads_back_exactly(r_text, end)) {
+			return end;
+		}
 		*end = 0;
 		if (String::to_double(r_text) == p_value) {
 			return end;
@@ -307,6 +353,98 @@ struct JSON::PrintBuffer {
 			}
 		}
 		return end;
+	}
+
+	// The text std::to_chars gives p_value (not integral), found without its
+	// general search for values of a few decimals, or null. With k
+	// decimals, the candidates are the integers D near p_value * 10^k; D
+	// reads back as p_value when D / 10^k rounds to it, which is exactly
+	// what the engine's reader computes for the text (D below 2^53 and
+	// 10^k are exact doubles, the quotient is rounded once). Those that
+	// read back make one run of integers around the exact product, so
+	// trying the four around the computed product finds one if any exists.
+	// The smallest k with one has the fewest digits: the shortest text.
+	// Only a single candidate is taken (to_chars would pick the closest of
+	// several), and only from 0.001 on, where fixed notation is never longer
+	// than scientific.
+	static char *_short_fixed(double p_value, char *r_text) {
+		const double a = fabs(p_value);
+		if (!(a >= 1e-3 && a < 1e15)) {
+			return nullptr;
+		}
+		static const double powers[16] = { 1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15 };
+		for (int k = 1; k <= 15; k++) {
+			const double scale = powers[k];
+			const double product = a * scale;
+			if (product >= 9007199254740992.0) { // 2^53
+				return nullptr;
+			}
+			// A candidate reads back only within an ulp or two of the
+			// product; farther from any integer, none does.
+			if (fabs(product - nearbyint(product)) > product * 0x1p-50) {
+				continue;
+			}
+			const double below = floor(product);
+			double found = -1;
+			int count = 0;
+			for (double d = below - 1; d <= below + 2; d++) {
+				if (d >= 0 && d / scale == a) {
+					found = d;
+					count++;
+				}
+			}
+			if (count == 0) {
+				continue;
+			}
+			if (count > 1 || (found >= 1 && (found - 1) / scale == a) || (found + 1) / scale == a) {
+				return nullptr;
+			}
+			char digits[24];
+			char *digits_end = std::to_chars(digits, digits + sizeof(digits), uint64_t(found)).ptr;
+			const int len = int(digits_end - digits);
+			char *out = r_text;
+			if (p_value < 0) {
+				*out++ = '-';
+			}
+			if (len <= k) {
+				*out++ = '0';
+				*out++ = '.';
+				for (int i = len; i < k; i++) {
+					*out++ = '0';
+				}
+				memcpy(out, digits, size_t(len));
+				out += len;
+			} else {
+				memcpy(out, digits, size_t(len - k));
+				out += len - k;
+				*out++ = '.';
+				memcpy(out, digits + len - k, size_t(k));
+				out += k;
+			}
+			return out;
+		}
+		return nullptr;
+	}
+
+	// Whether the engine's reader surely takes the shortest text of a value
+	// back as that value, without asking it: a text without exponent of at
+	// most 15 digits is an integer below 2^53 (exact as a double) times a
+	// power of ten from 10^-15 to 1 (exact too), which the reader divides
+	// in one correctly rounded step; the shortest text's correctly rounded
+	// value is the value itself.
+	static _FORCE_INLINE_ bool _reads_back_exactly(const char *p_text, const char *p_end) {
+		if (*p_text == '-') {
+			p_text++;
+		}
+		if (p_end - p_text > 16) {
+			return false;
+		}
+		for (const char *c = p_text; c < p_end; c++) {
+			if (*c == 'e') {
+				return false;
+			}
+		}
+		return true;
 	}
 
 	// The decimal text of an integer, as itos writes it.
@@ -513,11 +651,7 @@ String JSON::print(const Variant &p_var, const String &p_indent, bool p_sort_key
 	out.in_place = !p_sort_keys && !_may_run_code(p_var, 0);
 	const String instead = _print_var(p_var, p_indent, 0, p_sort_keys, markers, out);
 	out.append(instead);
-	String ret;
-	if (out.size) {
-		ret.copy_from_unchecked(out.chars, int(out.size));
-	}
-	return ret;
+	return out.take_string();
 }
 
 // --- parsing ---

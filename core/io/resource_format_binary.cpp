@@ -65,7 +65,6 @@ static const uint32_t ENGINE_VERSION_MAJOR = 3;
 static const uint32_t ENGINE_VERSION_MINOR = 5;
 static const char *ENGINE_VERSION_TEXT = "3.5";
 
-
 static bool _is_local_path(const String &p_path) {
 	return p_path.empty() || p_path.find("::") != -1;
 }
@@ -129,9 +128,51 @@ bool ResourceInteractiveLoaderBinary::_read_string(String &r_string, uint32_t p_
 	int len = zero ? int((const char *)zero - buf) : int(p_length);
 	r_string = String();
 	if (len > 0) {
-		r_string.parse_utf8(buf, len);
+		_make_string(buf, len, r_string);
 	}
 	return true;
+}
+
+void ResourceInteractiveLoaderBinary::_make_string(const char *p_utf8, int p_len, String &r_string) {
+	const uint8_t *src = (const uint8_t *)p_utf8;
+	uint32_t hash = 5381;
+	uint8_t high = 0;
+	for (int i = 0; i < p_len; i++) {
+		high |= src[i];
+		hash = hash * 33 + src[i];
+	}
+	if (high & 0x80) {
+		r_string.parse_utf8(p_utf8, p_len);
+		return;
+	}
+	// Plain ASCII (nearly every key and name): each byte is its character.
+	// A file repeats its keys, so the short texts share one buffer.
+	String *entry = nullptr;
+	if (p_len <= SHORT_STRING_LENGTH) {
+		entry = &short_strings[hash % SHORT_STRINGS];
+		if (entry->length() == p_len) {
+			const CharType *chars = entry->ptr();
+			int i = 0;
+			while (i < p_len && chars[i] == CharType(src[i])) {
+				i++;
+			}
+			if (i == p_len) {
+				r_string = *entry;
+				return;
+			}
+		}
+	}
+	if (r_string.resize(p_len + 1) != OK) {
+		return;
+	}
+	CharType *dst = r_string.ptrw();
+	for (int i = 0; i < p_len; i++) {
+		dst[i] = CharType(src[i]);
+	}
+	dst[p_len] = 0;
+	if (entry) {
+		*entry = r_string;
+	}
 }
 
 String ResourceInteractiveLoaderBinary::get_unicode_string() {
@@ -188,8 +229,8 @@ String ResourceInteractiveLoaderBinary::_resolve_external_path(const String &p_p
 // A count of p_count elements of at least p_min_size bytes each must fit in
 // what is left of the file.
 #define CHECK_COUNT(m_count, m_min_size)                                                     \
-	if (!_surely_fits(uint64_t(m_count) * uint64_t(m_min_size)) &&                            \
-			uint64_t(m_count) * uint64_t(m_min_size) > _remaining()) {                        \
+	if (!_surely_fits(uint64_t(m_count) * uint64_t(m_min_size)) &&                           \
+	    uint64_t(m_count) * uint64_t(m_min_size) > _remaining()) {                           \
 		ERR_FAIL_V_MSG(ERR_FILE_CORRUPT, "Premature end of file (EOF): " + file_path + "."); \
 	}
 
@@ -479,6 +520,8 @@ Error ResourceInteractiveLoaderBinary::_parse_variant(Variant &r_v, int p_depth)
 			ERR_FAIL_COND_V_MSG(p_depth >= MAX_NESTING, ERR_FILE_CORRUPT, "Values nested too deeply in '" + file_path + "'.");
 			CHECK_COUNT(len, 8);
 			Dictionary d;
+			// The count fits in the bytes left (checked above).
+			d.reserve(int(len));
 			for (uint32_t i = 0; i < len; i++) {
 				Variant key;
 				Error err = _parse_variant(key, p_depth + 1);
@@ -486,7 +529,7 @@ Error ResourceInteractiveLoaderBinary::_parse_variant(Variant &r_v, int p_depth)
 				Variant value;
 				err = _parse_variant(value, p_depth + 1);
 				ERR_FAIL_COND_V_MSG(err, ERR_FILE_CORRUPT, "Error when trying to parse Variant.");
-				d[key] = value;
+				d[key] = std::move(value);
 			}
 			r_v = d;
 		} break;
@@ -499,10 +542,8 @@ Error ResourceInteractiveLoaderBinary::_parse_variant(Variant &r_v, int p_depth)
 				return ERR_OUT_OF_MEMORY;
 			}
 			for (uint32_t i = 0; i < len; i++) {
-				Variant val;
-				Error err = _parse_variant(val, p_depth + 1);
+				Error err = _parse_variant(a[int(i)], p_depth + 1);
 				ERR_FAIL_COND_V_MSG(err, ERR_FILE_CORRUPT, "Error when trying to parse Variant.");
-				a.set(i, val);
 			}
 			r_v = a;
 		} break;

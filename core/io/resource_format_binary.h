@@ -99,6 +99,14 @@ class ResourceInteractiveLoaderBinary : public ResourceInteractiveLoader {
 	template <class T>
 	Error _read_pool(uint32_t p_count, Variant &r_v);
 	bool _read_string(String &r_string, uint32_t p_length);
+	// The text of p_len bytes of UTF-8 without a zero byte.
+	void _make_string(const char *p_utf8, int p_len, String &r_string);
+	// Short ASCII texts read lately, by hash: repeated keys share a buffer.
+	enum {
+		SHORT_STRINGS = 64,
+		SHORT_STRING_LENGTH = 32,
+	};
+	String short_strings[SHORT_STRINGS];
 	Error _parse_variant(Variant &r_v, int p_depth);
 	// The absolute, localized path of an external reference, or "" when the
 	// path leaves the project and user folders.

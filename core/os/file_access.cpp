@@ -376,15 +376,40 @@ void FileAccess::LineBuffer::append(const char *p_data, int64_t p_count) {
 String FileAccess::get_line() const {
 	LineBuffer line;
 
-	uint8_t c = get_8();
-
-	while (!eof_reached()) {
-		if (c == '\n' || c == '\0') {
+	while (true) {
+		// The bytes the file holds in memory are searched in place; taking
+		// them is the same as reading them one by one, short of the end.
+		const uint8_t *held = nullptr;
+		const int64_t count = _held_bytes(&held);
+		if (count > 0) {
+			const uint8_t *stop = (const uint8_t *)memchr(held, '\n', size_t(count));
+			const int64_t searched = stop ? stop - held : count;
+			const uint8_t *zero = (const uint8_t *)memchr(held, 0, size_t(searched));
+			if (zero) {
+				stop = zero;
+			}
+			const int64_t len = stop ? stop - held : count;
+			// The line without its carriage returns.
+			int64_t from = 0;
+			while (from < len) {
+				const uint8_t *cr = (const uint8_t *)memchr(held + from, '\r', size_t(len - from));
+				const int64_t run_end = cr ? cr - held : len;
+				line.append((const char *)held + from, run_end - from);
+				from = run_end + 1;
+			}
+			_skip_held(stop ? len + 1 : len);
+			if (stop) {
+				break;
+			}
+			continue;
+		}
+		const uint8_t c = get_8();
+		if (eof_reached() || c == '\n' || c == '\0') {
 			break;
-		} else if (c != '\r') {
+		}
+		if (c != '\r') {
 			line.push_back(c);
 		}
-		c = get_8();
 	}
 
 	// No zero byte can be inside: it ends the line.

@@ -69,6 +69,14 @@ protected:
 
 	AccessType get_access_type() const { return _access_type; }
 
+	// The bytes from the read position on that the file holds in memory
+	// (their count, 0 for none or a kind that does not tell), for readers
+	// that take many at once: only bytes that get_8 would return with no
+	// effect besides moving on.
+	virtual int64_t _held_bytes(const uint8_t **r_bytes) const { return 0; }
+	// Moves past p_count held bytes, as as many get_8 calls would.
+	virtual void _skip_held(int64_t p_count) const {}
+
 	virtual uint32_t _get_unix_permissions(const String &p_file) = 0;
 	virtual Error _set_unix_permissions(const String &p_file, uint32_t p_permissions) = 0;
 
@@ -107,6 +115,8 @@ public:
 
 	// Returns the number of bytes stored, or -1 for a null buffer.
 	virtual int64_t get_buffer(uint8_t *p_dst, int64_t p_length) const;
+	// Reads through the bytes a file kind holds in memory (_held_bytes)
+	// where it can, else a byte at a time.
 	virtual String get_line() const;
 	virtual String get_token() const;
 	virtual Vector<String> get_csv_line(const String &p_delim = ",") const;

@@ -3,6 +3,7 @@
 #include "core/io/compression.h"
 #include "core/io/file_access_memory.h"
 #include "drivers/unix/file_access_unix.h"
+#include "tests/core/io/line_reading_cases.h"
 #include "tests/core/test_utils.h"
 
 #include <gtest/gtest.h>
@@ -216,6 +217,22 @@ TEST_F(FileAccessCompressedTest, ConfigureFitsTheMagicToFourAsciiCharacters) {
 }
 
 // Reading
+
+// Lines are searched in each decompressed block in place, the last byte of a
+// block read on its own: the same lines, positions and end flags as reading
+// a byte at a time, with line ends on and around block edges.
+TEST_F(FileAccessCompressedTest, LinesMatchByteReadsAcrossBlocks) {
+	for (const std::string &c : line_reading_cases()) {
+		for (uint32_t block : { 16u, 4096u }) {
+			write_compressed("lines.bin", Bytes(c.begin(), c.end()), Compression::MODE_ZSTD, block);
+			FileAccessCompressed f;
+			FileAccessCompressed reference;
+			ASSERT_EQ(open_compressed(f, "lines.bin"), OK);
+			ASSERT_EQ(open_compressed(reference, "lines.bin"), OK);
+			expect_same_lines(&f, &reference, c);
+		}
+	}
+}
 
 TEST_F(FileAccessCompressedTest, AWholeNumberOfBlocksEndsWithAnEmptyBlock) {
 	const Bytes content = texty_bytes(8192, 2);

@@ -1,6 +1,7 @@
 #include "core/io/file_access_encrypted.h"
 
 #include "drivers/unix/file_access_unix.h"
+#include "tests/core/io/line_reading_cases.h"
 #include "tests/core/test_os.h"
 #include "tests/core/test_utils.h"
 
@@ -390,6 +391,22 @@ TEST_F(FileAccessEncryptedTest, ReadingPositionsAndEnd) {
 	EXPECT_EQ(fae->get_8(), 0);
 	EXPECT_EQ(errors.last().message, "File must be opened before use.");
 	memdelete(fae);
+}
+
+// Lines are searched in the decrypted bytes in place: the same lines,
+// positions and end flags as reading a byte at a time.
+TEST_F(FileAccessEncryptedTest, LinesMatchByteReads) {
+	for (const std::string &c : line_reading_cases()) {
+		write_encrypted("lines.bin", c, make_key(32));
+		Error err = OK;
+		FileAccessEncrypted *f = open_read("lines.bin", make_key(32), err);
+		ASSERT_EQ(err, OK);
+		FileAccessEncrypted *reference = open_read("lines.bin", make_key(32), err);
+		ASSERT_EQ(err, OK);
+		expect_same_lines(f, reference, c);
+		memdelete(f);
+		memdelete(reference);
+	}
 }
 
 TEST_F(FileAccessEncryptedTest, WritingOverwritesThenAppends) {

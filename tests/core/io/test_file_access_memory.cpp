@@ -4,6 +4,8 @@
 #include "drivers/unix/file_access_unix.h"
 #include "tests/core/test_utils.h"
 
+#include "tests/core/io/line_reading_cases.h"
+
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -96,6 +98,18 @@ TEST_F(FileAccessMemoryTest, EndOfFileAndErrorDifferAtExactlyTheEnd) {
 	f.seek(0);
 	EXPECT_EQ(f.get_16(), 0x3130u);
 	EXPECT_EQ(f.get_line(), "23456789");
+}
+
+// Lines are searched in the bytes in place: the same lines, positions and
+// end flags as reading a byte at a time.
+TEST_F(FileAccessMemoryTest, LinesMatchByteReads) {
+	for (const std::string &c : line_reading_cases()) {
+		FileAccessMemory f;
+		FileAccessMemory reference;
+		f.open_custom((const uint8_t *)c.data(), c.size());
+		reference.open_custom((const uint8_t *)c.data(), c.size());
+		expect_same_lines(&f, &reference, c);
+	}
 }
 
 TEST_F(FileAccessMemoryTest, WritesStayInsideTheBytes) {

@@ -15,8 +15,11 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include <charconv>
+#include <random>
 #include <string>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -172,6 +175,95 @@ TEST_F(JsonPrint, KeysAreTextAndSortByValue) {
 	mixed["b"] = strings;
 	mixed[1] = true;
 	EXPECT_EQ(u8(JSON::print(mixed, "", true)), "{\"1\":true,\"b\":{\"10\":2,\"9\":1}}");
+}
+
+// The printer's rule for a real that is not integral: the shortest text
+// (std::to_chars) when the engine's reader takes it back, else the first of
+// the 17- and 18-digit forms that it takes back, else the shortest.
+static std::string reference_real_text(double p_value) {
+	char text[64];
+	char *end = std::to_chars(text, text + 63, p_value).ptr;
+	*end = 0;
+	if (String::to_double(text) == p_value) {
+		return std::string(text, end);
+	}
+	for (int precision = 16; precision <= 17; precision++) {
+		char other[64];
+		char *other_end = std::to_chars(other, other + 63, p_value, std::chars_format::scientific, precision).ptr;
+		*other_end = 0;
+		if (String::to_double(other) == p_value) {
+			return std::string(other, other_end);
+		}
+	}
+	return std::string(text, end);
+}
+
+// Reals of a few decimals take a quicker way to their text than the general
+// one: the texts are the same, digit for digit, around every edge of it.
+TEST_F(JsonPrint, RealTextsMatchTheShortestForm) {
+	std::mt19937_64 rng(12345);
+	std::vector<double> values = { 0.001, 0.0015, 0.00999, 0.01, 0.1, 0.5, 1.5, 999999999999999.9, 99999999999999.99,
+		4503599627370495.5, 0.3, 0.7, 1.0 / 3.0, 2.0 / 3.0, 0.1 + 0.2, 1e-3 - 1e-19, 1234.5678, 9.95, 0.095, 0.0095 };
+	for (int k = 1; k <= 16; k++) {
+		const double scale = pow(10.0, k);
+		for (int i = 0; i < 2000; i++) {
+			const int64_t n = int64_t(rng() % 2000000001) - 1000000000;
+			values.push_back(double(n) / scale);
+			values.push_back(double(int64_t(rng() >> 11)) / scale); // Up to 2^53.
+		}
+	}
+	for (int i = 0; i < 20000; i++) {
+		const uint64_t bits = rng();
+		double d;
+		memcpy(&d, &bits, sizeof(d));
+		values.push_back(d);
+		values.push_back(double(rng() >> 11) / 9007199254740992.0); // [0, 1)
+		values.push_back(float(double(rng() % 100000) / 1000.0));   // Through a float, as stored reals are.
+	}
+	int checked = 0;
+	for (double d : values) {
+		if (!isfinite(d) || d == floor(d)) {
+			continue;
+		}
+		ASSERT_EQ(u8(JSON::print(d)), reference_real_text(d)) << checked;
+		checked++;
+	}
+	EXPECT_GT(checked, 100000);
+}
+
+// Text beyond ASCII (the whole range a String holds, lone surrogates too) is
+// printed as it is, in keys, values and indents alike.
+TEST_F(JsonPrint, CharactersBeyondAsciiPassUnchanged) {
+	const CharType chars[] = { 0x7F, 0x80, 0xE9, 0xFF, 0x100, 0x20AC, 0xD800, 0xDFFF, 0xFFFF, 0x10000, 0x1F600, 0x10FFFF, 0x110000 };
+	String text;
+	for (CharType c : chars) {
+		text += String::chr(c);
+		text += "a";
+	}
+	const String quoted = "\"" + text + "\"";
+	EXPECT_EQ(JSON::print(text), quoted);
+
+	// Beside escapes, and leading.
+	const String mixed = String::chr(0x20AC) + "\n" + String::chr(0x80) + "\"";
+	EXPECT_EQ(JSON::print(mixed), "\"" + String::chr(0x20AC) + "\\n" + String::chr(0x80) + "\\\"\"");
+
+	Dictionary d;
+	d[text] = text;
+	d["k"] = mixed;
+	const String indent = String::chr(0xE9);
+	const String expected = "{\n" + indent + quoted + ": " + quoted + ",\n" + indent + "\"k\": " + JSON::print(mixed) + "\n}";
+	EXPECT_EQ(JSON::print(d, indent), expected);
+
+	// Many of them, so that the text outgrows its first buffers.
+	Array many;
+	String all;
+	for (int i = 0; i < 5000; i++) {
+		const String s = String::chr(CharType(0x80 + i)) + itos(i);
+		many.push_back(s);
+		all += (i ? ",\"" : "[\"") + s + "\"";
+	}
+	all += "]";
+	EXPECT_EQ(JSON::print(many), all);
 }
 
 TEST_F(JsonPrint, EscapesOnlyItsOwnSet) {

@@ -499,6 +499,51 @@ TEST_F(ResourceFormatBinaryTest, ValuesRoundTripInEveryByteOrderAndForm) {
 	}
 }
 
+// Texts read into a buffer shared by repeated short ones: every text comes
+// back exact (repeats, texts sharing a slot, lengths around the shared
+// limit, non-ASCII), and a dictionary of many entries keeps its order.
+TEST_F(ResourceFormatBinaryTest, ManyTextsAndLargeDictionariesReadBackExactly) {
+	Dictionary d;
+	Array texts;
+	for (int i = 0; i < 600; i++) {
+		String text;
+		for (int j = 0; j < i % 41; j++) {
+			text += CharType('a' + (i + j) % 26);
+		}
+		if (i % 7 == 0) {
+			text += String::utf8("\xc3\xa9");
+		}
+		texts.push_back(text);
+		texts.push_back(text);               // Again, right after.
+		texts.push_back("k" + itos(i % 50)); // Back and forth among a few.
+		d["key" + itos(i)] = text;
+		d[i * 3] = texts[texts.size() - 1];
+	}
+	texts.push_back(String::utf8("\xef\xbb\xbf") + "x"); // A leading byte-order mark, as it always read.
+	Array data;
+	data.push_back(d);
+	data.push_back(texts);
+
+	Ref<RfbMini> r = mini(1);
+	r->data = data;
+	ASSERT_EQ(save(r, "res://texts.res"), OK);
+	Ref<Resource> loaded;
+	ASSERT_EQ(load_all("res://texts.res", loaded), ERR_FILE_EOF);
+	RfbMini *lm = Object::cast_to<RfbMini>(loaded.ptr());
+	ASSERT_NE(lm, nullptr);
+	const Array back = lm->data;
+	ASSERT_EQ(back.size(), 2);
+	ASSERT_TRUE(Variant(back[0]).deep_equal(d));
+	const Array back_texts = back[1];
+	ASSERT_EQ(back_texts.size(), texts.size());
+	for (int i = 0; i < texts.size() - 1; i++) {
+		ASSERT_EQ(String(back_texts[i]), String(texts[i])) << i;
+	}
+	EXPECT_EQ(String(back_texts[texts.size() - 1]), "x");
+	const Dictionary back_d = back[0];
+	EXPECT_TRUE(back_d.keys().deep_equal(d.keys()));
+}
+
 // Byte-level layout of the smallest file, and the same content big-endian
 // and compressed.
 TEST_F(ResourceFormatBinaryTest, HeaderAndTablesHaveTheFixedLayout) {
