@@ -9,6 +9,7 @@
 
 #include "core/engine.h"
 #include "core/message_queue.h"
+#include "core/os/input_event.h"
 #include "core/project_settings.h"
 #include "scene/gui/control.h"
 #include "scene/main/scene_tree.h"
@@ -40,29 +41,34 @@ struct ControlWorld {
 	Control *deepest = nullptr;
 };
 
+// The singletons a scene tree of controls needs, made once for the process.
+void control_singletons() {
+	if (!StringName::is_configured()) {
+		StringName::setup();
+	}
+	if (!Engine::get_singleton()) {
+		memnew(Engine);
+	}
+	if (!ProjectSettings::get_singleton()) {
+		memnew(ProjectSettings);
+	}
+	if (!SceneStringNames::singleton) {
+		register_scene_types();
+	}
+	if (!VisualServer::get_singleton()) {
+		// Kept for the process: other benchmarks' objects may hold its RIDs.
+		memnew(QuietControlServer);
+	}
+	if (!MessageQueue::get_singleton()) {
+		memnew(MessageQueue(1 << 20));
+	}
+}
+
 ControlWorld &control_world() {
 	static ControlWorld w;
 	static std::once_flag once;
 	std::call_once(once, []() {
-		if (!StringName::is_configured()) {
-			StringName::setup();
-		}
-		if (!Engine::get_singleton()) {
-			memnew(Engine);
-		}
-		if (!ProjectSettings::get_singleton()) {
-			memnew(ProjectSettings);
-		}
-		if (!SceneStringNames::singleton) {
-			register_scene_types();
-		}
-		if (!VisualServer::get_singleton()) {
-			// Kept for the process: other benchmarks' objects may hold its RIDs.
-			memnew(QuietControlServer);
-		}
-		if (!MessageQueue::get_singleton()) {
-			memnew(MessageQueue(1 << 20));
-		}
+		control_singletons();
 		w.tree = memnew(SceneTree);
 		w.tree->init();
 		w.top = memnew(Control);
@@ -148,5 +154,104 @@ void BM_Control_PlainStructChain(benchmark::State &state) {
 	state.SetItemsProcessed(int64_t(state.iterations()) * DEPTH);
 }
 BENCHMARK(BM_Control_PlainStructChain)->Unit(benchmark::kMicrosecond);
+
+// The viewport's hit test over 10^4 controls: a grid of 100 × 100 cells of
+// 10 × 10 pixels, 100 row controls of 100 cells each under one root. The
+// point lies in the first cell, which the search (last drawn first) reaches
+// last: every control is visited. A whole motion event routed through the
+// viewport pays that search once. The floor is a plain list of the same
+// rectangles walked from the back.
+
+const int SIDE = 100;
+const float CELL = 10;
+
+struct GridWorld {
+	SceneTree *tree = nullptr;
+	Control *first = nullptr;
+};
+
+GridWorld &grid_world() {
+	static GridWorld w;
+	static std::once_flag once;
+	std::call_once(once, []() {
+		control_singletons();
+		w.tree = memnew(SceneTree);
+		w.tree->init();
+		Viewport *root = w.tree->get_root();
+		root->set_size_override(false);
+		root->set_size(Size2(SIDE * CELL, SIDE * CELL));
+		Control *top = memnew(Control);
+		root->add_child(top);
+		top->set_size(Size2(SIDE * CELL, SIDE * CELL));
+		for (int y = 0; y < SIDE; y++) {
+			Control *row = memnew(Control);
+			top->add_child(row);
+			row->set_mouse_filter(Control::MOUSE_FILTER_IGNORE);
+			row->set_position(Point2(0, y * CELL));
+			row->set_size(Size2(SIDE * CELL, CELL));
+			for (int x = 0; x < SIDE; x++) {
+				Control *cell = memnew(Control);
+				row->add_child(cell);
+				cell->set_position(Point2(x * CELL, 0));
+				cell->set_size(Size2(CELL, CELL));
+				if (!w.first) {
+					w.first = cell;
+				}
+			}
+		}
+		MessageQueue::get_singleton()->flush();
+	});
+	return w;
+}
+
+void BM_Gui_FindControl(benchmark::State &state) {
+	GridWorld &w = grid_world();
+	Viewport *root = w.tree->get_root();
+	const Point2 p(CELL / 2, CELL / 2);
+	for (auto _ : state) {
+		Control *c = root->_gui_find_control(p);
+		benchmark::DoNotOptimize(c);
+	}
+	if (root->_gui_find_control(p) != w.first) {
+		state.SkipWithError("wrong control found");
+	}
+	state.SetItemsProcessed(int64_t(state.iterations()) * SIDE * SIDE);
+}
+BENCHMARK(BM_Gui_FindControl)->Unit(benchmark::kMicrosecond);
+
+void BM_Gui_MotionEvent(benchmark::State &state) {
+	GridWorld &w = grid_world();
+	Ref<InputEventMouseMotion> mm;
+	mm.instance();
+	mm->set_position(Point2(CELL / 2, CELL / 2));
+	mm->set_global_position(Point2(CELL / 2, CELL / 2));
+	for (auto _ : state) {
+		w.tree->input_event(mm);
+	}
+	state.SetItemsProcessed(int64_t(state.iterations()) * SIDE * SIDE);
+}
+BENCHMARK(BM_Gui_MotionEvent)->Unit(benchmark::kMicrosecond);
+
+void BM_Gui_PlainRectList(benchmark::State &state) {
+	std::vector<Rect2> rects;
+	for (int y = 0; y < SIDE; y++) {
+		for (int x = 0; x < SIDE; x++) {
+			rects.push_back(Rect2(x * CELL, y * CELL, CELL, CELL));
+		}
+	}
+	const Point2 p(CELL / 2, CELL / 2);
+	for (auto _ : state) {
+		int found = -1;
+		for (int i = int(rects.size()) - 1; i >= 0; i--) {
+			if (rects[i].has_point(p)) {
+				found = i;
+				break;
+			}
+		}
+		benchmark::DoNotOptimize(found);
+	}
+	state.SetItemsProcessed(int64_t(state.iterations()) * SIDE * SIDE);
+}
+BENCHMARK(BM_Gui_PlainRectList)->Unit(benchmark::kMicrosecond);
 
 } // namespace

@@ -1,6 +1,7 @@
 #ifndef CONTROL_H
 #define CONTROL_H
 
+#include "core/list.h"
 #include "core/math/math_defs.h"
 #include "core/math/rect2.h"
 #include "core/math/transform_2d.h"
@@ -143,11 +144,11 @@ private:
 		String tooltip;
 		CursorShape default_cursor = CURSOR_ARROW;
 
-		// Handles into the viewport's GUI lists; null until the viewport keeps
-		// such lists.
-		void *MI = nullptr;
-		void *SI = nullptr;
-		void *RI = nullptr;
+		// Handles into the viewport's GUI lists (modal stack, subwindows,
+		// roots), handed back to the viewport on leaving the canvas.
+		List<Control *>::Element *MI = nullptr;
+		List<Control *>::Element *SI = nullptr;
+		List<Control *>::Element *RI = nullptr;
 
 		CanvasItem *parent_canvas_item = nullptr;
 		ObjectID modal_prev_focus_owner = 0;
@@ -216,6 +217,8 @@ public:
 	virtual String get_tooltip(const Point2 &p_pos = Point2()) const { return data.tooltip; }
 	virtual CursorShape get_cursor_shape(const Point2 &p_pos = Point2()) const { return data.default_cursor; }
 	virtual bool is_text_field() const { return false; }
+	virtual bool has_point(const Point2 &p_point) const;
+	virtual bool clips_input() const;
 
 	// --- anchors and margins ---
 	void set_anchor(Margin p_margin, float p_anchor, bool p_keep_margin = false, bool p_push_opposite_anchor = true);
@@ -284,6 +287,7 @@ public:
 	void _modal_stack_remove();
 	void _modal_set_prev_focus_owner(ObjectID p_prev) { data.modal_prev_focus_owner = p_prev; }
 	bool is_window_modal_on_top() const;
+	bool is_modal_exclusive() const { return data.modal_exclusive; }
 	uint64_t get_modal_frame() const { return data.modal_frame; }
 	void set_pass_on_modal_close_click(bool p_enabled) { data.pass_on_modal_close_click = p_enabled; }
 	bool get_pass_on_modal_close_click() const { return data.pass_on_modal_close_click; }
@@ -316,6 +320,7 @@ public:
 	MouseFilter get_mouse_filter() const { return data.mouse_filter; }
 	void set_tooltip(const String &p_tooltip);
 	void set_default_cursor_shape(CursorShape p_shape);
+	void accept_event();
 	CursorShape get_default_cursor_shape() const { return data.default_cursor; }
 
 	// --- theme lookups ---

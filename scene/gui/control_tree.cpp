@@ -6,6 +6,7 @@
 
 #include "core/engine.h"
 #include "core/os/main_loop.h"
+#include "core/script_language.h"
 #include "core/translation.h"
 #include "scene/main/viewport.h"
 #include "scene/scene_string_names.h"
@@ -30,7 +31,7 @@ void Control::_enter_canvas_registration() {
 	data.parent = Object::cast_to<Control>(get_parent());
 
 	if (is_set_as_toplevel()) {
-		// Stand-in until GUI layer: data.SI = Viewport::_gui_add_subwindow_control(this).
+		data.SI = get_viewport()->_gui_add_subwindow_control(this);
 		// Stand-in until theme lookup: take the parent control's theme owner
 		// and send NOTIFICATION_THEME_CHANGED.
 		return;
@@ -39,7 +40,7 @@ void Control::_enter_canvas_registration() {
 	for (Node *ancestor = get_parent();; ancestor = ancestor->get_parent()) {
 		CanvasItem *ci = Object::cast_to<CanvasItem>(ancestor);
 		if (ci && ci->is_set_as_toplevel()) {
-			// Stand-in until GUI layer: data.SI = Viewport::_gui_add_subwindow_control(this).
+			data.SI = get_viewport()->_gui_add_subwindow_control(this);
 			break;
 		}
 		if (Object::cast_to<Control>(ci)) {
@@ -50,7 +51,7 @@ void Control::_enter_canvas_registration() {
 		if (!ci || !ancestor->get_parent()) {
 			Viewport *viewport = get_viewport();
 			ERR_FAIL_COND(!viewport);
-			// Stand-in until GUI layer: data.RI = Viewport::_gui_add_root_control(this).
+			data.RI = viewport->_gui_add_root_control(this);
 			break;
 		}
 	}
@@ -74,16 +75,17 @@ void Control::_exit_canvas_registration() {
 		ERR_FAIL_COND(!viewport);
 		viewport->disconnect(_viewport_size_changed_name(), this, _control_size_changed_name());
 	}
+	Viewport *viewport = get_viewport();
 	if (data.MI) {
-		// Stand-in until GUI layer: Viewport::_gui_remove_modal_control(data.MI).
+		viewport->_gui_remove_modal_control(data.MI);
 		data.MI = nullptr;
 	}
 	if (data.SI) {
-		// Stand-in until GUI layer: Viewport::_gui_remove_subwindow_control(data.SI).
+		viewport->_gui_remove_subwindow_control(data.SI);
 		data.SI = nullptr;
 	}
 	if (data.RI) {
-		// Stand-in until GUI layer: Viewport::_gui_remove_root_control(data.RI).
+		viewport->_gui_remove_root_control(data.RI);
 		data.RI = nullptr;
 	}
 	data.parent = nullptr;
@@ -95,15 +97,19 @@ void Control::_notification(int p_notification) {
 		case NOTIFICATION_EXIT_TREE: {
 			ERR_FAIL_COND(!get_viewport());
 			release_focus();
-			// Stand-in until GUI layer: Viewport::_gui_remove_control(this).
+			get_viewport()->_gui_remove_control(this);
 		} break;
 		case NOTIFICATION_MOVED_IN_PARENT: {
 			if (data.parent) {
 				data.parent->update();
 			}
 			update();
-			// Stand-in until GUI layer: Viewport::_gui_set_subwindow_order_dirty()
-			// when data.SI is set, _gui_set_root_order_dirty() when data.RI is.
+			if (data.SI) {
+				get_viewport()->_gui_set_subwindow_order_dirty();
+			}
+			if (data.RI) {
+				get_viewport()->_gui_set_root_order_dirty();
+			}
 		} break;
 		case NOTIFICATION_POST_ENTER_TREE: {
 			data.minimum_size_valid = false;
@@ -120,8 +126,9 @@ void Control::_notification(int p_notification) {
 				_update_minimum_size();
 				_size_changed();
 			} else {
-				// Stand-in until GUI layer: Viewport::_gui_hid_control(this)
-				// when the node has a viewport.
+				if (Viewport *viewport = get_viewport()) {
+					viewport->_gui_hid_control(this);
+				}
 				if (is_inside_tree()) {
 					_modal_stack_remove();
 				}
@@ -158,7 +165,7 @@ void Control::_notification(int p_notification) {
 			emit_signal(_modal_closed_name());
 		} break;
 		case MainLoop::NOTIFICATION_WM_UNFOCUS_REQUEST: {
-			// Stand-in until GUI layer: Viewport::_gui_unfocus_control(this).
+			get_viewport()->_gui_unfocus_control(this);
 		} break;
 	}
 }
@@ -206,7 +213,7 @@ void Control::show_modal(bool p_exclusive) {
 	show();
 	raise();
 	data.modal_exclusive = p_exclusive;
-	// Stand-in until GUI layer: data.MI = Viewport::_gui_show_modal(this).
+	data.MI = get_viewport()->_gui_show_modal(this);
 	data.modal_frame = Engine::get_singleton()->get_frames_drawn();
 }
 
@@ -220,9 +227,9 @@ void Control::_modal_stack_remove() {
 	if (!data.MI) {
 		return;
 	}
+	List<Control *>::Element *element = data.MI;
 	data.MI = nullptr;
-	// Stand-in until GUI layer: Viewport::_gui_remove_from_modal_stack(the
-	// element, data.modal_prev_focus_owner).
+	get_viewport()->_gui_remove_from_modal_stack(element, data.modal_prev_focus_owner);
 	data.modal_prev_focus_owner = 0;
 }
 
@@ -230,8 +237,36 @@ bool Control::is_window_modal_on_top() const {
 	if (!is_inside_tree()) {
 		return false;
 	}
-	// Stand-in until GUI layer: Viewport::_gui_is_modal_on_top(this).
+	return get_viewport()->_gui_is_modal_on_top(this);
+}
+
+// --- pointer answers the viewport asks for ---
+
+bool Control::has_point(const Point2 &p_point) const {
+	if (ScriptInstance *si = get_script_instance()) {
+		const Variant v = p_point;
+		const Variant *args[1] = { &v };
+		Variant::CallError ce;
+		const Variant ret = si->call(SceneStringNames::get_singleton()->has_point, args, 1, ce);
+		if (ce.error == Variant::CallError::CALL_OK) {
+			return ret;
+		}
+	}
+	// Left and top edges inside, right and bottom edges outside.
+	return p_point.x >= 0 && p_point.y >= 0 && p_point.x < data.size_cache.x && p_point.y < data.size_cache.y;
+}
+
+bool Control::clips_input() const {
+	if (ScriptInstance *si = get_script_instance()) {
+		return si->call(SceneStringNames::get_singleton()->_clips_input);
+	}
 	return false;
+}
+
+void Control::accept_event() {
+	if (is_inside_tree()) {
+		get_viewport()->_gui_accept_event();
+	}
 }
 
 // --- clipping and the configuration warning ---
@@ -268,8 +303,7 @@ void Control::set_focus_mode(FocusMode p_focus_mode) {
 }
 
 bool Control::has_focus() const {
-	// Stand-in until GUI layer: Viewport::_gui_control_has_focus(this).
-	return false;
+	return is_inside_tree() && get_viewport()->_gui_control_has_focus(this);
 }
 
 void Control::grab_focus() {
@@ -278,7 +312,7 @@ void Control::grab_focus() {
 		WARN_PRINT("This control can't grab focus. Use set_focus_mode() to allow a control to get focus.");
 		return;
 	}
-	// Stand-in until GUI layer: Viewport::_gui_control_grab_focus(this).
+	get_viewport()->_gui_control_grab_focus(this);
 }
 
 void Control::release_focus() {
@@ -286,18 +320,18 @@ void Control::release_focus() {
 	if (!has_focus()) {
 		return;
 	}
-	// Stand-in until GUI layer: Viewport::_gui_remove_focus(), then a redraw.
+	get_viewport()->_gui_remove_focus();
+	update();
 }
 
 void Control::grab_click_focus() {
 	ERR_FAIL_COND(!is_inside_tree());
-	// Stand-in until GUI layer: Viewport::_gui_grab_click_focus(this).
+	get_viewport()->_gui_grab_click_focus(this);
 }
 
 Control *Control::get_focus_owner() const {
 	ERR_FAIL_COND_V(!is_inside_tree(), nullptr);
-	// Stand-in until GUI layer: Viewport::_gui_get_focus_owner().
-	return nullptr;
+	return get_viewport()->_gui_get_focus_owner();
 }
 
 void Control::set_focus_neighbour(Margin p_margin, const NodePath &p_neighbour) {

@@ -8,6 +8,7 @@
 #include "core/project_settings.h"
 #include "core/translation.h"
 #include "scene/2d/canvas_item.h"
+#include "scene/gui/control.h"
 #include "scene/main/canvas_layer.h"
 #include "scene/main/scene_tree.h"
 #include "scene/main/viewport_texture.h"
@@ -113,7 +114,7 @@ void Viewport::set_size(const Size2 &p_size) {
 	if (VisualServer *vs = VisualServer::get_singleton()) {
 		vs->viewport_set_size(viewport_rid, _viewport_size_to_int(size.x), _viewport_size_to_int(size.y));
 	}
-	// Stand-in until GUI layer: a ViewportContainer parent gets
+	// Stand-in until GUI containers: a ViewportContainer parent gets
 	// minimum_size_changed().
 	_update_stretch_transform();
 	update_configuration_warning();
@@ -333,9 +334,11 @@ void Viewport::set_disable_input(bool p_disable) {
 	if (p_disable == disable_input) {
 		return;
 	}
-	// Stand-in until GUI layer: when switching on with
-	// "gui/common/drop_mouse_on_gui_input_disabled", drop the mouse focus
-	// and the hovered control and cancel a pending tooltip.
+	if (p_disable && ProjectSettings::get_singleton()->has_setting("gui/common/drop_mouse_on_gui_input_disabled") && GLOBAL_GET("gui/common/drop_mouse_on_gui_input_disabled")) {
+		_drop_mouse_focus();
+		_drop_mouse_over();
+		_gui_cancel_tooltip();
+	}
 	disable_input = p_disable;
 }
 
@@ -498,8 +501,9 @@ void Viewport::_vp_unhandled_input(const Ref<InputEvent> &p_event) {
 }
 
 void Viewport::_vp_input_text(const String &p_text) {
-	// Stand-in until GUI layer: when a control holds the keyboard focus
-	// (gui.focus_owner), call its "set_text" by name with p_text.
+	if (gui.focus_owner) {
+		gui.focus_owner->call("set_text", p_text);
+	}
 }
 
 void Viewport::input(const Ref<InputEvent> &p_event) {
@@ -509,9 +513,9 @@ void Viewport::input(const Ref<InputEvent> &p_event) {
 		get_tree()->_call_input_pause(input_group, SceneStringNames::get_singleton()->_input, p_event);
 	}
 	if (is_input_handled()) {
-		// Stand-in until GUI layer: _gui_cleanup_internal_state(p_event).
+		_gui_cleanup_internal_state(p_event);
 	} else {
-		// Stand-in until GUI layer: _gui_input_event(p_event).
+		_gui_input_event(p_event);
 	}
 }
 
@@ -1053,7 +1057,7 @@ void Viewport::_notification(int p_what) {
 			}
 		} break;
 		case NOTIFICATION_EXIT_TREE: {
-			// Stand-in until GUI layer: cancel a pending tooltip.
+			_gui_cancel_tooltip();
 			if (world_2d.is_valid()) {
 				world_2d->_remove_viewport(this);
 			}
@@ -1082,11 +1086,16 @@ void Viewport::_notification(int p_what) {
 			// Stand-in until physics picking layer: _process_picking(false)
 			// when "physics/common/enable_pause_aware_picking" is off.
 		} break;
-		case VIEWPORT_WM_MOUSE_EXIT:
+		case VIEWPORT_WM_MOUSE_EXIT: {
+			// Stand-in until physics picking layer: drop the physics
+			// mouse-over.
+		} break;
 		case VIEWPORT_WM_FOCUS_OUT: {
 			// Stand-in until physics picking layer: drop the physics
 			// mouse-over.
-			// Stand-in until GUI layer: on focus out, drop the mouse focus.
+			if (gui.mouse_focus) {
+				_drop_mouse_focus();
+			}
 		} break;
 	}
 }
@@ -1161,16 +1170,20 @@ void Viewport::_bind_methods() {
 	ClassDB::bind_method(D_METHOD("is_using_render_direct_to_screen"), &Viewport::is_using_render_direct_to_screen);
 	ClassDB::bind_method(D_METHOD("get_mouse_position"), &Viewport::get_mouse_position);
 	ClassDB::bind_method(D_METHOD("warp_mouse", "to_position"), &Viewport::warp_mouse);
-	// Stand-in until GUI layer: "gui_has_modal_stack", "gui_get_drag_data",
-	// "gui_is_dragging", "gui_is_drag_successful", "get_modal_stack_top".
+	ClassDB::bind_method(D_METHOD("gui_has_modal_stack"), &Viewport::gui_has_modal_stack);
+	ClassDB::bind_method(D_METHOD("gui_get_drag_data"), &Viewport::gui_get_drag_data);
+	ClassDB::bind_method(D_METHOD("gui_is_dragging"), &Viewport::gui_is_dragging);
+	ClassDB::bind_method(D_METHOD("gui_is_drag_successful"), &Viewport::gui_is_drag_successful);
+	ClassDB::bind_method(D_METHOD("get_modal_stack_top"), &Viewport::get_modal_stack_top);
 	ClassDB::bind_method(D_METHOD("set_disable_input", "disable"), &Viewport::set_disable_input);
 	ClassDB::bind_method(D_METHOD("is_input_disabled"), &Viewport::is_input_disabled);
 	ClassDB::bind_method(D_METHOD("set_disable_3d", "disable"), &Viewport::set_disable_3d);
 	ClassDB::bind_method(D_METHOD("is_3d_disabled"), &Viewport::is_3d_disabled);
 	ClassDB::bind_method(D_METHOD("set_keep_3d_linear", "keep_3d_linear"), &Viewport::set_keep_3d_linear);
 	ClassDB::bind_method(D_METHOD("get_keep_3d_linear"), &Viewport::get_keep_3d_linear);
-	// Stand-in until GUI layer: "_gui_show_tooltip", "_gui_remove_focus",
-	// "_post_gui_grab_click_focus".
+	// Stand-in until tooltips and drag and drop: "_gui_show_tooltip".
+	ClassDB::bind_method(D_METHOD("_gui_remove_focus"), &Viewport::_gui_remove_focus);
+	ClassDB::bind_method(D_METHOD("_post_gui_grab_click_focus"), &Viewport::_post_gui_grab_click_focus);
 	ClassDB::bind_method(D_METHOD("set_shadow_atlas_size", "size"), &Viewport::set_shadow_atlas_size);
 	ClassDB::bind_method(D_METHOD("get_shadow_atlas_size"), &Viewport::get_shadow_atlas_size);
 	ClassDB::bind_method(D_METHOD("set_snap_controls_to_pixels", "enabled"), &Viewport::set_snap_controls_to_pixels);
@@ -1181,7 +1194,7 @@ void Viewport::_bind_methods() {
 	ClassDB::bind_method(D_METHOD("is_input_handled"), &Viewport::is_input_handled);
 	ClassDB::bind_method(D_METHOD("set_handle_input_locally", "enable"), &Viewport::set_handle_input_locally);
 	ClassDB::bind_method(D_METHOD("is_handling_input_locally"), &Viewport::is_handling_input_locally);
-	// Stand-in until GUI layer: "_subwindow_visibility_changed".
+	ClassDB::bind_method(D_METHOD("_subwindow_visibility_changed"), &Viewport::_subwindow_visibility_changed);
 	// Stand-in until 3D world layer: "_own_world_changed".
 	// Stand-in until physics picking layer: "_process_picking".
 
@@ -1297,7 +1310,7 @@ Viewport::Viewport() {
 	unhandled_input_group = "_vp_unhandled_input" + id;
 	unhandled_key_input_group = "_vp_unhandled_key_input" + id;
 
-	tooltip_delay = GLOBAL_DEF("gui/timers/tooltip_delay_sec", 0.5);
+	gui.tooltip_delay = GLOBAL_DEF("gui/timers/tooltip_delay_sec", 0.5);
 	ProjectSettings::get_singleton()->set_custom_property_info("gui/timers/tooltip_delay_sec", PropertyInfo(Variant::REAL, "gui/timers/tooltip_delay_sec", PROPERTY_HINT_RANGE, "0,5,0.01,or_greater"));
 }
 

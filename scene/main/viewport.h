@@ -1,6 +1,7 @@
 #ifndef VIEWPORT_H
 #define VIEWPORT_H
 
+#include "core/list.h"
 #include "core/math/rect2.h"
 #include "core/math/transform.h"
 #include "core/math/transform_2d.h"
@@ -8,8 +9,12 @@
 #include "core/type_info.h"
 #include "scene/main/node.h"
 
+class CanvasItem;
 class CanvasLayer;
+class Control;
 class InputEvent;
+class Label;
+class SceneTreeTimer;
 class ViewportTexture;
 class World2D;
 
@@ -82,6 +87,44 @@ public:
 		CLEAR_MODE_ONLY_NEXT_FRAME
 	};
 
+	// The routing state of the controls drawn in this viewport. Control
+	// pointers here are cleared by `_gui_remove_control` when the control
+	// leaves the tree, so a member never outlives its control.
+	struct GUI {
+		bool event_accepted = false;
+		Control *mouse_focus = nullptr;
+		Control *last_pressed_control = nullptr;
+		Control *click_focus_grabber = nullptr;
+		int mouse_focus_buttons = 0;
+		Control *focus_owner = nullptr;
+		Control *hovered_control = nullptr;
+		Control *tooltip_owner = nullptr;
+		Control *tooltip_popup = nullptr;
+		Label *tooltip_label = nullptr;
+		Point2 tooltip_pos;
+		Point2 last_mouse_pos;
+		Point2 drag_distance;
+		bool drag_attempted = false;
+		Variant drag_data;
+		ObjectID drag_preview_id = 0;
+		Ref<SceneTreeTimer> tooltip_timer;
+		float tooltip_delay = 0.5;
+		List<Control *> modal_stack;
+		Transform2D found_inv_xform;
+		bool subwindow_order_dirty = false;
+		bool subwindow_visibility_dirty = false;
+		List<Control *> subwindows;
+		List<Control *> known_subwindows;
+		bool roots_order_dirty = false;
+		List<Control *> roots;
+		int canvas_sort_index = 0;
+		bool dragging = false;
+		bool drag_successful = false;
+
+		GUI();
+		~GUI();
+	};
+
 private:
 	// Held by id as well: the parent may be freed after this viewport left
 	// the tree, and the pointer is kept across that.
@@ -144,8 +187,6 @@ private:
 	bool render_target_v_flip = false;
 	ClearMode render_target_clear_mode = CLEAR_MODE_ALWAYS;
 	bool gui_snap_controls_to_pixels = true;
-	// Next draw index of a root canvas item of the viewport's own canvas.
-	int canvas_sort_index = 0;
 
 	bool handle_input_locally = true;
 	// The event being delivered was marked handled while input is handled
@@ -184,7 +225,7 @@ private:
 	Set<ViewportTexture *> viewport_textures;
 	Ref<ViewportTexture> default_texture;
 
-	float tooltip_delay = 0.5;
+	GUI gui;
 	bool disable_input = false;
 
 	void _update_stretch_transform();
@@ -200,6 +241,32 @@ private:
 	void _make_first_in_tree_order_current(const Set<Node *> &p_nodes);
 	RID _get_server_camera(Node *p_camera) const;
 	void _set_camera_override_projection(int p_projection, float p_value, float p_z_near, float p_z_far);
+
+	// --- GUI routing ---
+	void _gui_input_event(Ref<InputEvent> p_event);
+	void _gui_cleanup_internal_state(const Ref<InputEvent> &p_event);
+	void _gui_route_mouse_button(const Ref<InputEvent> &p_event);
+	void _gui_route_mouse_motion(const Ref<InputEvent> &p_event);
+	void _gui_route_touch_or_drag(const Ref<InputEvent> &p_event);
+	void _gui_route_action(const Ref<InputEvent> &p_event);
+	bool _gui_outside_modal(Control *p_over);
+	Control *_gui_change_hover(Control *p_over);
+	void _gui_end_drag(Control *p_drop_on, const Point2 &p_pos);
+	void _gui_cancel_tooltip();
+	void _gui_free_drag_preview();
+	void _drop_mouse_focus();
+	void _drop_mouse_over();
+
+	// --- hit test and propagation ---
+	Control *_gui_find_control_at_pos(CanvasItem *p_node, const Point2 &p_global, const Transform2D &p_xform, Transform2D &r_inv_xform);
+	void _gui_call_input(Control *p_control, const Ref<InputEvent> &p_input);
+	void _gui_call_notification(Control *p_control, int p_what);
+	void _gui_sort_roots();
+	void _gui_sort_subwindows();
+	void _gui_sort_modal_stack();
+	void _gui_prepare_subwindows();
+	void _subwindow_visibility_changed();
+	void _post_gui_grab_click_focus();
 
 protected:
 	void _notification(int p_what);
@@ -330,8 +397,39 @@ public:
 
 	void update_worlds();
 	void update_canvas_items();
-	void gui_reset_canvas_sort_index() { canvas_sort_index = 0; }
-	int gui_get_canvas_sort_index() { return canvas_sort_index++; }
+	void gui_reset_canvas_sort_index() { gui.canvas_sort_index = 0; }
+	int gui_get_canvas_sort_index() { return gui.canvas_sort_index++; }
+
+	// --- GUI lists, modal stack and focus, called by Control ---
+	List<Control *>::Element *_gui_add_root_control(Control *p_control);
+	void _gui_remove_root_control(List<Control *>::Element *p_element);
+	void _gui_set_root_order_dirty() { gui.roots_order_dirty = true; }
+	List<Control *>::Element *_gui_add_subwindow_control(Control *p_control);
+	void _gui_remove_subwindow_control(List<Control *>::Element *p_element);
+	void _gui_set_subwindow_order_dirty() { gui.subwindow_order_dirty = true; }
+	List<Control *>::Element *_gui_show_modal(Control *p_control);
+	void _gui_remove_modal_control(List<Control *>::Element *p_element);
+	void _gui_remove_from_modal_stack(List<Control *>::Element *p_element, ObjectID p_prev_focus_owner);
+	bool _gui_is_modal_on_top(const Control *p_control);
+	bool gui_has_modal_stack() const { return !gui.modal_stack.empty(); }
+	Control *get_modal_stack_top() const;
+	void _gui_control_grab_focus(Control *p_control);
+	void _gui_remove_focus();
+	void _gui_unfocus_control(Control *p_control);
+	bool _gui_control_has_focus(const Control *p_control) const { return gui.focus_owner && gui.focus_owner == p_control; }
+	Control *_gui_get_focus_owner() const { return gui.focus_owner; }
+	void _gui_hid_control(Control *p_control);
+	void _gui_remove_control(Control *p_control);
+	void _gui_grab_click_focus(Control *p_control);
+	void _gui_accept_event();
+	Variant gui_get_drag_data() const { return gui.drag_data; }
+	bool gui_is_dragging() const { return gui.dragging; }
+	bool gui_is_drag_successful() const { return gui.drag_successful; }
+	void _gui_force_drag(Control *p_base, const Variant &p_data, Control *p_preview);
+	// The control under a point of the viewport, topmost first.
+	Control *_gui_find_control(const Point2 &p_global);
+	// Read-only view of the routing state, for inspection and tests.
+	const GUI &_gui_get_state() const { return gui; }
 	Vector2 _get_window_offset() const;
 	void _update_canvas_items(Node *p_node);
 
@@ -341,7 +439,7 @@ public:
 	void _propagate_viewport_notification(Node *p_node, int p_what);
 
 	Viewport *get_parent_viewport() const { return _live_parent_viewport(); }
-	float get_tooltip_delay() const { return tooltip_delay; }
+	float get_tooltip_delay() const { return gui.tooltip_delay; }
 	StringName get_input_group() const { return input_group; }
 	StringName get_unhandled_input_group() const { return unhandled_input_group; }
 	StringName get_unhandled_key_input_group() const { return unhandled_key_input_group; }

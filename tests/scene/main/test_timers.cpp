@@ -1,15 +1,10 @@
 #include "core/translation.h"
 #include "scene/main/timer.h"
+#include "tests/scene/engine_test_access.h"
 #include "tests/scene/main/scene_tree_fixture.h"
 
 #include <cmath>
 #include <functional>
-
-// Sets the engine's unscaled frame step the way the frame loop does.
-class EngineTestAccess {
-public:
-	static void set_frame_step(Engine *p_engine, float p_step) { p_engine->frame_step = p_step; }
-};
 
 namespace {
 
