@@ -14,8 +14,10 @@ export CCACHE_MAXSIZE := 10G
 
 # Parallel jobs for the build and for ctest: `make test NPROC=2`.
 NPROC ?= $(shell nproc 2>/dev/null || echo 2)
-# The fuzz smoke run's whole time budget, shared among the targets.
-FUZZ_SECONDS ?= 300
+# The fuzz smoke run's whole time budget, shared among the targets: a smoke
+# run (every seed replayed, then a few seconds of mutation per target), sized
+# for a CI run on 2 cores; longer fuzzing is a matter of FUZZ_SECONDS=N.
+FUZZ_SECONDS ?= 120
 export FUZZ_SECONDS
 
 CMAKE_CONFIGURE := cmake -S . -G Ninja -Wno-dev --log-level=WARNING
