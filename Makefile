@@ -14,8 +14,10 @@ export CCACHE_MAXSIZE := 10G
 
 # Parallel jobs for the build and for ctest: `make test NPROC=2`.
 NPROC ?= $(shell nproc 2>/dev/null || echo 2)
-# The fuzz smoke run's whole time budget, shared among the targets.
-FUZZ_SECONDS ?= 300
+# The fuzz smoke run's whole time budget, shared among the targets: a smoke
+# run (every seed replayed, then a few seconds of mutation per target), sized
+# for a CI run on 2 cores; longer fuzzing is a matter of FUZZ_SECONDS=N.
+FUZZ_SECONDS ?= 120
 export FUZZ_SECONDS
 
 CMAKE_CONFIGURE := cmake -S . -G Ninja -Wno-dev --log-level=WARNING
@@ -46,17 +48,20 @@ test: setup
 	cmake --build build/test -j $(NPROC)
 	ctest --test-dir build/test --output-on-failure -j $(NPROC)
 
-# The engine libraries compiled with g++ (no sanitizers, no tests): its
-# warnings and its reading of the language differ from clang's. -O1 as in
-# the tests: at -O0 g++ cannot see that the error macros return. Without
-# unity batches: the one build that compiles every source on its own, so a
-# missing include shows here.
+# The engine libraries' sources checked by g++ (no sanitizers, no tests): its
+# reading of the language differs from clang's. Without unity batches: the
+# one build that compiles every source on its own, so a missing include
+# shows here. Syntax only: g++ still parses and instantiates every template
+# the code uses, while generating code added only its uninitialised-use
+# warnings about Variant's union (false alarms) at twice the time. -O1 as in
+# the tests, so the headers see the same __OPTIMIZE__.
 gcc-check: setup
 	@$(CMAKE_CONFIGURE) -B build/gcc \
 		-DCMAKE_CXX_COMPILER=g++ \
 		-DCMAKE_BUILD_TYPE=Debug \
 		-DCMAKE_CXX_FLAGS_DEBUG="-O1" \
-		-DQUARN_UNITY=OFF
+		-DQUARN_UNITY=OFF \
+		-DQUARN_SYNTAX_ONLY=ON
 	cmake --build build/gcc -j $(NPROC) --target engine_libs
 
 # The fuzz targets live in the test build (configured here too, so this runs
