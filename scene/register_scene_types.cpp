@@ -22,6 +22,8 @@
 #include "scene/resources/packed_scene.h"
 #include "scene/resources/resource_format_text.h"
 #include "scene/resources/style_box.h"
+#include "scene/resources/style_box_flat.h"
+#include "scene/resources/style_box_texture.h"
 #include "scene/resources/text_file.h"
 #include "scene/resources/texture.h"
 #include "scene/resources/theme.h"
@@ -162,6 +164,8 @@ void register_scene_types() {
 	// 363-371 (no yield): style boxes, themes, bitmaps, gradients.
 	_virtual_class<StyleBox>(363);
 	_class<StyleBoxEmpty>(364);
+	_class<StyleBoxTexture>(365);
+	_class<StyleBoxFlat>(366);
 	_class<StyleBoxLine>(367);
 	_class<Theme>(368);
 	_class<BitMap>(370);
