@@ -8,7 +8,6 @@
 StyleBoxFlat::StyleBoxFlat() {
 	for (int i = 0; i < 4; i++) {
 		border_width[i] = 0;
-		expand_margin[i] = 0;
 		corner_radius[i] = 0;
 	}
 }
@@ -82,28 +81,23 @@ int StyleBoxFlat::get_corner_radius_min() const {
 
 void StyleBoxFlat::set_expand_margin_size(Margin p_expand_margin, float p_size) {
 	ERR_FAIL_INDEX((int)p_expand_margin, 4);
-	expand_margin[p_expand_margin] = p_size;
+	expand_margin.size[p_expand_margin] = p_size;
 	emit_changed();
 }
 
 void StyleBoxFlat::set_expand_margin_size_all(float p_size) {
-	for (int i = 0; i < 4; i++) {
-		expand_margin[i] = p_size;
-	}
+	expand_margin.set_all(p_size);
 	emit_changed();
 }
 
 void StyleBoxFlat::set_expand_margin_size_individual(float p_left, float p_top, float p_right, float p_bottom) {
-	expand_margin[MARGIN_LEFT] = p_left;
-	expand_margin[MARGIN_TOP] = p_top;
-	expand_margin[MARGIN_RIGHT] = p_right;
-	expand_margin[MARGIN_BOTTOM] = p_bottom;
+	expand_margin.set_individual(p_left, p_top, p_right, p_bottom);
 	emit_changed();
 }
 
 float StyleBoxFlat::get_expand_margin_size(Margin p_expand_margin) const {
 	ERR_FAIL_INDEX_V((int)p_expand_margin, 4, 0.0);
-	return expand_margin[p_expand_margin];
+	return expand_margin.size[p_expand_margin];
 }
 
 void StyleBoxFlat::set_draw_center(bool p_enabled) {
@@ -156,7 +150,7 @@ float StyleBoxFlat::get_style_margin(Margin p_margin) const {
 }
 
 Rect2 StyleBoxFlat::get_draw_rect(const Rect2 &p_rect) const {
-	Rect2 draw_rect = p_rect.grow_individual(expand_margin[MARGIN_LEFT], expand_margin[MARGIN_TOP], expand_margin[MARGIN_RIGHT], expand_margin[MARGIN_BOTTOM]);
+	Rect2 draw_rect = expand_margin.grow(p_rect);
 	if (shadow_size > 0) {
 		Rect2 shadow_rect = draw_rect.grow(shadow_size);
 		shadow_rect.position += shadow_offset;
@@ -296,7 +290,7 @@ void StyleBoxFlat::draw(RID p_canvas_item, const Rect2 &p_rect) const {
 		return;
 	}
 
-	const Rect2 style_rect = p_rect.grow_individual(expand_margin[MARGIN_LEFT], expand_margin[MARGIN_TOP], expand_margin[MARGIN_RIGHT], expand_margin[MARGIN_BOTTOM]);
+	const Rect2 style_rect = expand_margin.grow(p_rect);
 	// A rectangle with a NaN or infinite part has no shape to draw; the
 	// server would only get NaN vertices.
 	if (!rect_is_finite(style_rect) || Math::abs(style_rect.size.width) < 0.00001 || Math::abs(style_rect.size.height) < 0.00001) {

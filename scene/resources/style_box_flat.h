@@ -2,6 +2,7 @@
 #define STYLE_BOX_FLAT_H
 
 #include "scene/resources/style_box.h"
+#include "scene/resources/style_box_expand_margin.h"
 
 // A background from flat colours alone: a fill with a border per side, a
 // radius per corner, an optional drop shadow and skew, and feathered edges.
@@ -15,7 +16,7 @@ class StyleBoxFlat : public StyleBox {
 
 	// Set and read as ints, held as floats.
 	float border_width[4];
-	float expand_margin[4];
+	StyleBoxExpandMargin expand_margin;
 	float corner_radius[4];
 
 	bool draw_center = true;

@@ -5,7 +5,6 @@
 
 StyleBoxTexture::StyleBoxTexture() {
 	for (int i = 0; i < 4; i++) {
-		expand_margin[i] = 0;
 		margin[i] = 0;
 	}
 }
@@ -50,28 +49,23 @@ float StyleBoxTexture::get_margin_size(Margin p_margin) const {
 
 void StyleBoxTexture::set_expand_margin_size(Margin p_expand_margin, float p_size) {
 	ERR_FAIL_INDEX((int)p_expand_margin, 4);
-	expand_margin[p_expand_margin] = p_size;
+	expand_margin.size[p_expand_margin] = p_size;
 	emit_changed();
 }
 
 void StyleBoxTexture::set_expand_margin_size_all(float p_size) {
-	for (int i = 0; i < 4; i++) {
-		expand_margin[i] = p_size;
-	}
+	expand_margin.set_all(p_size);
 	emit_changed();
 }
 
 void StyleBoxTexture::set_expand_margin_size_individual(float p_left, float p_top, float p_right, float p_bottom) {
-	expand_margin[MARGIN_LEFT] = p_left;
-	expand_margin[MARGIN_TOP] = p_top;
-	expand_margin[MARGIN_RIGHT] = p_right;
-	expand_margin[MARGIN_BOTTOM] = p_bottom;
+	expand_margin.set_individual(p_left, p_top, p_right, p_bottom);
 	emit_changed();
 }
 
 float StyleBoxTexture::get_expand_margin_size(Margin p_expand_margin) const {
 	ERR_FAIL_INDEX_V((int)p_expand_margin, 4, 0.0);
-	return expand_margin[p_expand_margin];
+	return expand_margin.size[p_expand_margin];
 }
 
 void StyleBoxTexture::set_region_rect(const Rect2 &p_region_rect) {
@@ -121,7 +115,7 @@ Size2 StyleBoxTexture::get_center_size() const {
 }
 
 Rect2 StyleBoxTexture::get_draw_rect(const Rect2 &p_rect) const {
-	return p_rect.grow_individual(expand_margin[MARGIN_LEFT], expand_margin[MARGIN_TOP], expand_margin[MARGIN_RIGHT], expand_margin[MARGIN_BOTTOM]);
+	return expand_margin.grow(p_rect);
 }
 
 void StyleBoxTexture::draw(RID p_canvas_item, const Rect2 &p_rect) const {

@@ -2,6 +2,7 @@
 #define STYLE_BOX_TEXTURE_H
 
 #include "scene/resources/style_box.h"
+#include "scene/resources/style_box_expand_margin.h"
 #include "scene/resources/texture.h"
 
 // A nine patch: a region of a texture split by four margins (in source
@@ -19,7 +20,7 @@ public:
 	};
 
 private:
-	float expand_margin[4];
+	StyleBoxExpandMargin expand_margin;
 	float margin[4];
 	Rect2 region_rect;
 	Ref<Texture> texture;
