@@ -17,6 +17,7 @@
 #include "scene/main/viewport.h"
 #include "scene/main/viewport_texture.h"
 #include "scene/resources/bit_map.h"
+#include "scene/resources/bitmap_font.h"
 #include "scene/resources/default_theme/default_theme.h"
 #include "scene/resources/font.h"
 #include "scene/resources/packed_scene.h"
@@ -158,6 +159,7 @@ void register_scene_types() {
 	_virtual_class<Texture>(336);
 	_class<ImageTexture>(341);
 	_virtual_class<Font>(357);
+	_class<BitmapFont>(358);
 	_class<TextFile>(360);
 	// After DynamicFont (362): the list of live dynamic fonts.
 
