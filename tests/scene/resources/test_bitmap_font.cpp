@@ -142,6 +142,33 @@ TEST_F(BitmapFontTest, SurrogatesAndFallback) {
 	EXPECT_EQ(font->get_texture_count(), 0);
 }
 
+TEST_F(BitmapFontTest, PropertyList) {
+	List<PropertyInfo> plist;
+	font->get_property_list(&plist);
+	std::string got;
+	bool on = false;
+	for (const List<PropertyInfo>::Element *E = plist.front(); E; E = E->next()) {
+		const PropertyInfo &pi = E->get();
+		if (pi.name == "script") {
+			break;
+		}
+		on = on || pi.name == "BitmapFont";
+		if (on) {
+			got += u8(pi.name) + " " + std::to_string(pi.type) + " " + std::to_string(pi.hint) + " " + u8(pi.hint_string) + " " + std::to_string(pi.usage) + "\n";
+		}
+	}
+	EXPECT_EQ(got, "BitmapFont 0 0  256\n"
+	               "textures 19 0  1048581\n"
+	               "chars 21 0  1048581\n"
+	               "kernings 21 0  1048581\n"
+	               "height 3 1 1,1024,1 7\n"
+	               "ascent 3 1 0,1024,1 7\n"
+	               "distance_field 1 0  7\n"
+	               "fallback 17 19 BitmapFont 7\n");
+	EXPECT_TRUE(ClassDB::can_instance("BitmapFont"));
+	EXPECT_EQ(u8(ClassDB::get_parent_class("BitmapFont")), "Font");
+}
+
 TEST_F(BitmapFontTest, StoredArraysAndBadInput) {
 	font->add_char('a', 0, Rect2(1.9, 2, 3, 4), Size2(-1.5, 6.7), 8.9);
 	EXPECT_EQ(ints(font->get("chars")), (std::vector<int>{ 'a', 0, 1, 2, 3, 4, -1, 6, 8 }));
