@@ -210,7 +210,7 @@ inline Vector2 skewed(const Vector2 &p_point, const Vector2 &p_skew, const Vecto
 // Writes a ring's 8 × (detail + 1) vertices (inner and outer point by turns,
 // clockwise from the left end of the top-left arc) and its triangles at the
 // given positions of the pre-sized arrays.
-void append_ring(Vector2 *r_points, Color *r_colors, int *r_indices, int p_first, const FlatRing &p_ring, const float *p_radii, int p_detail, const Vector2 &p_skew) {
+void append_ring(Vector2 *r_points, Color *r_colors, int *r_indices, int p_first, const FlatRing &p_ring, const float *p_radii, int p_detail, const Vector2 *p_directions, const Vector2 &p_skew) {
 	float inner_radii[4];
 	float outer_radii[4];
 	Vector2 inner_centres[4];
@@ -221,12 +221,10 @@ void append_ring(Vector2 *r_points, Color *r_colors, int *r_indices, int p_first
 	corner_centres(p_ring.outer, outer_radii, outer_centres);
 	const Vector2 skew_centre = p_ring.outer.position + p_ring.outer.size * 0.5;
 
-	const double pi = 3.141592653589793;
 	int v = 0;
 	for (int c = 0; c < 4; c++) {
 		for (int j = 0; j <= p_detail; j++) {
-			const double angle = c * pi / 2.0 + ((double)j / p_detail) * pi / 2.0 + pi;
-			const Vector2 dir((float)std::cos(angle), (float)std::sin(angle));
+			const Vector2 &dir = p_directions[c * (p_detail + 1) + j];
 			const Vector2 inner = inner_centres[c] + dir * inner_radii[c];
 			const Vector2 outer = outer_centres[c] + dir * outer_radii[c];
 			r_points[v] = skewed(inner, p_skew, skew_centre);
@@ -402,6 +400,17 @@ void StyleBoxFlat::draw(RID p_canvas_item, const Rect2 &p_rect) const {
 	const bool all_square = adapted_corner[0] == 0 && adapted_corner[1] == 0 && adapted_corner[2] == 0 && adapted_corner[3] == 0;
 	const int detail = all_square ? 1 : corner_detail;
 	const int ring_vertices = 8 * (detail + 1);
+
+	// The arc directions are the same for every ring of the draw: the cosine
+	// and sine of each corner step are computed once.
+	Vector2 directions[4 * 21];
+	const double pi = 3.141592653589793;
+	for (int c = 0; c < 4; c++) {
+		for (int j = 0; j <= detail; j++) {
+			const double angle = c * pi / 2.0 + ((double)j / detail) * pi / 2.0 + pi;
+			directions[c * (detail + 1) + j] = Vector2((float)std::cos(angle), (float)std::sin(angle));
+		}
+	}
 	int index_count = 0;
 	for (int i = 0; i < ring_count; i++) {
 		index_count += 24 * (detail + 1) + (rings[i].fill_center ? 12 * (detail + 1) : 0);
@@ -421,7 +430,7 @@ void StyleBoxFlat::draw(RID p_canvas_item, const Rect2 &p_rect) const {
 	int index_at = 0;
 	for (int i = 0; i < ring_count; i++) {
 		const int first = i * ring_vertices;
-		append_ring(points_w + first, colors_w + first, indices_w + index_at, first, rings[i], adapted_corner, detail, skew);
+		append_ring(points_w + first, colors_w + first, indices_w + index_at, first, rings[i], adapted_corner, detail, directions, skew);
 		index_at += 24 * (detail + 1) + (rings[i].fill_center ? 12 * (detail + 1) : 0);
 	}
 
