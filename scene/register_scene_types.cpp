@@ -19,11 +19,14 @@
 #include "scene/main/viewport.h"
 #include "scene/main/viewport_texture.h"
 #include "scene/resources/bit_map.h"
+#include "scene/resources/bitmap_font.h"
 #include "scene/resources/default_theme/default_theme.h"
 #include "scene/resources/font.h"
 #include "scene/resources/packed_scene.h"
 #include "scene/resources/resource_format_text.h"
 #include "scene/resources/style_box.h"
+#include "scene/resources/style_box_flat.h"
+#include "scene/resources/style_box_texture.h"
 #include "scene/resources/text_file.h"
 #include "scene/resources/texture.h"
 #include "scene/resources/theme.h"
@@ -165,12 +168,15 @@ void register_scene_types() {
 	_virtual_class<Texture>(336);
 	_class<ImageTexture>(341);
 	_virtual_class<Font>(357);
+	_class<BitmapFont>(358);
 	_class<TextFile>(360);
 	// After DynamicFont (362): the list of live dynamic fonts.
 
 	// 363-371 (no yield): style boxes, themes, bitmaps, gradients.
 	_virtual_class<StyleBox>(363);
 	_class<StyleBoxEmpty>(364);
+	_class<StyleBoxTexture>(365);
+	_class<StyleBoxFlat>(366);
 	_class<StyleBoxLine>(367);
 	_class<Theme>(368);
 	_class<BitMap>(370);
