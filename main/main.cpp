@@ -38,6 +38,7 @@
 #include "scene/register_scene_types.h"
 #include "scene/resources/packed_scene.h"
 #include "scene/resources/texture.h"
+#include "servers/audio_server.h"
 #include "servers/register_server_types.h"
 #include "servers/visual_server.h"
 
@@ -116,14 +117,13 @@ int32_t Main::hide_print_fps_attempts = 3;
 bool Main::agile_input_event_flushing = false;
 
 // The audio drivers the OS offers.
-// Stand-in until audio driver layer: OS::get_audio_driver_count and
-// OS::get_audio_driver_name over AudioDriverManager; no driver exists yet.
 static int _audio_driver_count() {
-	return 0;
+	return AudioDriverManager::get_driver_count();
 }
 
 static String _audio_driver_name(int p_driver) {
-	return String();
+	AudioDriver *driver = AudioDriverManager::get_driver(p_driver);
+	return driver ? String(driver->get_name()) : String();
 }
 
 // The names of the built-in test runners.

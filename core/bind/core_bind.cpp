@@ -23,6 +23,7 @@
 #include "core/project_settings.h"
 #include "core/resource.h"
 #include "core/script_language.h"
+#include "servers/audio_server.h"
 
 #include <string.h>
 
@@ -118,12 +119,12 @@ _OS::VideoDriver _OS::get_current_video_driver() const {
 	return VideoDriver(OS::get_singleton()->get_current_video_driver());
 }
 int _OS::get_audio_driver_count() const {
-	// Stand-in until audio server: the audio driver manager's driver count.
-	return 0;
+	return AudioDriverManager::get_driver_count();
 }
 String _OS::get_audio_driver_name(int p_driver) const {
-	// Stand-in until audio server: the audio driver manager's driver names.
-	ERR_FAIL_V_MSG(String(), "Cannot get audio driver at index '" + itos(p_driver) + "'.");
+	AudioDriver *driver = AudioDriverManager::get_driver(p_driver);
+	ERR_FAIL_COND_V_MSG(!driver, "", "Cannot get audio driver at index '" + itos(p_driver) + "'.");
+	return driver->get_name();
 }
 PoolStringArray _OS::get_connected_midi_inputs() {
 	MIDIDriver *midi = MIDIDriver::get_singleton();

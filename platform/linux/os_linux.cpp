@@ -8,7 +8,9 @@
 #include "main/input_default.h"
 #include "main/main.h"
 #include "platform/linux/joypad_linux.h"
+#include "platform/linux/power_linux.h"
 #include "platform/linux/x11_headers.h"
+#include "servers/audio_server.h"
 
 #include <locale.h>
 
@@ -52,6 +54,8 @@ int _x11_error_handler(Display *p_display, XErrorEvent *p_event) {
 } // namespace
 
 void OS_Linux::initialize_core() {
+	// Armed first, so that a crash anywhere in set-up is reported.
+	crash_handler.initialize();
 	// Threads, the host file and directory classes and the clocks.
 	OS_Unix::initialize_core();
 }
@@ -307,14 +311,24 @@ Error OS_Linux::initialize(const VideoMode &p_desired, int p_video_driver, int p
 	// VisualServerWrapMT unless the render-thread mode is unsafe) and its init.
 	video_driver_index = requested_driver;
 
-	// Stand-in until audio driver layer: AudioDriverManager::initialize(p_audio_driver).
+	// A second initialisation keeps the driver it chose.
+	if (!audio_initialized) {
+		AudioDriverManager::initialize(p_audio_driver);
+		audio_initialized = true;
+	}
+	// The project's crash message is known now.
+	if (!crash_handler.is_disabled()) {
+		crash_handler.prepare();
+	}
 
 	// A second initialisation keeps the input state it has.
 	if (!input) {
 		input = memnew(InputDefault);
 		joypad = memnew(JoypadLinux(input));
 	}
-	// Stand-in until power layer: the power reader.
+	if (!power_manager) {
+		power_manager = memnew(PowerLinux);
+	}
 
 	restore_position = get_window_position();
 	restore_size = get_window_size();
@@ -354,11 +368,45 @@ MainLoop *OS_Linux::get_main_loop() const {
 }
 
 void OS_Linux::finalize() {
+	driver_alsamidi.close();
 	delete_main_loop();
 	_delete_input();
 	custom_cursor_cache.clear();
+	// The audio server finishes the drivers at its own shut-down; without
+	// one their threads would outlive the OS layer they sleep through.
+	_finish_audio_drivers();
 	// Stand-in until rasterizer layer: finish and delete the visual server.
 	// The window and the GL contexts stay until the OS object goes.
+}
+
+void OS_Linux::_finish_audio_drivers() {
+	if (!audio_initialized) {
+		return;
+	}
+	for (int i = 0; i < AudioDriverManager::get_driver_count(); i++) {
+		AudioDriverManager::get_driver(i)->finish();
+	}
+	audio_initialized = false;
+}
+
+void OS_Linux::disable_crash_handler() {
+	crash_handler.disable();
+}
+
+bool OS_Linux::is_disable_crash_handler() const {
+	return crash_handler.is_disabled();
+}
+
+OS::PowerState OS_Linux::get_power_state() {
+	return power_manager ? power_manager->get_power_state() : POWERSTATE_UNKNOWN;
+}
+
+int OS_Linux::get_power_seconds_left() {
+	return power_manager ? power_manager->get_power_seconds_left() : -1;
+}
+
+int OS_Linux::get_power_percent_left() {
+	return power_manager ? power_manager->get_power_percent_left() : -1;
 }
 
 void OS_Linux::_delete_input() {
@@ -570,10 +618,18 @@ void OS_Linux::run() {
 }
 
 OS_Linux::OS_Linux() {
+	AudioDriverManager::add_driver(&driver_alsa);
 }
 
 OS_Linux::~OS_Linux() {
 	// What initialize made, when finalize did not run.
+	driver_alsamidi.close();
+	_finish_audio_drivers();
+	AudioDriverManager::remove_driver(&driver_alsa);
+	if (power_manager) {
+		memdelete(power_manager);
+		power_manager = nullptr;
+	}
 	_delete_input();
 	_destroy_window();
 }

@@ -5,12 +5,16 @@
 #include "core/math/vector2.h"
 #include "core/reference.h"
 #include "core/vector.h"
+#include "drivers/alsa/audio_driver_alsa.h"
+#include "drivers/alsamidi/midi_driver_alsamidi.h"
 #include "drivers/unix/os_unix.h"
+#include "platform/linux/crash_handler_linux.h"
 
 class Image;
 class InputDefault;
 class InputEvent;
 class JoypadLinux;
+class PowerLinux;
 
 // Xlib and EGL handles, kept opaque here so that their headers (whose macros
 // clash with engine names) stay in the few files that talk to the system.
@@ -89,6 +93,17 @@ private:
 
 	void _delete_input();
 	int video_driver_index = VIDEO_DRIVER_GLES3;
+
+	// Registered with the audio driver manager while this object lives.
+	AudioDriverALSA driver_alsa;
+	MIDIDriverALSAMidi driver_alsamidi;
+	CrashHandler crash_handler;
+	// Made by initialize; lives as long as this object.
+	PowerLinux *power_manager = nullptr;
+	// The driver manager chose a driver (by this object's initialize).
+	bool audio_initialized = false;
+	// Stops every registered audio driver's mixing and releases its device.
+	void _finish_audio_drivers();
 
 	// The folder named by an XDG base-directory variable when it holds an
 	// absolute path, else p_fallback below the home folder ("." without one).
@@ -292,6 +307,13 @@ public:
 
 	virtual String get_name() const override;
 	virtual MainLoop *get_main_loop() const override;
+
+	virtual void disable_crash_handler() override;
+	virtual bool is_disable_crash_handler() const override;
+
+	virtual PowerState get_power_state() override;
+	virtual int get_power_seconds_left() override;
+	virtual int get_power_percent_left() override;
 
 	virtual bool can_draw() const override;
 

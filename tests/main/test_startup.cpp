@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -28,11 +29,27 @@ namespace {
 
 struct RunResult {
 	bool exited = false; // False: still running at the deadline, then killed.
-	int status = -1;     // Exit status when it exited.
+	int status = -1;     // Exit status when it exited, minus the signal that ended it.
 	std::string out;
+	// Standard error without the audio fallback warning, which a machine
+	// without a sound card (CI) prints at every start.
 	std::string err;
+	bool audio_fallback = false;
 	double seconds = 0;
 };
+
+const char *const audio_fallback_warning = "WARNING: All audio drivers failed, falling back to the dummy driver.\n     at: initialize (servers/audio_server.cpp:";
+
+// Takes the fallback warning (and its location line) out of p_err.
+bool remove_audio_fallback(std::string &p_err) {
+	const size_t at = p_err.find(audio_fallback_warning);
+	if (at == std::string::npos) {
+		return false;
+	}
+	const size_t end = p_err.find('\n', at + strlen(audio_fallback_warning));
+	p_err.erase(at, end == std::string::npos ? std::string::npos : end + 1 - at);
+	return true;
+}
 
 std::string read_file(const fs::path &p_path) {
 	std::ifstream in(p_path, std::ios::binary);
@@ -93,7 +110,9 @@ protected:
 		return project(p_name, "[application]\n\nconfig/name=\"Game\"\nrun/main_scene=\"res://main.tscn\"\nrun/main_loop_type=\"MainLoop\"\n" + p_extra);
 	}
 
-	RunResult run(const std::vector<std::string> &p_args, double p_timeout = 60, const fs::path &p_cwd = fs::path()) {
+	// Runs the engine with p_args. At the deadline it is sent p_signal
+	// (killed by default) and waited for.
+	RunResult run(const std::vector<std::string> &p_args, double p_timeout = 60, const fs::path &p_cwd = fs::path(), int p_signal = SIGKILL) {
 		RunResult r;
 		const fs::path out_path = dir / "stdout.txt";
 		const fs::path err_path = dir / "stderr.txt";
@@ -152,8 +171,20 @@ protected:
 				break;
 			}
 			if (r.seconds > p_timeout) {
-				kill(pid, SIGKILL);
-				waitpid(pid, &status, 0);
+				kill(pid, p_signal);
+				if (p_signal != SIGKILL) {
+					// Given a while to end by itself, else killed.
+					for (int i = 0; i < 3000 && waitpid(pid, &status, WNOHANG) != pid; i++) {
+						std::this_thread::sleep_for(std::chrono::milliseconds(10));
+						if (i == 2999) {
+							kill(pid, SIGKILL);
+							waitpid(pid, &status, 0);
+						}
+					}
+					r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
+				} else {
+					waitpid(pid, &status, 0);
+				}
 				r.exited = false;
 				break;
 			}
@@ -161,12 +192,13 @@ protected:
 		}
 		r.out = read_file(out_path);
 		r.err = read_file(err_path);
+		r.audio_fallback = remove_audio_fallback(r.err);
 		return r;
 	}
 };
 
 // The help text after the header line, as the engine prints it here (no
-// audio driver, no tablet driver, no built-in test).
+// tablet driver, no built-in test).
 const char *const help_body = "Free and open source software under the terms of the MIT license.\n"
                               "(c) 2023-present Quarn Engine contributors.\n"
                               "This program comes with ABSOLUTELY NO WARRANTY.\n"
@@ -191,7 +223,7 @@ const char *const help_body = "Free and open source software under the terms of 
                               "  --render-thread <mode>           Render thread mode ('unsafe', 'safe', 'separate').\n"
                               "  --remote-fs <address>            Remote filesystem (<host/IP>[:<port>] address).\n"
                               "  --remote-fs-password <password>  Password for remote filesystem.\n"
-                              "  --audio-driver <driver>          Audio driver ().\n"
+                              "  --audio-driver <driver>          Audio driver ('ALSA', 'Dummy').\n"
                               "  --video-driver <driver>          Video driver ('GLES3', 'GLES2').\n"
                               "\n"
                               "Display options:\n"
@@ -334,7 +366,7 @@ TEST_F(StartupTest, BadValuesAbort) {
 		{ { "--debug-server", "6007" }, "Invalid debug server address. It should be of the form <bind_address>:<port>.\n" },
 		{ { "--remote-debug", "localhost" }, "Invalid debug host address, it should be of the form <host/IP>:<port>.\n" },
 		{ { "--video-driver", "Vulkan" }, "Unknown video driver 'Vulkan', aborting.\nValid options are 'GLES3' and 'GLES2'.\n" },
-		{ { "--audio-driver", "ALSA" }, "Unknown audio driver 'ALSA', aborting.\nValid options are .\n" },
+		{ { "--audio-driver", "CoreAudio" }, "Unknown audio driver 'CoreAudio', aborting.\nValid options are 'ALSA' and 'Dummy'.\n" },
 		{ { "--tablet-driver", "wintab" }, "Unknown tablet driver 'wintab', aborting.\n" },
 		{ { "-e", "-p" }, "Error: Command line arguments implied opening both editor and project manager, which is not possible. Aborting.\n" },
 		{ { "-p", "game/project.quarn" }, "Error: Command line arguments implied opening both editor and project manager, which is not possible. Aborting.\n" },
@@ -358,10 +390,13 @@ TEST_F(StartupTest, BadValuesAbort) {
 
 TEST_F(StartupTest, MinimalProjectRunsOneFrame) {
 	const fs::path example = fs::path(getenv("QUARN_TEST_DATA")).parent_path().parent_path() / "examples" / "minimal";
-	RunResult r = run({ "--no-window", "--path", example.string(), "-q", "-v" });
+	// The dummy audio driver, asked for by name, prints nothing between the
+	// banner and the line after the OS layer's set-up (ALSA would tell of
+	// the sound card in verbose output).
+	RunResult r = run({ "--audio-driver", "Dummy", "--no-window", "--path", example.string(), "-q", "-v" });
 	ASSERT_TRUE(r.exited);
 	EXPECT_EQ(r.status, 0) << r.err;
-	EXPECT_TRUE(contains(r.out, "5: -v\nCurrent path: " + dir.string() + "\n" + banner + " \n")) << r.out;
+	EXPECT_TRUE(contains(r.out, "7: -v\nCurrent path: " + dir.string() + "\n" + banner + " \n")) << r.out;
 	EXPECT_TRUE(contains(r.out, "CORE API HASH: ")) << r.out;
 	EXPECT_TRUE(contains(r.out, "\nEDITOR API HASH: ")) << r.out;
 	// The scene tree ran the main scene, which reached the autoload.
@@ -592,4 +627,60 @@ TEST_F(StartupTest, FixedFpsIgnoresQuit) {
 	RunResult quits = run({ "--no-window", "--path", p.string(), "-q" });
 	EXPECT_TRUE(quits.exited);
 	EXPECT_EQ(quits.status, 0);
+}
+
+TEST_F(StartupTest, AudioDriverChoice) {
+	// Asked for by name or by the project, the dummy driver is no fallback.
+	const fs::path p = game("audio");
+	RunResult named = run({ "--no-window", "--path", p.string(), "-q", "--audio-driver", "Dummy" });
+	EXPECT_EQ(named.status, 0) << named.err;
+	EXPECT_FALSE(named.audio_fallback);
+	EXPECT_EQ(named.err, "");
+	const fs::path set = game("audio_setting", "\n[audio]\n\ndriver=\"Dummy\"\n");
+	RunResult by_setting = run({ "--no-window", "--path", set.string(), "-q" });
+	EXPECT_EQ(by_setting.status, 0) << by_setting.err;
+	EXPECT_FALSE(by_setting.audio_fallback);
+
+	// ALSA first: without a sound card it fails, says why in verbose
+	// output, and the dummy runs after the warning.
+	RunResult alsa = run({ "--no-window", "--path", p.string(), "-q", "-v" });
+	EXPECT_EQ(alsa.status, 0) << alsa.err;
+	if (access("/dev/snd", F_OK) != 0) {
+		EXPECT_TRUE(alsa.audio_fallback);
+		EXPECT_TRUE(contains(alsa.out, "ALSA: cannot open playback device 'default': No such file or directory\n")) << alsa.out;
+		// alsa-lib's own complaints are verbose lines too.
+		EXPECT_FALSE(contains(alsa.err, "ALSA lib")) << alsa.err;
+	}
+	EXPECT_EQ(alsa.err, "");
+}
+
+TEST_F(StartupTest, CrashHandlerReportsAndAborts) {
+	// The sanitizer's own handler is off, so that the engine's gets the
+	// signal; the child is told to crash by pid while it runs frames.
+	env["ASAN_OPTIONS"] = "handle_segv=0:detect_leaks=0";
+	const std::string message = "Tell the crash team.";
+	const fs::path p = game("crash", "\n[debug]\n\nsettings/crash_handler/message=\"" + message + "\"\nsettings/crash_handler/message.editor=\"" + message + "\"\n");
+	RunResult r = run({ "--no-window", "--path", p.string(), "--fixed-fps", "30", "--audio-driver", "Dummy" }, 3.0, fs::path(), SIGSEGV);
+	EXPECT_EQ(r.status, -SIGABRT) << r.err;
+	const std::string separator(64, '=');
+	const std::string head = "\n" + separator + "\nhandle_crash: Program crashed with signal 11\nEngine version: Quarn Engine v3.5.2.stable.official\nDumping the backtrace. " + message + "\n[1] ";
+	EXPECT_TRUE(contains(r.err, head)) << r.err;
+	EXPECT_TRUE(ends_with(r.err, "-- END OF BACKTRACE --\n" + separator + "\n")) << r.err;
+	// Frames count up from 1; those of the executable are named with their
+	// source location by addr2line, demangled.
+	std::istringstream lines(r.err.substr(r.err.find("[1] ")));
+	std::string line;
+	int expected = 1;
+	while (std::getline(lines, line) && line.rfind("[", 0) == 0) {
+		EXPECT_EQ(line.rfind("[" + std::to_string(expected) + "] ", 0), 0u) << line;
+		expected++;
+	}
+	EXPECT_GT(expected, 3);
+	EXPECT_TRUE(contains(r.err, "] OS_Linux::run() at ")) << r.err;
+	EXPECT_TRUE(contains(r.err, "] main at ")) << r.err;
+
+	// Disabled: the system's default action, and no report.
+	RunResult off = run({ "--no-window", "--path", p.string(), "--fixed-fps", "30", "--audio-driver", "Dummy", "--disable-crash-handler" }, 3.0, fs::path(), SIGSEGV);
+	EXPECT_EQ(off.status, -SIGSEGV) << off.err;
+	EXPECT_FALSE(contains(off.err, "handle_crash")) << off.err;
 }

@@ -92,7 +92,9 @@ TEST_P(QNScriptRun, OutputAndErrorLinesMatch) {
 			envs.push_back(kv);
 		}
 	}
-	std::vector<std::string> args = { getenv("QUARN_BIN"), "--no-window", "--path", project.string() };
+	// The dummy audio driver by name: a machine without a sound card would
+	// otherwise add the fallback warning to what the script prints.
+	std::vector<std::string> args = { getenv("QUARN_BIN"), "--no-window", "--audio-driver", "Dummy", "--path", project.string() };
 	args.insert(args.end(), run.args.begin(), run.args.end());
 	std::vector<char *> argv, envp;
 	for (std::string &s : args) {
