@@ -6,6 +6,15 @@
 // rectangle work alone; the second flushes them as a frame would. The floor
 // is a plain struct tree doing the same anchor and margin arithmetic
 // recursively.
+//
+// Theme lookups through a 10-deep owner chain: ten nested controls, each
+// with a theme of its own, and the deepest asking for a colour that only the
+// outermost theme holds (under "Control", the first of the four class types
+// tried), so every lookup tries each type in every theme. With the names
+// kept as interned names (as engine code keeps them) and with the names made
+// from text on every call. The peers walk ten nested std::unordered_map
+// tables with the same probes, keyed by the same interned names or by the
+// names' text.
 
 #include "core/engine.h"
 #include "core/message_queue.h"
@@ -21,6 +30,8 @@
 #include <benchmark/benchmark.h>
 
 #include <mutex>
+#include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace {
@@ -253,5 +264,126 @@ void BM_Gui_PlainRectList(benchmark::State &state) {
 	state.SetItemsProcessed(int64_t(state.iterations()) * SIDE * SIDE);
 }
 BENCHMARK(BM_Gui_PlainRectList)->Unit(benchmark::kMicrosecond);
+
+const int OWNER_DEPTH = 10;
+const int THEME_ITEMS = 16;
+const char *const CLASS_TYPES[] = { "Control", "CanvasItem", "Node", "Object" };
+
+struct ThemeNameHash {
+	size_t operator()(const StringName &p_name) const { return p_name.hash(); }
+};
+
+template <class K, class H = std::hash<K>>
+using NestedColors = std::unordered_map<K, std::unordered_map<K, Color, H>, H>;
+
+struct ThemeChain {
+	Control *deepest = nullptr;
+	// Outermost last, as the walk meets them.
+	std::vector<NestedColors<StringName, ThemeNameHash>> name_tables;
+	std::vector<NestedColors<std::string>> text_tables;
+	std::vector<StringName> class_types;
+	std::vector<std::string> class_type_texts;
+};
+
+ThemeChain &theme_chain() {
+	static ThemeChain c;
+	static std::once_flag once;
+	std::call_once(once, []() {
+		ControlWorld &w = control_world();
+		Control *parent = w.top;
+		std::vector<Ref<Theme>> themes;
+		for (int i = 0; i < OWNER_DEPTH; i++) {
+			Control *ctl = memnew(Control);
+			parent->add_child(ctl);
+			Ref<Theme> t;
+			t.instance();
+			// Every theme holds items for the first type, none of them the
+			// one asked for, except the outermost.
+			for (int k = 0; k < THEME_ITEMS; k++) {
+				t->set_color(StringName("item_" + itos(k)), "Control", Color(k / 16.0, 0, 0));
+			}
+			ctl->set_theme(t);
+			themes.push_back(t);
+			parent = ctl;
+		}
+		themes[0]->set_color("font_color", "Control", Color(0, 1, 0));
+		c.deepest = parent;
+		for (const char *type : CLASS_TYPES) {
+			c.class_types.push_back(StringName(type));
+			c.class_type_texts.push_back(type);
+		}
+		for (int i = OWNER_DEPTH - 1; i >= 0; i--) {
+			NestedColors<StringName, ThemeNameHash> by_name;
+			NestedColors<std::string> by_text;
+			for (int k = 0; k < THEME_ITEMS; k++) {
+				const std::string item = "item_" + std::to_string(k);
+				by_name[StringName("Control")][StringName(item.c_str())] = Color(k / 16.0, 0, 0);
+				by_text["Control"][item] = Color(k / 16.0, 0, 0);
+			}
+			if (i == 0) {
+				by_name[StringName("Control")][StringName("font_color")] = Color(0, 1, 0);
+				by_text["Control"]["font_color"] = Color(0, 1, 0);
+			}
+			c.name_tables.push_back(by_name);
+			c.text_tables.push_back(by_text);
+		}
+		MessageQueue::get_singleton()->flush();
+	});
+	return c;
+}
+
+void BM_Control_ThemeLookupOwnerChain(benchmark::State &state) {
+	ThemeChain &c = theme_chain();
+	static const StringName font_color = "font_color";
+	for (auto _ : state) {
+		benchmark::DoNotOptimize(c.deepest->get_color(font_color).g);
+	}
+	state.SetItemsProcessed(int64_t(state.iterations()));
+}
+BENCHMARK(BM_Control_ThemeLookupOwnerChain);
+
+void BM_Control_ThemeLookupOwnerChainNameFromText(benchmark::State &state) {
+	ThemeChain &c = theme_chain();
+	for (auto _ : state) {
+		benchmark::DoNotOptimize(c.deepest->get_color("font_color").g);
+	}
+	state.SetItemsProcessed(int64_t(state.iterations()));
+}
+BENCHMARK(BM_Control_ThemeLookupOwnerChainNameFromText);
+
+template <class Table, class Key>
+float _nested_lookup(const std::vector<Table> &p_tables, const std::vector<Key> &p_types, const Key &p_name) {
+	for (const Table &table : p_tables) {
+		for (const Key &type : p_types) {
+			auto t = table.find(type);
+			if (t != table.end()) {
+				auto item = t->second.find(p_name);
+				if (item != t->second.end()) {
+					return item->second.g;
+				}
+			}
+		}
+	}
+	return 0;
+}
+
+void BM_Control_ThemeLookupOwnerChain_StdUnorderedMap(benchmark::State &state) {
+	ThemeChain &c = theme_chain();
+	const StringName font_color = "font_color";
+	for (auto _ : state) {
+		benchmark::DoNotOptimize(_nested_lookup(c.name_tables, c.class_types, font_color));
+	}
+	state.SetItemsProcessed(int64_t(state.iterations()));
+}
+BENCHMARK(BM_Control_ThemeLookupOwnerChain_StdUnorderedMap);
+
+void BM_Control_ThemeLookupOwnerChain_StdUnorderedMapText(benchmark::State &state) {
+	ThemeChain &c = theme_chain();
+	for (auto _ : state) {
+		benchmark::DoNotOptimize(_nested_lookup(c.text_tables, c.class_type_texts, std::string("font_color")));
+	}
+	state.SetItemsProcessed(int64_t(state.iterations()));
+}
+BENCHMARK(BM_Control_ThemeLookupOwnerChain_StdUnorderedMapText);
 
 } // namespace

@@ -6,6 +6,7 @@
 #include "core/math/rect2.h"
 #include "core/math/transform_2d.h"
 #include "scene/2d/canvas_item.h"
+#include "scene/resources/theme.h"
 
 // The base of every GUI element. Four anchors (fractions of the parent's
 // anchorable rectangle) and four margins (pixel offsets from them) place the
@@ -15,6 +16,9 @@ class Control : public CanvasItem {
 	QNCLASS(Control, CanvasItem);
 
 public:
+	// The theme types one lookup tries, in order (control_theme.cpp).
+	class ThemeTypeList;
+
 	enum Anchor : int {
 		ANCHOR_BEGIN = 0,
 		ANCHOR_END = 1
@@ -139,8 +143,24 @@ private:
 		ObjectID drag_owner = 0;
 		bool modal_exclusive = false;
 		uint64_t modal_frame = 0;
-		// Stand-in until theme lookup: `theme`, `theme_owner`,
-		// `theme_type_variation` and the six override tables.
+		Ref<Theme> theme;
+		// The control whose theme lookups consult first: this control while
+		// it has a theme, else the owner handed down from above.
+		Control *theme_owner = nullptr;
+		// The owner's id: lookups trust `theme_owner` only while it is this
+		// control or an ancestor, found by id among the live ancestors.
+		ObjectID theme_owner_id = 0;
+		StringName theme_type_variation;
+		HashMap<StringName, Ref<Texture>> icon_override;
+		HashMap<StringName, Ref<Theme::Shader>> shader_override;
+		HashMap<StringName, Ref<StyleBox>> style_override;
+		HashMap<StringName, Ref<Font>> font_override;
+		HashMap<StringName, Color> color_override;
+		HashMap<StringName, int> constant_override;
+		// This control's class record, found once: the class chain of every
+		// lookup starts here.
+		mutable const ClassDB::ClassInfo *class_record = nullptr;
+
 		String tooltip;
 		CursorShape default_cursor = CURSOR_ARROW;
 
@@ -178,6 +198,31 @@ private:
 
 	String _get_tooltip() const { return data.tooltip; }
 
+	void _theme_changed();
+	void _override_changed();
+	void _set_theme_owner(Control *p_owner);
+	void _inherit_theme_owner(const Control *p_from);
+	Control *_get_valid_theme_owner() const;
+	const ClassDB::ClassInfo *_get_class_record() const;
+	void _build_theme_type_list(const StringName &p_theme_type, ThemeTypeList &r_list) const;
+	template <class F>
+	static const Theme *_find_owner_theme(const Control *p_theme_owner, const F &p_accept);
+	const Theme *_find_shader_theme(const StringName &p_name, const StringName &p_type, const ThemeTypeList &p_types, const StringName **r_type) const;
+	template <class K>
+	static const Theme *_find_theme_item(const Control *p_theme_owner, const K &p_kind, const StringName &p_name, const ThemeTypeList &p_types, const StringName **r_type);
+	template <class K>
+	static typename K::Value _get_theme_item_in_types(const Control *p_theme_owner, const K &p_kind, const StringName &p_name, const ThemeTypeList &p_types);
+	template <class K>
+	typename K::Value _get_theme_item(const HashMap<StringName, typename K::Value> &p_overrides, const StringName &p_name, const StringName &p_theme_type) const;
+	template <class K>
+	bool _has_theme_item(const HashMap<StringName, typename K::Value> &p_overrides, const StringName &p_name, const StringName &p_theme_type) const;
+	template <class T>
+	void _add_resource_override(HashMap<StringName, Ref<T>> &p_overrides, const StringName &p_name, const Ref<T> &p_value);
+	template <class T>
+	void _remove_resource_override(HashMap<StringName, Ref<T>> &p_overrides, const StringName &p_name);
+	template <class T>
+	static void _list_override_properties(const List<StringName> &p_names, const HashMap<StringName, T> &p_overrides, const PropertyInfo &p_info, List<PropertyInfo> *p_list);
+
 	Control *_next_control(Control *p_from) const;
 	Control *_prev_control(Control *p_from) const;
 	void _window_find_focus_neighbour(const Vector2 &p_dir, Node *p_at, const Point2 *p_points, float p_min, float &r_closest_dist, Control **r_closest);
@@ -188,6 +233,11 @@ protected:
 
 	void _size_changed();
 	void _resize(const Size2 &p_size) { _size_changed(); }
+
+	bool _set(const StringName &p_name, const Variant &p_value);
+	bool _get(const StringName &p_name, Variant &r_ret) const;
+	void _get_property_list(List<PropertyInfo> *p_list) const;
+	void _validate_property(PropertyInfo &p_property) const override;
 
 	void add_child_notify(Node *p_child) override;
 	void remove_child_notify(Node *p_child) override;
@@ -323,17 +373,63 @@ public:
 	void accept_event();
 	CursorShape get_default_cursor_shape() const { return data.default_cursor; }
 
-	// --- theme lookups ---
-	// Stand-in until theme lookup: the overrides, owners, project theme and
-	// default theme; every lookup answers the neutral value of its kind.
-	Ref<Texture> get_icon(const StringName &p_name, const StringName &p_theme_type = StringName()) const { return Ref<Texture>(); }
-	Color get_color(const StringName &p_name, const StringName &p_theme_type = StringName()) const { return Color(0, 0, 0, 1); }
-	int get_constant(const StringName &p_name, const StringName &p_theme_type = StringName()) const { return 0; }
-	bool has_icon(const StringName &p_name, const StringName &p_theme_type = StringName()) const { return false; }
-	bool has_stylebox(const StringName &p_name, const StringName &p_theme_type = StringName()) const { return false; }
-	bool has_font(const StringName &p_name, const StringName &p_theme_type = StringName()) const { return false; }
-	bool has_color(const StringName &p_name, const StringName &p_theme_type = StringName()) const { return false; }
-	bool has_constant(const StringName &p_name, const StringName &p_theme_type = StringName()) const { return false; }
+	// --- theme, overrides and lookups ---
+	void set_theme(const Ref<Theme> &p_theme);
+	Ref<Theme> get_theme() const { return data.theme; }
+	void set_theme_type_variation(const StringName &p_theme_type);
+	StringName get_theme_type_variation() const { return data.theme_type_variation; }
+
+	void add_icon_override(const StringName &p_name, const Ref<Texture> &p_icon);
+	void add_shader_override(const StringName &p_name, const Ref<Theme::Shader> &p_shader);
+	void add_style_override(const StringName &p_name, const Ref<StyleBox> &p_style);
+	void add_font_override(const StringName &p_name, const Ref<Font> &p_font);
+	void add_color_override(const StringName &p_name, const Color &p_color);
+	void add_constant_override(const StringName &p_name, int p_constant);
+
+	void remove_icon_override(const StringName &p_name);
+	void remove_shader_override(const StringName &p_name);
+	void remove_stylebox_override(const StringName &p_name);
+	void remove_font_override(const StringName &p_name);
+	void remove_color_override(const StringName &p_name);
+	void remove_constant_override(const StringName &p_name);
+
+	bool has_icon_override(const StringName &p_name) const { return data.icon_override.has(p_name); }
+	bool has_shader_override(const StringName &p_name) const { return data.shader_override.has(p_name); }
+	bool has_stylebox_override(const StringName &p_name) const { return data.style_override.has(p_name); }
+	bool has_font_override(const StringName &p_name) const { return data.font_override.has(p_name); }
+	bool has_color_override(const StringName &p_name) const { return data.color_override.has(p_name); }
+	bool has_constant_override(const StringName &p_name) const { return data.constant_override.has(p_name); }
+
+	Ref<Texture> get_icon(const StringName &p_name, const StringName &p_theme_type = StringName()) const;
+	Ref<Theme::Shader> get_shader(const StringName &p_name, const StringName &p_theme_type = StringName()) const;
+	Ref<StyleBox> get_stylebox(const StringName &p_name, const StringName &p_theme_type = StringName()) const;
+	Ref<Font> get_font(const StringName &p_name, const StringName &p_theme_type = StringName()) const;
+	Color get_color(const StringName &p_name, const StringName &p_theme_type = StringName()) const;
+	int get_constant(const StringName &p_name, const StringName &p_theme_type = StringName()) const;
+
+	bool has_icon(const StringName &p_name, const StringName &p_theme_type = StringName()) const;
+	bool has_shader(const StringName &p_name, const StringName &p_theme_type = StringName()) const;
+	bool has_stylebox(const StringName &p_name, const StringName &p_theme_type = StringName()) const;
+	bool has_font(const StringName &p_name, const StringName &p_theme_type = StringName()) const;
+	bool has_color(const StringName &p_name, const StringName &p_theme_type = StringName()) const;
+	bool has_constant(const StringName &p_name, const StringName &p_theme_type = StringName()) const;
+
+	Ref<Font> get_theme_default_font() const;
+
+	// The walk of every lookup: the owners' themes from `p_theme_owner` up,
+	// the project theme, then the default theme, each tried for every type
+	// in order. T is Ref<Texture>, Ref<StyleBox>, Ref<Font>, Color or int,
+	// matching `p_data_type`.
+	template <class T>
+	static T get_theme_item_in_types(Control *p_theme_owner, Theme::DataType p_data_type, const StringName &p_name, const List<StringName> &p_theme_types);
+	static bool has_theme_item_in_types(Control *p_theme_owner, Theme::DataType p_data_type, const StringName &p_name, const List<StringName> &p_theme_types);
+
+	// Hands `p_owner` down from `p_at` (when `p_assign`) and sends
+	// NOTIFICATION_THEME_CHANGED, children first, stopping at controls
+	// with a theme of their own.
+	static void _propagate_theme_changed(CanvasItem *p_at, Control *p_owner, bool p_assign = true);
+
+	void get_argument_options(const StringName &p_function, int p_idx, List<String> *r_options) const override;
 
 	Control();
 	~Control();

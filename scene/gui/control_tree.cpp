@@ -32,8 +32,7 @@ void Control::_enter_canvas_registration() {
 
 	if (is_set_as_toplevel()) {
 		data.SI = get_viewport()->_gui_add_subwindow_control(this);
-		// Stand-in until theme lookup: take the parent control's theme owner
-		// and send NOTIFICATION_THEME_CHANGED.
+		_inherit_theme_owner(data.parent);
 		return;
 	}
 
@@ -43,9 +42,8 @@ void Control::_enter_canvas_registration() {
 			data.SI = get_viewport()->_gui_add_subwindow_control(this);
 			break;
 		}
-		if (Object::cast_to<Control>(ci)) {
-			// Stand-in until theme lookup: take this ancestor's theme owner
-			// and send NOTIFICATION_THEME_CHANGED.
+		if (Control *above = Object::cast_to<Control>(ci)) {
+			_inherit_theme_owner(above);
 			break;
 		}
 		if (!ci || !ancestor->get_parent()) {
@@ -171,13 +169,33 @@ void Control::_notification(int p_notification) {
 }
 
 void Control::add_child_notify(Node *p_child) {
-	// Stand-in until theme lookup: a child control without a theme of its
-	// own gets this control's theme owner (_propagate_theme_changed).
+	Control *child = Object::cast_to<Control>(p_child);
+	if (!child || child->data.theme.is_valid()) {
+		return;
+	}
+	Control *owner = _get_valid_theme_owner();
+	if (owner) {
+		_propagate_theme_changed(child, owner, true);
+	}
 }
 
 void Control::remove_child_notify(Node *p_child) {
-	// Stand-in until theme lookup: a leaving child control without a theme
-	// of its own loses its theme owner (_propagate_theme_changed).
+	CanvasItem *item = Object::cast_to<CanvasItem>(p_child);
+	if (!item) {
+		return;
+	}
+	Control *child = Object::cast_to<Control>(item);
+	if (child) {
+		if (child->data.theme_owner_id && !child->data.theme.is_valid()) {
+			_propagate_theme_changed(child, nullptr, true);
+		}
+		return;
+	}
+	// A canvas item that is not a control takes the controls below it
+	// along: they lose this branch's owner as a child control would.
+	if (_get_valid_theme_owner()) {
+		_propagate_theme_changed(item, nullptr, true);
+	}
 }
 
 // --- root parent control, modal stack ---

@@ -112,6 +112,13 @@ public:
 	static void set_default_icon(const Ref<Texture> &p_icon);
 	static void set_default_style(const Ref<StyleBox> &p_style);
 	static void set_default_font(const Ref<Font> &p_font);
+	// Unreferenced reads of the defaults for control lookups, which run on
+	// every draw: no reference count changes hands.
+	static Theme *get_default_ptr() { return default_theme.ptr(); }
+	static Theme *get_project_default_ptr() { return project_default_theme.ptr(); }
+	static const Ref<Texture> &get_default_icon() { return default_icon; }
+	static const Ref<StyleBox> &get_default_style() { return default_style; }
+	static const Ref<Font> &get_default_font() { return default_font; }
 
 	static bool is_valid_type_name(const String &p_name);
 	static bool is_valid_item_name(const String &p_name);
@@ -204,6 +211,8 @@ public:
 	bool is_type_variation(const StringName &p_theme_type, const StringName &p_base_type) const;
 	void clear_type_variation(const StringName &p_theme_type);
 	StringName get_type_variation_base(const StringName &p_theme_type) const;
+	// The held base name itself, or null when `p_theme_type` is no variation.
+	const StringName *get_type_variation_base_ptr(const StringName &p_theme_type) const { return variation_map.getptr(p_theme_type); }
 	void get_type_variation_list(const StringName &p_base_type, List<StringName> *p_list) const;
 
 	// --- whole types ---
