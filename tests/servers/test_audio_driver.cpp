@@ -314,7 +314,8 @@ TEST_F(AudioDriverTest, DummyMixesOnlyOnceStartedAndWaitsForTheLock) {
 		return false;
 	};
 	EXPECT_TRUE(mixed_recently());
-	EXPECT_GT(dummy->profiling_elapsed(), 0u);
+	// (The mix time is not checked: a block of silence mixes in under a
+	// microsecond on an idle machine.)
 	// Held by the main thread, the lock stops the mixing.
 	dummy->lock();
 	std::this_thread::sleep_for(std::chrono::milliseconds(100));
