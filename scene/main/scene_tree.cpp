@@ -12,6 +12,7 @@
 #include "core/script_debugger_local.h"
 #include "core/sort_array.h"
 #include "main/input_default.h"
+#include "scene/animation/scene_tree_tween.h"
 #include "scene/main/node.h"
 #include "scene/main/viewport.h"
 #include "servers/visual_server.h"
