@@ -191,6 +191,8 @@ GridWorld &grid_world() {
 		Viewport *root = w.tree->get_root();
 		root->set_size_override(false);
 		root->set_size(Size2(SIDE * CELL, SIDE * CELL));
+		// Only a viewport shown on the screen takes the window's input.
+		root->set_attach_to_screen_rect(Rect2(0, 0, SIDE * CELL, SIDE * CELL));
 		Control *top = memnew(Control);
 		root->add_child(top);
 		top->set_size(Size2(SIDE * CELL, SIDE * CELL));
