@@ -60,6 +60,15 @@ String _call_with_binds(Object *p_target, const StringName &p_method, const Vari
 
 // --- Tweener ---
 
+void Tweener::_take_tween_easing(Tween::TransitionType &r_trans, Tween::EaseType &r_ease) const {
+	if (r_trans == Tween::TRANS_COUNT) {
+		r_trans = tween->get_trans();
+	}
+	if (r_ease == Tween::EASE_COUNT) {
+		r_ease = tween->get_ease();
+	}
+}
+
 void Tweener::set_tween(Ref<SceneTreeTween> p_tween) {
 	if (tween != p_tween) {
 		tween = p_tween;
@@ -488,12 +497,7 @@ Ref<PropertyTweener> PropertyTweener::set_delay(float p_delay) {
 
 void PropertyTweener::set_tween(Ref<SceneTreeTween> p_tween) {
 	Tweener::set_tween(p_tween);
-	if (trans_type == Tween::TRANS_COUNT) {
-		trans_type = tween->get_trans();
-	}
-	if (ease_type == Tween::EASE_COUNT) {
-		ease_type = tween->get_ease();
-	}
+	_take_tween_easing(trans_type, ease_type);
 }
 
 void PropertyTweener::start() {
@@ -664,12 +668,7 @@ Ref<MethodTweener> MethodTweener::set_delay(float p_delay) {
 
 void MethodTweener::set_tween(Ref<SceneTreeTween> p_tween) {
 	Tweener::set_tween(p_tween);
-	if (trans_type == Tween::TRANS_COUNT) {
-		trans_type = tween->get_trans();
-	}
-	if (ease_type == Tween::EASE_COUNT) {
-		ease_type = tween->get_ease();
-	}
+	_take_tween_easing(trans_type, ease_type);
 }
 
 void MethodTweener::start() {

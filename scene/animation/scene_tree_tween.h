@@ -18,6 +18,9 @@ protected:
 	bool finished = false;
 
 	static void _bind_methods();
+	// Easing left unset on the tweener (the COUNT values) comes from the
+	// tween's defaults.
+	void _take_tween_easing(Tween::TransitionType &r_trans, Tween::EaseType &r_ease) const;
 
 public:
 	virtual void set_tween(Ref<SceneTreeTween> p_tween);
